@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+/// A pronunciation as the dictionary file stores it: "<", the body with every
+/// space written as "##", ">", and " /i" when the word ignores letter case.
+using StoredPron = QString;
+
+/// A pronunciation as the user edits it: plain text, "<" marks stress.
+using DisplayPron = QString;
+
+/// Stored form to display form. Each step applies only where it matches:
+/// a trailing " /i" goes, then a leading "<", then a trailing ">", then
+/// every "##" becomes a space.
+DisplayPron UnpackPron(const StoredPron &stored);
+
+/// Display form to stored form for @p word. The pronunciation is padded with
+/// spaces at its end until it holds as many spaces as the word.
+StoredPron PackPron(const QString &word, const DisplayPron &display, bool caseSensitive);
+
+/// The row-click test of the case flag: true (match case) unless the last two
+/// characters of @p stored are "/i". Differs from UnpackPron's " /i" test.
+bool StoredPronMatchesCase(const StoredPron &stored);
