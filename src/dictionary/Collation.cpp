@@ -82,7 +82,22 @@ int compare(QStringView a, QStringView b)
 {
     if (const int c = compareFolded(a, b))
         return c;
-    return a.compare(b, Qt::CaseSensitive);
+    // Equal after folding: by exact characters, with Ё right after Е and ё
+    // right after е rather than at the far ends of the alphabet.
+    const auto tie = [](char16_t c) -> std::uint32_t {
+        if (c == u'Ё')
+            return 2u * u'Е' + 1;
+        if (c == u'ё')
+            return 2u * u'е' + 1;
+        return 2u * c;
+    };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const std::uint32_t ta = tie(a[i].unicode());
+        const std::uint32_t tb = tie(b[i].unicode());
+        if (ta != tb)
+            return ta < tb ? -1 : 1;
+    }
+    return 0;
 }
 
 bool equalFoldedPrefix(QStringView a, QStringView b, qsizetype n)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+/// The benchmark's shared pieces. Each group of figures lives in its own file
+/// and registers itself with LEXOMAT_BENCH_FIGURES; main runs every group.
+namespace Bench {
+
+/// One printed figure: its value beside a baseline measured in the same run.
+struct Figure
+{
+    QString name;
+    double value = 0;
+    QString unit;
+    /// value / baseline, or 0 when the figure has no baseline.
+    double ratio = 0;
+    /// The ratio (or, without a baseline, the value) that must not be exceeded.
+    double target = 0;
+    /// A baseline printed beside the figure, for the table.
+    QString baseline;
+};
+
+/// Files the groups share, generated once per run.
+struct Context
+{
+    QString workDir;
+    /// Path of a generated dictionary with @p entries rows (10% exact repeats).
+    std::function<QString(int entries)> dictionary;
+    /// How often each timing is repeated; the median is reported.
+    int runs = 5;
+};
+
+using Group = std::function<std::vector<Figure>(Context &)>;
+
+/// Registers a group of figures; returns true so it can initialise a static.
+bool registerGroup(const char *name, Group group);
+
+/// The median wall time of @p runs calls of @p fn, in milliseconds.
+/// @p setup runs before every call and is not timed.
+double medianMs(int runs, const std::function<void()> &fn, const std::function<void()> &setup = {});
+
+/// The median wall time of running @p shellCommand, in milliseconds.
+double shellMedianMs(int runs, const QString &shellCommand);
+
+/// The peak resident memory in bytes of this program started as a child with
+/// @p args (it runs the child mode registered under args[0]).
+qint64 childPeakBytes(const QStringList &args);
+
+/// Registers a child mode: `bench --child NAME ARGS...` runs @p fn and exits.
+bool registerChild(const char *name, std::function<int(const QStringList &args)> fn);
+
+/// Shell quoting for a path.
+QString quote(const QString &path);
+
+} // namespace Bench
+
+#define LEXOMAT_BENCH_CONCAT2(a, b) a##b
+#define LEXOMAT_BENCH_CONCAT(a, b) LEXOMAT_BENCH_CONCAT2(a, b)
+#define LEXOMAT_BENCH_FIGURES(name, fn) \
+    static const bool LEXOMAT_BENCH_CONCAT(s_registered_, __LINE__) = Bench::registerGroup(name, fn)

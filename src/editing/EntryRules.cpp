@@ -1,0 +1,46 @@
+#include "EntryRules.h"
+
+#include "Cp1251.h"
+
+namespace EntryRules {
+namespace {
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+QString badCharacter(const QString &text, const QString &what)
+{
+    for (QChar c : text) {
+        if (!Cp1251::canEncode(QString(c)))
+            return QStringLiteral("%1 содержит символ «%2», который нельзя записать в словарь (кодировка Windows-1251).")
+                .arg(what, QString(c));
+    }
+    return {};
+}
+
+} // namespace
+
+QString problem(const QString &word, const QString &pron)
+{
+    if (word.contains(u':'))
+        return QStringLiteral("Слово не может содержать двоеточие «:».");
+    if (word.contains(u'\t'))
+        return QStringLiteral("Слово не может содержать знак табуляции.");
+    if (hasLineBreak(word))
+        return QStringLiteral("Слово не может содержать перевод строки.");
+    if (word.startsWith(QLatin1String("//")))
+        return QStringLiteral("Слово не может начинаться с «//»: такая строка словаря считается комментарием.");
+    if (word.startsWith(u' ') || word.endsWith(u' '))
+        return QStringLiteral("Слово не может начинаться или заканчиваться пробелом.");
+    if (pron.contains(u'\t'))
+        return QStringLiteral("Произношение не может содержать знак табуляции.");
+    if (hasLineBreak(pron))
+        return QStringLiteral("Произношение не может содержать перевод строки.");
+    if (QString why = badCharacter(word, QStringLiteral("Слово")); !why.isEmpty())
+        return why;
+    return badCharacter(pron, QStringLiteral("Произношение"));
+}
+
+} // namespace EntryRules

@@ -1,0 +1,3 @@
+#include "SpeechEngine.h"
+
+SpeechEngine::~SpeechEngine() = default;

@@ -1,0 +1,209 @@
+#include "Cp1251.h"
+#include "DictGen.h"
+#include "DictionaryFile.h"
+#include "EntryList.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray cp(const QString &text)
+{
+    QByteArray out;
+    Cp1251::encodeAppend(text, out);
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+using Rows = QList<QStringList>;
+
+Rows toRows(const std::vector<Entry> &entries)
+{
+    Rows rows;
+    for (const Entry &e : entries)
+        rows.append({e.word, e.pron});
+    return rows;
+}
+
+} // namespace
+
+class TestDictionaryFile final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Rows>("rows");
+        QTest::newRow("empty file") << QByteArray() << Rows{};
+        QTest::newRow("comments only") << QByteArray("// cp1251\r\n// x:y\r\n") << Rows{};
+        QTest::newRow("header and footer skipped")
+            << cp("// cp1251\r\n// Редактор словаря Quillfern 0.2.0\r\nдом :\t<до<м>\r\n// End of file\r\n")
+            << Rows{{"дом", "<до<м>"}};
+        QTest::newRow("length 3 skipped, 4 accepted") << QByteArray("a:b\r\nab:c\r\n") << Rows{{"ab", "c"}};
+        QTest::newRow("spaces trimmed from the word")
+            << cp("  слово  :\t<сло<во>") << Rows{{"слово", "<сло<во>"}};
+        QTest::newRow("leading space of pron stays") << QByteArray("word : <x>") << Rows{{"word", " <x>"}};
+        QTest::newRow("first colon splits") << QByteArray("a:b:c") << Rows{{"a", "b:c"}};
+        QTest::newRow("comment with colon") << QByteArray("//x:y\r\n") << Rows{};
+        QTest::newRow("no colon") << QByteArray("just text\r\n") << Rows{};
+        QTest::newRow("empty word") << QByteArray("    :<x>") << Rows{{"", "<x>"}};
+        QTest::newRow("tabs removed from pron only") << QByteArray("a\tb :\t<x\ty>\t") << Rows{{"a\tb", "<xy>"}};
+        QTest::newRow("lone CR ends a line") << QByteArray("ab:1\rcd:2\r\nef:3") << Rows{{"ab", "1"}, {"cd", "2"}, {"ef", "3"}};
+        QTest::newRow("lone LF stays in the line") << QByteArray("ab:1\ncd:2\r\n") << Rows{{"ab", "1\ncd:2"}};
+        QTest::newRow("LF-only file is one line") << QByteArray("ab:1\ncd:2\n") << Rows{{"ab", "1\ncd:2\n"}};
+        QTest::newRow("CR CR is an empty line") << QByteArray("ab:1\r\r\ncd:2") << Rows{{"ab", "1"}, {"cd", "2"}};
+        QTest::newRow("NUL bytes kept") << QByteArray("a\0b:c\0d", 7) << Rows{{QString::fromLatin1("a\0b", 3), QString::fromLatin1("c\0d", 3)}};
+        QTest::newRow("byte 0x98 to U+0098") << QByteArray("ab:\x98\xE0") << Rows{{"ab", QString(QChar(0x98)) + u'а'}};
+        QTest::newRow("slash alone is no comment") << QByteArray("/ab:c") << Rows{{"/ab", "c"}};
+    }
+    void parse()
+    {
+        QFETCH(QByteArray, bytes);
+        QTEST(toRows(DictionaryFile::parse(bytes)), "rows");
+    }
+
+    void everyByteDecodesAndEncodesBack()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        const QString text = Cp1251::decode(all);
+        QCOMPARE(text.size(), 256);
+        QByteArray back;
+        QCOMPARE(Cp1251::encodeAppend(text, back), qsizetype(-1));
+        QCOMPARE(back, all);
+        QCOMPARE(text.at(0xC0), QChar(u'А'));
+        QCOMPARE(text.at(0xB8), QChar(u'ё'));
+        QCOMPARE(text.at(0xB9), QChar(u'№'));
+        QCOMPARE(text.at(0x88), QChar(u'€'));
+    }
+
+    void writesTheProgramsLayout()
+    {
+        QTemporaryDir dir;
+        EntryList list;
+        list.Replace({{"я", "<я> /i"}, {"new york", "<nju<jork##>"}, {"ёж", "<ё<ж>"}});
+        list.SetSortOrder(1);
+        list.SetSortKey(1);
+        qsizetype reported = -1;
+        const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
+        QVERIFY(DictionaryFile::save(list, path, nullptr, [&](qsizetype n) { reported = n; }));
+        QCOMPARE(reported, qsizetype(3));
+        QCOMPARE(list.SortKey(), 0);
+        QCOMPARE(list.SortOrder(), 0);
+        QCOMPARE(readAll(path), cp("// cp1251\r\n// Редактор словаря Quillfern 0.2.0\r\n"
+                                   "new york :\t<nju<jork##>\r\nёж :\t<ё<ж>\r\nя :\t<я> /i\r\n// End of file\r\n"));
+    }
+
+    // A generated dictionary goes through reader and writer: the rows come back
+    // equal, and a file the program wrote comes back byte for byte.
+    void roundTripIsByteExact()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.txt"));
+        const QString first = dir.filePath(QStringLiteral("first.txt"));
+        const QString second = dir.filePath(QStringLiteral("second.txt"));
+        QVERIFY(writeAll(source, DictGen::generate({20000, 7, 10, 5})));
+
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        DictionaryFile::Error error;
+        QCOMPARE(DictionaryFile::load(source, list, &error), qsizetype(20000));
+        auto sourceRows = DictionaryFile::read(source, &error).value();
+        QVERIFY(DictionaryFile::save(list, first, &error));
+        QCOMPARE(DictionaryFile::load(first, list, &error), qsizetype(20000));
+        QVERIFY(DictionaryFile::save(list, second, &error));
+        QCOMPARE(readAll(second), readAll(first));
+
+        auto firstRows = DictionaryFile::read(first, &error).value();
+        const auto byText = [](const Entry &a, const Entry &b) {
+            return std::tie(a.word, a.pron) < std::tie(b.word, b.pron);
+        };
+        std::sort(sourceRows.begin(), sourceRows.end(), byText);
+        std::sort(firstRows.begin(), firstRows.end(), byText);
+        QVERIFY(sourceRows == firstRows);
+    }
+
+    void unencodableCharacterWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
+        QVERIFY(writeAll(path, "old content"));
+        EntryList list;
+        list.Replace({{"альфа", "<а>"}, {"бета", "<β>"}});
+        DictionaryFile::Error error;
+        QVERIFY(!DictionaryFile::save(list, path, &error));
+        QVERIFY2(error.message.contains(QStringLiteral("бета")), qPrintable(error.message));
+        QVERIFY(error.message.contains(QStringLiteral("U+03B2")));
+        QCOMPARE(readAll(path), QByteArray("old content"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"exc_rus.txt"});
+    }
+
+    void unwritableTarget_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("folder missing") << "missing";
+        QTest::newRow("target is a folder") << "folder";
+        QTest::newRow("read-only folder") << "readonly";
+    }
+    void unwritableTarget()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const QString sub = dir.filePath(QStringLiteral("sub"));
+        QString path = sub + QStringLiteral("/exc_rus.txt");
+        if (how == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (how == QLatin1String("readonly")) {
+            QVERIFY(QDir().mkpath(sub));
+            QVERIFY(writeAll(path, "old"));
+            QFile::setPermissions(sub, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        EntryList list;
+        list.Replace({{"дом", "<до<м>"}});
+        DictionaryFile::Error error;
+        const bool saved = DictionaryFile::save(list, path, &error);
+        QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (saved && how == QLatin1String("readonly"))
+            QSKIP("running with rights that ignore folder permissions");
+        QVERIFY(!saved);
+        QVERIFY(!error.message.isEmpty());
+        if (how == QLatin1String("readonly"))
+            QCOMPARE(readAll(path), QByteArray("old"));
+        if (how == QLatin1String("folder"))
+            QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void failedReadLeavesListAlone()
+    {
+        QTemporaryDir dir;
+        EntryList list;
+        list.Replace({{"дом", "<до<м>"}});
+        DictionaryFile::Error error;
+        QCOMPARE(DictionaryFile::load(dir.filePath(QStringLiteral("missing.txt")), list, &error), qsizetype(-1));
+        QVERIFY(!error.message.isEmpty());
+        QCOMPARE(DictionaryFile::load(dir.path(), list, &error), qsizetype(-1));
+        QCOMPARE(list.Count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictionaryFile)
+#include "tst_dictionaryfile.moc"

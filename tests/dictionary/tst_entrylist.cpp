@@ -1,0 +1,186 @@
+#include "Collation.h"
+#include "EntryList.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QStringList words(const EntryList &list)
+{
+    QStringList out;
+    for (int pos = 1; pos <= list.Count(); ++pos)
+        out << list.Word(pos);
+    return out;
+}
+
+void fill(EntryList &list, const QStringList &ws)
+{
+    std::vector<Entry> rows;
+    for (const QString &w : ws)
+        rows.push_back({w, QStringLiteral("<") + w + u'>'});
+    list.Replace(std::move(rows));
+}
+
+} // namespace
+
+class TestEntryList final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void collation_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("alphabet") << "абв" << "где" << -1;
+        QTest::newRow("е before ж") << "ель" << "жук" << -1;
+        QTest::newRow("ё with е") << "ёж" << "ез" << -1;
+        QTest::newRow("ё after е when equal") << "ёлка" << "елка" << 1;
+        QTest::newRow("case ignored first") << "Борис" << "баня" << 1;
+        QTest::newRow("capital first when equal") << "Мир" << "мир" << -1;
+        QTest::newRow("prefix first") << "дом" << "дома" << -1;
+        QTest::newRow("я last") << "я" << "юг" << 1;
+        QTest::newRow("latin before cyrillic") << "zoo" << "аист" << -1;
+        QTest::newRow("space before letters") << "а б" << "аб" << -1;
+        QTest::newRow("long equal prefix") << "абвгдежзийк" << "абвгдежзийл" << -1;
+        QTest::newRow("equal") << "слово" << "слово" << 0;
+    }
+    void collation()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const int c = Collation::compare(a, b);
+        QCOMPARE((c > 0) - (c < 0), sign);
+        QCOMPARE(-((Collation::compare(b, a) > 0) - (Collation::compare(b, a) < 0)), sign);
+        // The packed key must never contradict the folded order.
+        if (Collation::prefixKey(a) < Collation::prefixKey(b))
+            QVERIFY(Collation::compareFolded(a, b) < 0);
+        if (Collation::prefixKey(a) > Collation::prefixKey(b))
+            QVERIFY(Collation::compareFolded(a, b) > 0);
+    }
+
+    void foldedPrefix()
+    {
+        QVERIFY(Collation::equalFoldedPrefix(u"ЁЛКА", u"елки", 3));
+        QVERIFY(!Collation::equalFoldedPrefix(u"ёлка", u"елки", 4));
+        QVERIFY(Collation::equalFoldedPrefix(u"ab", u"ab", 5));
+        QVERIFY(!Collation::equalFoldedPrefix(u"ab", u"abc", 3));
+    }
+
+    void sortsByEitherColumnEitherWay_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("expected");
+        // Words and pronunciations run in opposite orders so the key shows.
+        QTest::newRow("start") << QList<int>{} << 0 << 0 << QStringList{"а", "б", "в"};
+        QTest::newRow("word twice: descending") << QList<int>{1} << 0 << 1 << QStringList{"в", "б", "а"};
+        QTest::newRow("word three times: ascending") << QList<int>{1, 1} << 0 << 0 << QStringList{"а", "б", "в"};
+        QTest::newRow("pron keeps ascending") << QList<int>{2} << 1 << 0 << QStringList{"в", "б", "а"};
+        QTest::newRow("descending carried to pron") << QList<int>{1, 2} << 1 << 1 << QStringList{"а", "б", "в"};
+        QTest::newRow("pron then reverse") << QList<int>{2, 2} << 1 << 1 << QStringList{"а", "б", "в"};
+        QTest::newRow("other column ignored") << QList<int>{3, 0} << 0 << 0 << QStringList{"а", "б", "в"};
+    }
+    void sortsByEitherColumnEitherWay()
+    {
+        QFETCH(QList<int>, clicks);
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.Replace({{"б", "<2>"}, {"в", "<1>"}, {"а", "<3>"}});
+        for (int c : clicks)
+            list.ColumnClick(c);
+        QTEST(list.SortKey(), "key");
+        QTEST(list.SortOrder(), "order");
+        QTEST(words(list), "expected");
+    }
+
+    void selectionFollowsItsRow()
+    {
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy spy(&list, &EntryList::selectionChanged);
+        fill(list, {"в", "а", "б"});
+        QCOMPARE(list.SelectedPos(), 0);
+        list.Select(2);
+        QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("б"));
+        list.SetSortOrder(1);
+        QCOMPARE(list.SelectedPos(), 2);
+        list.SetSortKey(1);
+        QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("б"));
+        list.Select(1);
+        QVERIFY(spy.count() >= 2);
+        QCOMPARE(spy.last().first().toInt(), 1);
+    }
+
+    void addListSelection()
+    {
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(list, {"б", "г"});
+        list.Select(2); // "г"
+        list.AddList(QStringLiteral("а"), QStringLiteral("<а>"), 0);
+        QCOMPARE(words(list), (QStringList{"а", "б", "г"}));
+        QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("г"));
+        list.AddList(QStringLiteral("в"), QStringLiteral("<в>"), -1);
+        QCOMPARE(words(list), (QStringList{"а", "б", "в", "г"}));
+        QCOMPARE(list.SelectedPos(), 3);
+        QVERIFY(list.isModified());
+    }
+
+    void editedRowStaysUntilNextSort()
+    {
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(list, {"а", "б", "в"});
+        list.Select(1);
+        list.SetWord(1, QStringLiteral("я"));
+        QCOMPARE(words(list), (QStringList{"я", "б", "в"}));
+        QVERIFY(!list.IsInOrder());
+        // Appending while out of order goes to the end.
+        list.AddList(QStringLiteral("аа"), QString(), 0);
+        QCOMPARE(list.Word(4), QStringLiteral("аа"));
+        list.SetSortKey(0);
+        QCOMPARE(words(list), (QStringList{"аа", "б", "в", "я"}));
+        QCOMPARE(list.SelectedPos(), 4);
+        list.SetPron(2, QStringLiteral("<x>"));
+        QCOMPARE(list.Pron(2), QStringLiteral("<x>"));
+    }
+
+    void removeShiftsRows()
+    {
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(list, {"а", "б", "в", "г", "д"});
+        list.Select(4);
+        list.Remove(2);
+        QCOMPARE(list.Word(2), QStringLiteral("в"));
+        QCOMPARE(list.SelectedPos(), 3);
+        list.Remove(3);
+        QCOMPARE(list.SelectedPos(), 0);
+        list.Select(1);
+        list.RemoveMany({1, 3});
+        QCOMPARE(words(list), QStringList{"в"});
+        QCOMPARE(list.SelectedPos(), 0);
+        list.Clear();
+        QCOMPARE(list.Count(), 0);
+    }
+
+    void equalTextsOrderDeterministically()
+    {
+        EntryList list;
+        list.Replace({{"Ёж", "<1>"}, {"еж", "<2>"}, {"ЕЖ", "<3>"}, {"ёж", "<4>"}, {"еж", "<5>"}});
+        QStringList prons;
+        for (int pos = 1; pos <= list.Count(); ++pos)
+            prons << list.Pron(pos);
+        // Exact characters break the tie; identical rows keep their file order.
+        QCOMPARE(prons, (QStringList{"<3>", "<1>", "<2>", "<5>", "<4>"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntryList)
+#include "tst_entrylist.moc"
