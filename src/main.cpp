@@ -1,9 +1,34 @@
-#include <QCoreApplication>
-#include <QTextStream>
+#include "AppPaths.h"
+#include "Form1.h"
+#include "QtDialogs.h"
+#include "SpeechEngine.h"
+
+#include <QApplication>
+
+namespace {
+
+class SilentEngine final : public SpeechEngine
+{
+public:
+    void SelectVoice(const QString &) override {}
+    void Speak(const QString &) override {}
+    void StopAudio() override {}
+    void ReleaseEngine() override {}
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stderr) << "Lexomat: the editor window is not built yet.\n";
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lexomat"));
+    QApplication::setApplicationVersion(QStringLiteral(LEXOMAT_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("lexomat"));
+
+    SilentEngine engine;
+    QtDialogs dialogs;
+    Form1 window(engine, dialogs, AppPaths::AppDir());
+    QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,72 @@
+#include "QtDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+Dialogs::~Dialogs() = default;
+
+namespace {
+
+std::optional<QString> runFileDialog(QWidget *parent, const Dialogs::FileRequest &request, bool save)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Opening takes a typed name of a file that does not exist yet: the load
+    // reports it later.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilter(request.filter);
+    const QFileInfo preset(request.fileName);
+    if (!request.fileName.isEmpty() && preset.isAbsolute() && preset.dir().exists()) {
+        dialog.setDirectory(preset.dir());
+        dialog.selectFile(preset.fileName());
+    } else {
+        dialog.setDirectory(request.folder);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(preset.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void QtDialogs::message(QWidget *parent, const QString &text, const QString &title, Icon icon)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title.isEmpty() ? QStringLiteral("Lexomat") : title);
+    box.setText(text);
+    box.setIcon(icon == Icon::Exclamation ? QMessageBox::Warning
+                : icon == Icon::Information ? QMessageBox::Information
+                                            : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+bool QtDialogs::question(QWidget *parent, const QString &text, const QString &title)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title.isEmpty() ? QStringLiteral("Lexomat") : title);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+std::optional<QString> QtDialogs::openFileName(QWidget *parent, const FileRequest &request)
+{
+    return runFileDialog(parent, request, false);
+}
+
+std::optional<QString> QtDialogs::saveFileName(QWidget *parent, const FileRequest &request)
+{
+    return runFileDialog(parent, request, true);
+}

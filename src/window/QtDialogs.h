@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Dialogs.h"
+
+/// Dialogs shown with Qt's message box and file dialog.
+class QtDialogs final : public Dialogs
+{
+public:
+    void message(QWidget *parent, const QString &text, const QString &title, Icon icon) override;
+    bool question(QWidget *parent, const QString &text, const QString &title) override;
+    std::optional<QString> openFileName(QWidget *parent, const FileRequest &request) override;
+    std::optional<QString> saveFileName(QWidget *parent, const FileRequest &request) override;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+/// Dialogs that answer from queues and record what was shown. A file dialog
+/// with nothing queued is cancelled; a question with nothing queued is a fault.
+class ScriptedDialogs final : public Dialogs
+{
+public:
+    struct Shown
+    {
+        QString kind; // "message", "question", "open", "save"
+        QString text;
+        QString title;
+        Icon icon = Icon::None;
+        FileRequest request;
+    };
+
+    void message(QWidget *, const QString &text, const QString &title, Icon icon) override
+    {
+        shown.append({QStringLiteral("message"), text, title, icon, {}});
+        if (onShow)
+            onShow(shown.last());
+    }
+    bool question(QWidget *, const QString &text, const QString &title) override
+    {
+        shown.append({QStringLiteral("question"), text, title, Icon::None, {}});
+        if (onShow)
+            onShow(shown.last());
+        if (answers.isEmpty()) {
+            unexpectedQuestion = true;
+            return false;
+        }
+        return answers.takeFirst();
+    }
+    std::optional<QString> openFileName(QWidget *, const FileRequest &request) override
+    {
+        return file(QStringLiteral("open"), request);
+    }
+    std::optional<QString> saveFileName(QWidget *, const FileRequest &request) override
+    {
+        return file(QStringLiteral("save"), request);
+    }
+
+    /// Texts of the message boxes shown, in order.
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const Shown &s : shown) {
+            if (s.kind == QLatin1String("message"))
+                out << s.text;
+        }
+        return out;
+    }
+
+    QList<std::optional<QString>> files; // answers of the file dialogs
+    QList<bool> answers;                 // answers of the questions
+    QList<Shown> shown;
+    bool unexpectedQuestion = false;
+    /// Runs while a box is "open", as a user acting during it would.
+    std::function<void(const Shown &)> onShow;
+
+private:
+    std::optional<QString> file(const QString &kind, const FileRequest &request)
+    {
+        shown.append({kind, {}, {}, Icon::None, request});
+        if (onShow)
+            onShow(shown.last());
+        return files.isEmpty() ? std::nullopt : files.takeFirst();
+    }
+};

@@ -1,0 +1,256 @@
+#include "EntryList.h"
+#include "FakeSpeechEngine.h"
+#include "Form1.h"
+#include "ScriptedDialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+class TestForm1 final : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakeSpeechEngine m_engine;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<Form1> m_form;
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_engine.calls.clear();
+        m_dialogs = ScriptedDialogs();
+        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_dir->path());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+    void cleanup() { m_form.reset(); }
+
+    void startUp()
+    {
+        QCOMPARE(m_engine.calls, QStringList{"SelectVoice:Vocalith Russian"});
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Редактор словаря ударений"));
+        QCOMPARE(m_form->size(), QSize(519, 322));
+        QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+        QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!m_form->windowIcon().isNull());
+        QCOMPARE(m_form->AppDir(), m_dir->path());
+        QCOMPARE(m_form->DicPath(), QString());
+        QCOMPARE(QApplication::focusWidget(), m_form->Command5);
+        QCOMPARE(m_form->entryList().Count(), 0);
+    }
+
+    void rememberedPathShown()
+    {
+        QFile cfg(m_dir->filePath(QStringLiteral("lexomat.cfg")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("\"/home/\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFC/exc_rus.txt\"\r\n");
+        cfg.close();
+        Form1 form(m_engine, m_dialogs, m_dir->path());
+        QCOMPARE(form.DicPath(), QStringLiteral("/home/пользователь/exc_rus.txt"));
+        QCOMPARE(form.Text1->text(), form.DicPath());
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<bool>("hasIcon");
+        QTest::addColumn<bool>("enabled");
+        // Twips divided by 15.
+        const auto r = [](int l, int t, int w, int h) { return QRect(l / 15, t / 15, w / 15, h / 15); };
+        QTest::newRow("Frame1") << "Frame1" << "Form1" << r(120, 0, 7575, 4515) << "" << "" << false << true;
+        QTest::newRow("Command5") << "Command5" << "Form1" << r(6360, 1680, 1215, 615) << "Проверить" << "*" << true << true;
+        QTest::newRow("Text1") << "Text1" << "Frame1" << r(120, 240, 5415, 285) << "" << "" << false << true;
+        QTest::newRow("Command1") << "Command1" << "Frame1" << r(5640, 240, 495, 375) << "" << "" << true << true;
+        QTest::newRow("Command2") << "Command2" << "Frame1" << r(6240, 240, 1215, 615) << "Загрузить" << "Загрузить словарь из каталога Vocalith" << true << true;
+        QTest::newRow("Picture1") << "Picture1" << "Frame1" << r(120, 600, 255, 255) << "" << "" << false << true;
+        QTest::newRow("Text4") << "Text4" << "Frame1" << r(480, 600, 2655, 285) << "" << "Поиск слова в словаре и проба на слух" << false << true;
+        QTest::newRow("Command15") << "Command15" << "Frame1" << r(3240, 600, 615, 255) << "" << "Проба (загруженный словарь)" << true << true;
+        QTest::newRow("Command14") << "Command14" << "Frame1" << r(3960, 600, 375, 255) << "" << "Добавить слово" << true << true;
+        QTest::newRow("Command6") << "Command6" << "Frame1" << r(6240, 960, 1215, 615) << "Сохранить" << "Сохранить словарь в каталог Vocalith" << true << false;
+        QTest::newRow("ListView1") << "ListView1" << "Frame1" << r(120, 960, 6015, 2655) << "" << "" << false << true;
+        QTest::newRow("Command11") << "Command11" << "Frame1" << r(6240, 2400, 1215, 615) << "Обновить" << "Перезагрузить голосовой движок" << true << true;
+        QTest::newRow("Check1") << "Check1" << "Frame1" << r(6240, 3120, 1215, 495) << "Авто озвучка" << "Автоматически произносить слово и произношение при выборе" << true << true;
+        QTest::newRow("Text2") << "Text2" << "Frame1" << r(120, 3720, 2655, 375) << "" << "Слово..." << false << true;
+        QTest::newRow("Command9") << "Command9" << "Frame1" << r(2880, 3720, 615, 375) << "--->" << "" << false << true;
+        QTest::newRow("Text3") << "Text3" << "Frame1" << r(3600, 3720, 2535, 375) << "" << "Произносится как ... (нажмите Insert для вставки ударения)" << false << true;
+        QTest::newRow("Command7") << "Command7" << "Frame1" << r(6240, 3720, 375, 375) << "" << "Добавить новое слово в словарь" << true << true;
+        QTest::newRow("Command12") << "Command12" << "Frame1" << r(6600, 3720, 375, 375) << "" << "Сохранить изменения в выделенном слове" << true << true;
+        QTest::newRow("Command10") << "Command10" << "Frame1" << r(7080, 3720, 375, 375) << "" << "Удалить выделленное слово из словаря" << true << true;
+        QTest::newRow("Command8") << "Command8" << "Frame1" << r(120, 4200, 615, 255) << "" << "Проба (без словарей)" << true << true;
+        QTest::newRow("Command3") << "Command3" << "Frame1" << r(3600, 4200, 615, 255) << "" << "Проба (введенное произношение)" << true << true;
+        QTest::newRow("Command4") << "Command4" << "Frame1" << r(4320, 4200, 495, 240) << "<" << "Вставить ударение" << false << true;
+        QTest::newRow("Check2") << "Check2" << "Frame1" << r(4920, 4200, 1935, 255) << "Учитывать регистр" << "Различать заглавные и строчный буквы в этом слове" << false << true;
+    }
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, toolTip);
+        auto *w = m_form->findChild<QWidget *>(name);
+        QVERIFY2(w, qPrintable(name));
+        QTEST(w->parentWidget()->objectName(), "parent");
+        QTEST(w->geometry(), "geometry");
+        QTEST(w->isEnabled(), "enabled");
+        if (toolTip != QLatin1String("*"))
+            QCOMPARE(w->toolTip(), toolTip);
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            QCOMPARE(b->text(), caption);
+            QTEST(!b->icon().isNull(), "hasIcon");
+            // A screen reader names every button, by caption or tool tip.
+            QVERIFY(!b->accessibleName().isEmpty() || !b->text().isEmpty());
+            if (caption.isEmpty() && !toolTip.isEmpty())
+                QCOMPARE(b->accessibleName(), toolTip);
+            if (auto *tb = qobject_cast<QToolButton *>(b); tb && tb->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+                // The caption fits under its picture.
+                QVERIFY2(QFontMetrics(tb->font()).horizontalAdvance(caption) <= tb->width() - 6, qPrintable(caption));
+                QVERIFY(tb->iconSize().height() + QFontMetrics(tb->font()).height() <= tb->height());
+            }
+            QVERIFY(b->focusPolicy() & Qt::TabFocus);
+        } else if (auto *t = qobject_cast<QLineEdit *>(w)) {
+            QCOMPARE(t->text(), name == QLatin1String("Text1") ? m_form->DicPath() : QString());
+            QCOMPARE(t->isReadOnly(), name == QLatin1String("Text1"));
+        }
+    }
+
+    void initialState()
+    {
+        QVERIFY(m_form->Check1->isCheckable());
+        QVERIFY(!m_form->Check1->isChecked());
+        QVERIFY(!m_form->Check2->isChecked());
+        QVERIFY(m_form->Command4->font().bold());
+        QVERIFY(!m_form->findChild<QLabel *>(QStringLiteral("Picture1"))->pixmap().isNull());
+        auto *view = m_form->ListView1;
+        QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Слово"));
+        QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Произношение"));
+        QCOMPARE(view->columnWidth(0), 190);
+        QCOMPARE(view->columnWidth(1), 190);
+        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(m_form->StatusBar1->geometry().bottom(), m_form->height() - 1);
+        // No default button for Enter or Escape.
+        for (auto *b : m_form->findChildren<QPushButton *>())
+            QVERIFY(!b->isDefault() && !b->autoDefault());
+    }
+
+    void tabOrder()
+    {
+        const QStringList expected{"Command5", "ListView1", "Command4", "Command15", "Command14", "Text4", "Check2",
+                                   "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
+                                   "Command12", "Command10", "Command7", "Command11", "Check1", "Command2"};
+        // Command6 is disabled at start and is passed over.
+        m_form->Command5->setFocus();
+        QStringList seen{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    void frameDisabledLeavesCheckButton()
+    {
+        m_form->Frame1->setEnabled(false);
+        QVERIFY(!m_form->Text4->isEnabled());
+        QVERIFY(!m_form->ListView1->isEnabled());
+        QVERIFY(m_form->Command5->isEnabled());
+        // Command5 lies on top of the group box where they overlap.
+        const QPoint centre = m_form->Command5->geometry().center();
+        QCOMPARE(m_form->childAt(centre), m_form->Command5);
+    }
+
+    void headerClickSorts()
+    {
+        EntryList &list = m_form->entryList();
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.Replace({{"б", "<1>"}, {"в", "<3>"}, {"а", "<2>"}});
+        QHeaderView *header = m_form->ListView1->horizontalHeader();
+        const auto clickHeader = [&](int section) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
+        };
+        const auto column = [&](int c) {
+            QStringList out;
+            for (int row = 0; row < list.rowCount(); ++row)
+                out << m_form->ListView1->model()->index(row, c).data().toString();
+            return out;
+        };
+        QCOMPARE(column(0), (QStringList{"а", "б", "в"}));
+        clickHeader(0);
+        QCOMPARE(column(0), (QStringList{"в", "б", "а"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        clickHeader(1);
+        QCOMPARE(column(1), (QStringList{"<3>", "<2>", "<1>"}));
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        clickHeader(1);
+        QCOMPARE(column(1), (QStringList{"<1>", "<2>", "<3>"}));
+    }
+
+    void pauseRunsEvents()
+    {
+        int fired = 0;
+        QTimer::singleShot(100, this, [&] { ++fired; });
+        QElapsedTimer clock;
+        clock.start();
+        m_form->Pause(300);
+        const qint64 waited = clock.elapsed();
+        QCOMPARE(fired, 1);
+        QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
+    }
+
+    void closeDuringPauseEndsQuietly()
+    {
+        QSignalSpy ended(m_form.get(), &Form1::programEnded);
+        m_engine.calls.clear();
+        QTimer::singleShot(50, m_form.get(), [&] { m_form->close(); });
+        QElapsedTimer clock;
+        clock.start();
+        m_form->Pause(5000);
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
+        QVERIFY(m_dialogs.shown.isEmpty());
+        // A search started now finds the program ended: nothing selected, nothing spoken.
+        m_form->entryList().Replace({{"кот", "<кот>"}});
+        m_form->Check1->setChecked(true);
+        m_form->Text4->setText(QStringLiteral("кот"));
+        QCOMPARE(m_form->entryList().SelectedPos(), 0);
+        QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
+    }
+
+    void statusLine()
+    {
+        m_form->SetStatus(QStringLiteral("Загружено 3 записей."));
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 3 записей."));
+        m_form->SetStatus(QStringLiteral("x"));
+        QCOMPARE(m_form->statusText(), QStringLiteral("x"));
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
