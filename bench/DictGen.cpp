@@ -37,8 +37,8 @@ public:
         std::string w;
         for (int i = 0; i < length; ++i)
             w += letter();
-        if (uniform(0, 9) == 0)
-            w[0] = char(w[0] - 0x20); // a capital, as in names
+        if (uniform(0, 9) == 0) // a capital, as in names (Ё stands apart from А..Я)
+            w[0] = w[0] == '\xB8' ? '\xA8' : char(w[0] - 0x20);
         return w;
     }
 
@@ -66,7 +66,7 @@ public:
                 continue;
             }
             const auto u = static_cast<unsigned char>(c);
-            const char lower = (u >= 0xC0 && u <= 0xDF) ? char(u + 0x20) : c;
+            const char lower = u == 0xA8 ? '\xB8' : (u >= 0xC0 && u <= 0xDF) ? char(u + 0x20) : c;
             body += lower;
             for (char v : kVowels) {
                 if (v == lower)

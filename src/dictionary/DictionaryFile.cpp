@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "EntryList.h"
+#include "FileCopy.h"
 #include "TextHelpers.h"
 
 #include <QFile>
@@ -179,7 +180,7 @@ bool save(EntryList &list, const QString &path, Error *error,
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
         if (error)
-            error->message = describe(file);
+            error->message = FileCopy::writeFailure(file);
         file.cancelWriting();
         return false;
     }

@@ -5,6 +5,12 @@
 #include <QSaveFile>
 
 namespace FileCopy {
+QString writeFailure(const QFileDevice &file)
+{
+    return file.error() != QFileDevice::NoError
+        ? file.errorString()
+        : QStringLiteral("записано не всё: диск переполнен или файл превысил допустимый размер");
+}
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -40,8 +46,14 @@ bool replace(const QString &from, const QString &to, QString *error)
         }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n)
-            break; // the error is reported by commit
+        // A short write (a full disk, a size limit) sets no error of its
+        // own, and committing then would put a cut-off file in place.
+        if (out.write(buffer, n) != n) {
+            if (error)
+                *error = QStringLiteral("не удалось записать «%1»: %2").arg(to, writeFailure(out));
+            out.cancelWriting();
+            return false;
+        }
     }
     if (!out.commit()) {
         if (error)

@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "Cp1251.h"
+#include "FileCopy.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -21,7 +22,7 @@ bool save(const QString &file, const QString &dicPath, QString *error)
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         if (error)
-            *error = out.errorString();
+            *error = FileCopy::writeFailure(out);
         out.cancelWriting();
         return false;
     }

@@ -146,6 +146,7 @@ void Form1::Command6Click()
     // The target is replaced in one step, so a failed copy leaves it as it
     // was; a target that is the working copy already holds the dictionary.
     QString copyError;
+    const bool ontoWorkingCopy = FileCopy::sameFile(workingCopy(), *chosen);
     const bool copied = FileCopy::replace(workingCopy(), *chosen, &copyError);
     setEnabled(true);
     if (!copied) {
@@ -157,5 +158,8 @@ void Form1::Command6Click()
     showMessage(QStringLiteral("Словарь успешно сохранен!"), QStringLiteral("Ok!"));
     SetStatus(QStringLiteral("Словарь успешно сохранен!"));
     m_list->setModified(false);
-    load(false);
+    // Loading again would copy the dictionary path over the working copy,
+    // which now is the saved dictionary itself.
+    if (!ontoWorkingCopy)
+        load(false);
 }

@@ -1,0 +1,120 @@
+#include "FileCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestFileCopy final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replaces_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("new target") << false;
+        QTest::newRow("old target") << true;
+    }
+    void replaces()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("from.txt"));
+        const QString to = dir.filePath(QStringLiteral("to.txt"));
+        QByteArray big(300000, 'x');
+        big[1234] = '\0';
+        QVERIFY(writeAll(from, big));
+        if (targetExists)
+            QVERIFY(writeAll(to, "old"));
+        QString error;
+        QVERIFY2(FileCopy::replace(from, to, &error), qPrintable(error));
+        QCOMPARE(readAll(to), big);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.txt", "to.txt"}));
+    }
+
+    void ontoItself()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("exc_rus.txt"));
+        QVERIFY(writeAll(file, "whole"));
+        QVERIFY(FileCopy::sameFile(file, dir.path() + QStringLiteral("/./exc_rus.txt")));
+        QVERIFY(FileCopy::replace(file, dir.path() + QStringLiteral("/./exc_rus.txt"), nullptr));
+        QCOMPARE(readAll(file), QByteArray("whole"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("source missing") << "missing.txt" << "to.txt";
+        QTest::newRow("source is a folder") << "folder" << "to.txt";
+        QTest::newRow("target folder missing") << "from.txt" << "nowhere/to.txt";
+        QTest::newRow("target is a folder") << "from.txt" << "folder";
+    }
+    void failures()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QTemporaryDir dir;
+        QVERIFY(writeAll(dir.filePath(QStringLiteral("from.txt")), "new"));
+        QVERIFY(writeAll(dir.filePath(QStringLiteral("to.txt")), "old"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder"))));
+        QString error;
+        QVERIFY(!FileCopy::replace(dir.filePath(from), dir.filePath(to), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("to.txt"))), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.txt", "to.txt"}));
+    }
+
+    // A full disk, played by a file-size limit in a child process: the copy
+    // fails and the target keeps every byte of its old content.
+    void fullDiskKeepsTarget()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath(QStringLiteral("from.txt"));
+        const QString to = dir.filePath(QStringLiteral("to.txt"));
+        QVERIFY(writeAll(from, QByteArray(200000, 'n')));
+        QVERIFY(writeAll(to, QByteArray(1000, 'o')));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{50000, 50000};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            QString error;
+            const bool copied = FileCopy::replace(from, to, &error);
+            _exit(copied ? 0 : (error.isEmpty() ? 2 : 1));
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1); // failed, with a reason
+        QCOMPARE(readAll(to), QByteArray(1000, 'o'));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.txt", "to.txt"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileCopy)
+#include "tst_filecopy.moc"

@@ -1,0 +1,288 @@
+#include "DictGen.h"
+#include "EntryList.h"
+#include "FakeSpeechEngine.h"
+#include "Form1.h"
+#include "ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+const QByteArray kTwoWords("// cp1251\r\n\xE4\xEE\xEC :\t<\xE4\xEE<\xEC>\r\n\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2> /i\r\n");
+
+} // namespace
+
+class TestWorkflow final : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_appDir;
+    QString m_dataDir;
+    QString m_dic;
+    FakeSpeechEngine m_engine;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<Form1> m_form;
+
+    void choose(const QString &path)
+    {
+        m_dialogs.files.append(path);
+        m_form->Command1->click();
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        m_appDir = m_root->filePath(QStringLiteral("app"));
+        m_dataDir = m_root->filePath(QStringLiteral("Vocalith Data"));
+        QVERIFY(QDir().mkpath(m_appDir));
+        QVERIFY(QDir().mkpath(m_dataDir));
+        m_dic = m_dataDir + QStringLiteral("/exc_rus.txt");
+        writeAll(m_dic, kTwoWords);
+        m_engine.calls.clear();
+        m_dialogs = ScriptedDialogs();
+        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_appDir);
+        m_form->show();
+    }
+    void cleanup()
+    {
+        QVERIFY2(!m_dialogs.unexpectedQuestion, "a question was asked that the test did not expect");
+        m_form.reset();
+    }
+
+    void loadWithoutPath()
+    {
+        m_form->Command2->click();
+        QCOMPARE(m_dialogs.messages(), QStringList{"Укажите путь к словарю Vocalith!"});
+        QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Lexomat"));
+        choose(m_dataDir + QStringLiteral("/missing.txt"));
+        m_form->Command2->click();
+        QCOMPARE(m_dialogs.messages().size(), 2);
+        QVERIFY(!m_form->Command6->isEnabled());
+        QVERIFY(!QFile::exists(m_appDir + QStringLiteral("/exc_rus.txt")));
+    }
+
+    void chooseRemembers()
+    {
+        choose(m_dic);
+        const ScriptedDialogs::Shown &open = m_dialogs.shown.first();
+        QCOMPARE(open.kind, QStringLiteral("open"));
+        QCOMPARE(open.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt)"));
+        QCOMPARE(open.request.fileName, QString());
+        QCOMPARE(m_form->DicPath(), m_dic);
+        QCOMPARE(m_form->Text1->text(), m_dic);
+        QCOMPARE(readAll(m_appDir + QStringLiteral("/lexomat.cfg")), QByteArray("\"") + m_dic.toUtf8() + "\"\r\n");
+        // The dialog opens with the name last chosen; a cancel changes nothing.
+        m_form->Command1->click();
+        QCOMPARE(m_dialogs.shown.last().request.fileName, m_dic);
+        QCOMPARE(m_form->DicPath(), m_dic);
+        // A restart remembers the path.
+        Form1 again(m_engine, m_dialogs, m_appDir);
+        QCOMPARE(again.DicPath(), m_dic);
+    }
+
+    void firstAndSecondLoad()
+    {
+        choose(m_dic);
+        m_form->Command2->click();
+        const QString beside = m_dataDir + QStringLiteral("/exc_rus.bak");
+        QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Создана резервная копия словаря.\n") + beside});
+        QCOMPARE(readAll(beside), kTwoWords);
+        QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.txt")), kTwoWords);
+        QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), kTwoWords);
+        QCOMPARE(m_form->entryList().Count(), 2);
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 2 записей."));
+        QVERIFY(m_form->Command6->isEnabled());
+
+        const QByteArray changed = kTwoWords + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
+        writeAll(m_dic, changed);
+        m_form->Command2->click();
+        QCOMPARE(m_dialogs.messages().size(), 1); // no second backup message
+        QCOMPARE(readAll(beside), kTwoWords);
+        QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.txt")), changed);
+        QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), changed);
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 3 записей."));
+    }
+
+    void saveBack()
+    {
+        choose(m_dic);
+        writeAll(m_dic, DictGen::generate({10, 3, 0, 0}));
+        m_form->Command2->click();
+        m_form->entryList().SetSortKey(1);
+        m_dialogs.files.append(m_dic);
+        QStringList statuses;
+        m_dialogs.onShow = [&](const ScriptedDialogs::Shown &) { statuses << m_form->statusText(); };
+        m_engine.calls.clear();
+        m_form->Command6->click();
+
+        QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
+        const ScriptedDialogs::Shown &save = m_dialogs.shown.at(m_dialogs.shown.size() - 2);
+        QCOMPARE(save.kind, QStringLiteral("save"));
+        QCOMPARE(save.request.fileName, m_dic);
+        QCOMPARE(save.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt)"));
+        QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Словарь успешно сохранен!"));
+        QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Ok!"));
+        QCOMPARE(statuses, (QStringList{"Записано 10 записей", "Записано 10 записей"}));
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 10 записей."));
+        QVERIFY(m_form->isEnabled());
+        // Written sorted by word, with header and footer, and copied back.
+        const QByteArray saved = readAll(m_dic);
+        QVERIFY(saved.startsWith("// cp1251\r\n"));
+        QVERIFY(saved.endsWith("// End of file\r\n"));
+        QCOMPARE(saved, readAll(m_appDir + QStringLiteral("/exc_rus.txt")));
+        QCOMPARE(m_form->entryList().SortKey(), 0);
+        // The reload copied the saved dictionary over the program's backup.
+        QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), saved);
+    }
+
+    void saveCancelled()
+    {
+        choose(m_dic);
+        m_form->Command2->click();
+        m_form->entryList().Remove(1);
+        m_form->Command6->click(); // nothing queued: the save dialog is cancelled
+        QCOMPARE(readAll(m_dic), kTwoWords);
+        QVERIFY(readAll(m_appDir + QStringLiteral("/exc_rus.txt")).contains("// End of file"));
+        QCOMPARE(m_form->statusText(), QStringLiteral("Записано 1 записей"));
+        QVERIFY(m_form->isEnabled());
+        QCOMPARE(m_form->entryList().Count(), 1);
+    }
+
+    void saveToNewNameReloadsDicPath()
+    {
+        choose(m_dic);
+        m_form->Command2->click();
+        m_form->Text2->setText(QStringLiteral("лес"));
+        m_form->Text3->setText(QStringLiteral("ле<с"));
+        m_form->Command7->click();
+        QCOMPARE(m_form->entryList().Count(), 3);
+        const QString other = m_dataDir + QStringLiteral("/other.txt");
+        m_dialogs.files.append(other);
+        m_form->Command6->click();
+        QVERIFY(readAll(other).contains("\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1> /i\r\n"));
+        QCOMPARE(readAll(m_dic), kTwoWords);
+        QCOMPARE(m_form->entryList().Count(), 2); // loaded again from the dictionary path
+        QCOMPARE(m_form->DicPath(), m_dic);
+        // The next dialog opens with the name last saved.
+        m_form->Command1->click();
+        QCOMPARE(m_dialogs.shown.last().request.fileName, other);
+    }
+
+    void saveOntoWorkingCopy()
+    {
+        choose(m_dic);
+        m_form->Command2->click();
+        m_form->entryList().Remove(1);
+        const QString working = m_appDir + QStringLiteral("/exc_rus.txt");
+        m_dialogs.files.append(working);
+        m_form->Command6->click();
+        QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Словарь успешно сохранен!"));
+        const QByteArray written = readAll(working);
+        QVERIFY(written.startsWith("// cp1251\r\n"));
+        QVERIFY(!written.contains("\xE4\xEE\xEC :\t")); // the removed row stays removed
+        QVERIFY(written.contains("\xEA\xEE\xF2 :\t"));
+        QVERIFY(written.endsWith("// End of file\r\n"));
+        QCOMPARE(m_form->entryList().Count(), 1);
+        QCOMPARE(readAll(m_dic), kTwoWords);
+    }
+
+    void saveCopyFails_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("folder missing") << "no such folder/exc_rus.txt";
+        QTest::newRow("target is a folder") << "folder.txt";
+    }
+    void saveCopyFails()
+    {
+        QFETCH(QString, target);
+        QVERIFY(QDir().mkpath(m_dataDir + QStringLiteral("/folder.txt")));
+        choose(m_dic);
+        m_form->Command2->click();
+        m_dialogs.files.append(m_dataDir + u'/' + target);
+        m_form->Command6->click();
+        const ScriptedDialogs::Shown &box = m_dialogs.shown.last();
+        QCOMPARE(box.text, QStringLiteral("Не удалось сохранить словарь.\nКопия сохранена в рабочем каталоге программы."));
+        QCOMPARE(box.title, QStringLiteral("Ошибка записи файла."));
+        QCOMPARE(box.icon, Dialogs::Icon::None);
+        QCOMPARE(m_form->statusText(), QStringLiteral("Не удалось сохранить словарь..."));
+        QVERIFY(m_form->isEnabled());
+        QCOMPARE(readAll(m_dic), kTwoWords);
+        QCOMPARE(QDir(m_dataDir).entryList(QDir::Files), (QStringList{"exc_rus.bak", "exc_rus.txt"}));
+    }
+
+    void workingCopyUnwritable()
+    {
+        choose(m_dic);
+        m_form->Command2->click();
+        const QString working = m_appDir + QStringLiteral("/exc_rus.txt");
+        QVERIFY(QFile::remove(working));
+        QVERIFY(QDir().mkpath(working)); // a folder where the working copy belongs
+        m_form->entryList().Remove(1);
+
+        m_form->Command6->click(); // save: the working copy cannot be written
+        QVERIFY(m_dialogs.messages().last().contains(working));
+        QVERIFY(m_form->isEnabled());
+        QVERIFY(m_engine.calls.indexOf(QStringLiteral("ReleaseEngine")) < 0);
+        QCOMPARE(readAll(m_dic), kTwoWords);
+
+        m_dialogs.answers.append(true); // discard the removal
+        m_form->Command2->click(); // load: the working copy cannot be replaced
+        QVERIFY(m_dialogs.messages().last().contains(working));
+        QCOMPARE(m_form->entryList().Count(), 1); // the list as it was
+        QVERIFY(m_form->isEnabled());
+    }
+
+    void unsavedEditsAsk()
+    {
+        choose(m_dic);
+        m_form->Command2->click();
+        m_form->entryList().Remove(1);
+        m_dialogs.answers.append(false);
+        m_form->Command2->click();
+        QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Несохранённые изменения будут потеряны. Продолжить?"));
+        QCOMPARE(m_form->entryList().Count(), 1);
+        m_dialogs.answers.append(false);
+        QVERIFY(!m_form->close());
+        QVERIFY(!m_form->hasEnded());
+        m_dialogs.answers.append(true);
+        QVERIFY(m_form->close());
+        QVERIFY(m_form->hasEnded());
+    }
+
+    void unchangedListClosesWithoutQuestion()
+    {
+        choose(m_dic);
+        m_form->Command2->click();
+        const qsizetype shown = m_dialogs.shown.size();
+        QVERIFY(m_form->close());
+        QCOMPARE(m_dialogs.shown.size(), shown);
+    }
+};
+
+QTEST_MAIN(TestWorkflow)
+#include "tst_workflow.moc"
