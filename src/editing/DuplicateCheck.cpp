@@ -1,0 +1,457 @@
+#include "DuplicateCheck.h"
+
+#include "DuplicateCheckHost.h"
+#include "EntryList.h"
+#include "TextHelpers.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+// How the pass works.
+//
+// The check behaves as the plain row-by-row loops it replaces: for each row in
+// turn (the outer row, position ScanOuter) it walks the rows (ScanInner) and
+// removes those with the same word and pronunciation, stepping ScanInner back
+// by 2 after a removal, and it pauses at the first row with the same word and
+// another pronunciation, stepping ScanInner back by 5. Those loops compare
+// every pair of rows and shift the rows behind every single removal; this pass
+// reaches the same removals, the same pause and the same values in near-linear
+// time:
+//
+// - Rows are named by their index at the start of the click ("ids"); removals
+//   are only marked and are applied to the list in one batch when the click
+//   ends, stops or pauses, so ids stay valid and a position is the id plus one
+//   minus the marked ids before it.
+// - Rows are grouped by exact word once per click. The walk of the outer row
+//   only ever acts on rows of its group, so it visits the group's ids in order
+//   instead of every row.
+// - The step back after a removal makes the walk look once more at the row
+//   before the removed one. That row was looked at already, with no effect,
+//   except when the removed row was the first one of the walk: then the row
+//   before it is new to the walk, and if it too repeats the outer row it is
+//   removed and the one before it looked at, and so on ("backward run"). Only
+//   the first walk of a continued click starts past position 0, so only there
+//   can this happen.
+//
+// Two faults of those loops are mended here, and by the plain transcription the
+// tests compare against:
+// - ScanInner is never stepped back below 0 (after a removal or at a conflict),
+//   so no row outside 1..Count is ever addressed.
+// - A removal before the outer row moves ScanOuter back with it, so the outer
+//   row is never taken for another row and removed as its own repeat (possible
+//   when rows were edited or added during a pause).
+
+namespace {
+
+const QString kCaptionCheck = QStringLiteral("Проверить");
+const QString kCaptionStop = QStringLiteral("Стоп");
+const QString kCaptionNext = QStringLiteral("Далее");
+const QString kCaptionChecked = QStringLiteral("Проверка");
+const QString kConflictText = QStringLiteral("Обнаружены разные произношения одного слова!");
+const QString kConflictTitle = QStringLiteral("Lexomat");
+const QString kDoneTitle = QStringLiteral("Готово!");
+
+/// Rows between two looks at the clock: often enough to stay far inside the
+/// event interval, rare enough that reading the clock costs nothing.
+constexpr unsigned kClockStride = 64;
+constexpr std::size_t kBuildStride = 4096;
+
+QString progressText(int outer, int removed)
+{
+    return NumStr(outer) + u' ' + NumStr(removed);
+}
+
+QString doneText(int removed)
+{
+    return QStringLiteral("Обнаружено и удалено ") + NumStr(removed) + QStringLiteral(" повторных элементов.");
+}
+
+/// A fast hash of the UTF-16 code units; only used to group equal words, so
+/// it needs spread, not resistance to crafted input.
+std::uint64_t hashWord(const QString &text)
+{
+    const char *p = reinterpret_cast<const char *>(text.constData());
+    std::size_t bytes = std::size_t(text.size()) * sizeof(QChar);
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (bytes * 0xFF51AFD7ED558CCDull);
+    while (bytes >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+        p += 8;
+        bytes -= 8;
+    }
+    if (bytes) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, bytes);
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+/// One run of the scan, from a click until it ends, pauses or is stopped.
+class DuplicateCheck::Pass final
+{
+public:
+    explicit Pass(DuplicateCheck &check)
+        : m_check(check)
+        , m_rows(check.m_list.rows())
+        , m_number(++check.m_passesStarted)
+    {
+    }
+
+    void run();
+
+    /// Applies the marked removals to the list. Ids are invalid afterwards, so
+    /// the pass must end right after it.
+    void applyRemovals();
+
+    bool m_stopped = false;
+    bool m_abandoned = false;
+
+private:
+    Q_DISABLE_COPY_MOVE(Pass)
+
+    enum class Walk { Done, Paused, Ended };
+
+    /// Groups rows by word; false when the pass ended during it.
+    bool buildGroups();
+    Walk walk(int outer, int start);
+    Walk walkBackward(int outer, int group, int id, const QString &pron);
+    void remove(int id, int outer, int group);
+    void pause(int id);
+    void complete();
+
+    /// At a row of the walk (outer or inner): whether events are due. Reads the
+    /// clock only every few rows.
+    bool eventsDue(bool outerRow);
+    /// Whether the event interval has passed since events were last handled.
+    bool intervalPassed() const;
+    /// Handles events with the current progress text; false when the pass has
+    /// ended inside (stopped, abandoned), with everything already done.
+    bool handleEvents(int removedShown);
+    void showStatus(int outer, int removed);
+
+    DuplicateCheck &m_check;
+    const std::vector<Entry> &m_rows;
+    const std::uint64_t m_number;
+
+    std::vector<char> m_alive;
+    /// The group of each id, -1 for a word that occurs once.
+    std::vector<int> m_groupOf;
+    /// The ids of group g, ascending: m_members[m_groupStart[g] .. m_groupStart[g + 1]).
+    std::vector<int> m_groupStart;
+    std::vector<int> m_members;
+    std::vector<int> m_groupAlive;
+    /// Positions (id + 1) of the rows found to be removed, not yet applied.
+    std::vector<int> m_removed;
+    int m_count = 0;
+
+    QElapsedTimer m_sinceEvents;
+    unsigned m_ticks = 0;
+    /// The progress text a row-by-row check would show now, and what was shown.
+    int m_statusOuter = -1;
+    int m_statusRemoved = -1;
+    int m_shownOuter = -1;
+    int m_shownRemoved = -1;
+};
+
+DuplicateCheck::DuplicateCheck(EntryList &list, DuplicateCheckHost &host)
+    : m_list(list)
+    , m_host(host)
+{
+}
+
+QString DuplicateCheck::initialCaption()
+{
+    return kCaptionCheck;
+}
+
+void DuplicateCheck::Command5Click()
+{
+    if (m_scanRunning) {
+        stop();
+        return;
+    }
+    m_scanRunning = 1;
+    m_host.setCommand5Caption(kCaptionStop);
+    m_host.setFrame1Enabled(false);
+
+    Pass pass(*this);
+    Pass *const enclosing = m_pass;
+    m_pass = &pass;
+    pass.run();
+    m_pass = enclosing;
+}
+
+void DuplicateCheck::stop()
+{
+    // Arrives nested in the running pass's HandleEvents(). The removals are
+    // applied here, so the list is whole before anything else runs; the pass
+    // then finds itself stopped and reports.
+    m_pass->applyRemovals();
+    m_scanRunning = 0;
+    m_host.setCommand5Caption(kCaptionChecked);
+    m_scanInner = m_list.Count();
+    m_scanOuter = m_scanInner;
+    m_host.setFrame1Enabled(true);
+    m_pass->m_stopped = true;
+}
+
+void DuplicateCheck::abandon()
+{
+    if (!m_scanRunning || !m_pass)
+        return;
+    m_pass->applyRemovals();
+    m_scanRunning = 0;
+    m_pass->m_abandoned = true;
+}
+
+void DuplicateCheck::Pass::run()
+{
+    int &outer = m_check.m_scanOuter;
+    int &inner = m_check.m_scanInner;
+    if (inner > 2)
+        inner -= 2;
+    if (outer > 2)
+        outer -= 2;
+    m_count = int(m_rows.size());
+    m_sinceEvents.start();
+
+    if (outer < m_count && !buildGroups())
+        return;
+
+    // No row is removed yet, so the row at position outer + 1 has that id.
+    int id = outer;
+    while (outer < m_count) {
+        ++outer;
+        while (!m_alive[std::size_t(id)])
+            ++id;
+        m_statusOuter = outer;
+        m_statusRemoved = m_check.m_removedCount;
+        if (eventsDue(true) && !handleEvents(m_statusRemoved))
+            return;
+        // Only the first walk of a click starts past 0, and no row is removed
+        // before it, so its start position is also an id.
+        switch (walk(id, inner)) {
+        case Walk::Done:
+            break;
+        case Walk::Paused:
+        case Walk::Ended:
+            return;
+        }
+        inner = 0;
+        ++id;
+    }
+    complete();
+}
+
+bool DuplicateCheck::Pass::buildGroups()
+{
+    const std::size_t n = m_rows.size();
+    m_alive.assign(n, 1);
+    m_groupOf.assign(n, -1);
+
+    // Open addressing over at least twice as many slots as rows; the upper
+    // half of the hash is kept to skip most string comparisons.
+    struct Slot
+    {
+        std::uint32_t tag;
+        int id;
+    };
+    const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
+    const std::size_t mask = slotCount - 1;
+    std::vector<Slot> table(slotCount, Slot{0, -1});
+    int groups = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        if (r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount))
+            return false;
+        const QString &word = m_rows[r].word;
+        const std::uint64_t h = hashWord(word);
+        const auto tag = std::uint32_t(h >> 32);
+        for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
+            Slot &slot = table[i];
+            if (slot.id < 0) {
+                slot = {tag, int(r)};
+                break;
+            }
+            if (slot.tag == tag && m_rows[std::size_t(slot.id)].word == word) {
+                int &first = m_groupOf[std::size_t(slot.id)];
+                if (first < 0)
+                    first = groups++;
+                m_groupOf[r] = first;
+                break;
+            }
+        }
+    }
+
+    m_groupStart.assign(std::size_t(groups) + 1, 0);
+    for (const int g : m_groupOf) {
+        if (g >= 0)
+            ++m_groupStart[std::size_t(g) + 1];
+    }
+    for (std::size_t g = 0; g < std::size_t(groups); ++g)
+        m_groupStart[g + 1] += m_groupStart[g];
+    m_groupAlive.resize(std::size_t(groups));
+    for (std::size_t g = 0; g < std::size_t(groups); ++g)
+        m_groupAlive[g] = m_groupStart[g + 1] - m_groupStart[g];
+    m_members.resize(std::size_t(m_groupStart.back()));
+    std::vector<int> fill(m_groupStart.begin(), m_groupStart.end() - 1);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (const int g = m_groupOf[r]; g >= 0)
+            m_members[std::size_t(fill[std::size_t(g)]++)] = int(r);
+    }
+    return true;
+}
+
+DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walk(int outer, int start)
+{
+    const int group = m_groupOf[std::size_t(outer)];
+    if (group < 0)
+        return Walk::Done;
+    const QString &pron = m_rows[std::size_t(outer)].pron;
+    const int *it = m_members.data() + m_groupStart[std::size_t(group)];
+    const int *const end = m_members.data() + m_groupStart[std::size_t(group) + 1];
+    if (start > 0)
+        it = std::lower_bound(it, end, start);
+    for (; it != end && m_groupAlive[std::size_t(group)] > 1; ++it) {
+        const int id = *it;
+        if (id == outer || !m_alive[std::size_t(id)])
+            continue;
+        if (m_rows[std::size_t(id)].pron != pron) {
+            pause(id);
+            return Walk::Paused;
+        }
+        remove(id, outer, group);
+        // The first row of the walk was removed: the step back lands before it.
+        if (id == start) {
+            const Walk backward = walkBackward(outer, group, id - 1, pron);
+            if (backward != Walk::Done)
+                return backward;
+        }
+        if (eventsDue(false) && !handleEvents(m_check.m_removedCount))
+            return Walk::Ended;
+    }
+    return Walk::Done;
+}
+
+DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walkBackward(int outer, int group, int id, const QString &pron)
+{
+    // Everything before the walk's start is still in the list, untouched.
+    for (; id >= 0; --id) {
+        if (id == outer || m_groupOf[std::size_t(id)] != group)
+            return Walk::Done;
+        if (m_rows[std::size_t(id)].pron != pron) {
+            pause(id);
+            return Walk::Paused;
+        }
+        remove(id, outer, group);
+    }
+    return Walk::Done;
+}
+
+void DuplicateCheck::Pass::remove(int id, int outer, int group)
+{
+    m_alive[std::size_t(id)] = 0;
+    m_removed.push_back(id + 1);
+    --m_groupAlive[std::size_t(group)];
+    --m_count;
+    ++m_check.m_removedCount;
+    if (id < outer)
+        --m_check.m_scanOuter; // the outer row moves up with the rows after the removed one
+}
+
+void DuplicateCheck::Pass::pause(int id)
+{
+    const int position = id + 1 - int(std::count_if(m_removed.begin(), m_removed.end(),
+                                                     [id](int removed) { return removed <= id; }));
+    if (m_statusOuter != m_shownOuter || m_statusRemoved != m_shownRemoved)
+        showStatus(m_statusOuter, m_statusRemoved);
+    applyRemovals();
+    DuplicateCheckHost &host = m_check.m_host;
+    host.showMessage(kConflictText, DuplicateCheckHost::MessageIcon::Exclamation, kConflictTitle);
+    m_check.m_list.Select(position);
+    m_check.m_list.EnsureVisible(position);
+    m_check.m_scanInner = std::max(position - 5, 0);
+    host.setCommand5Caption(kCaptionNext);
+    host.setFrame1Enabled(true);
+    m_check.m_scanRunning = 0;
+    // A click arriving here starts the continuation nested; this pass is done
+    // with every value already in place.
+    host.HandleEvents();
+}
+
+void DuplicateCheck::Pass::complete()
+{
+    // After a stop the status line keeps the text shown when the stop came.
+    if (!m_stopped && m_statusOuter >= 0
+        && (m_statusOuter != m_shownOuter || m_statusRemoved != m_shownRemoved))
+        showStatus(m_statusOuter, m_statusRemoved);
+    applyRemovals();
+    DuplicateCheckHost &host = m_check.m_host;
+    m_check.m_scanOuter = 0;
+    m_check.m_scanInner = 0;
+    m_check.m_scanRunning = 0;
+    host.showMessage(doneText(m_check.m_removedCount), DuplicateCheckHost::MessageIcon::Information, kDoneTitle);
+    host.setCommand5Caption(kCaptionChecked);
+    host.setFrame1Enabled(true);
+    m_check.m_removedCount = 0;
+}
+
+void DuplicateCheck::Pass::applyRemovals()
+{
+    if (m_removed.empty())
+        return;
+    m_check.m_list.RemoveMany(m_removed);
+    m_removed.clear();
+}
+
+bool DuplicateCheck::Pass::eventsDue(bool outerRow)
+{
+    if (m_check.m_eventInterval.count() <= 0)
+        return outerRow;
+    if (++m_ticks % kClockStride != 0)
+        return false;
+    return intervalPassed();
+}
+
+bool DuplicateCheck::Pass::intervalPassed() const
+{
+    const qint64 interval = m_check.m_eventInterval.count();
+    return interval > 0 && m_sinceEvents.elapsed() >= interval;
+}
+
+bool DuplicateCheck::Pass::handleEvents(int removedShown)
+{
+    showStatus(m_check.m_scanOuter, removedShown);
+    m_check.m_host.HandleEvents();
+    m_sinceEvents.start();
+    if (m_abandoned)
+        return false;
+    if (m_stopped) {
+        // A click that came after the stop, in the same event handling, may
+        // have started and finished a pass of its own; then there is nothing
+        // left to report here.
+        if (m_check.m_passesStarted == m_number)
+            complete();
+        return false;
+    }
+    return true;
+}
+
+void DuplicateCheck::Pass::showStatus(int outer, int removed)
+{
+    m_check.m_host.SetStatus(progressText(outer, removed));
+    m_shownOuter = outer;
+    m_shownRemoved = removed;
+}

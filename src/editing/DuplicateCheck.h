@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+
+class DuplicateCheckHost;
+class EntryList;
+
+/// The duplicate check behind the button Command5: one pass over the list
+/// removes every row that repeats an earlier-checked row exactly (same word,
+/// same stored pronunciation, compared case-sensitively) and pauses at the first
+/// word found with two different pronunciations, selecting the second one.
+/// A further click continues a little before that place; a click while the
+/// check runs stops it, and the pass then reports as if it had completed.
+///
+/// The window owns one instance for its lifetime and
+/// - connects Command5's clicked signal to Command5Click();
+/// - implements DuplicateCheckHost, whose HandleEvents() must let a click on
+///   Command5 through (Command5 sits outside Frame1 for that reason);
+/// - gives Command5 the caption "Проверить" in its layout; the check sets the
+///   other captions ("Стоп", "Далее", "Проверка") itself.
+///
+/// Loading a dictionary needs no call: the four values deliberately survive a
+/// load, so a check paused at a conflict continues in the loaded rows at the
+/// kept positions and with the kept count. Nothing else is kept between clicks;
+/// every click reads the rows afresh, so rows added, stored, deleted or
+/// re-sorted during a pause are seen as they are.
+///
+/// While a click runs (caption "Стоп") the rows must not be changed by anyone
+/// else: Frame1 is disabled for that. Removals found while running are applied
+/// in batches, at the latest when the click ends or is stopped.
+///
+/// Positions are held in 32 bits, so lists longer than 32 766 rows are checked
+/// as a whole.
+class DuplicateCheck final
+{
+public:
+    /// Works on @p list and talks to @p host; both must outlive the check.
+    DuplicateCheck(EntryList &list, DuplicateCheckHost &host);
+
+    /// The click on Command5: starts a pass (idle), continues one (paused at a
+    /// conflict) or, when it arrives nested inside HandleEvents() of a running
+    /// pass, stops it. A stop takes effect as soon as HandleEvents() returns.
+    void Command5Click();
+
+    /// Ends a running pass without any further call to the host: the click that
+    /// runs it returns as soon as HandleEvents() returns. The removals found so
+    /// far are applied at once. For the window closing during a check. Does
+    /// nothing when no pass runs.
+    void abandon();
+
+    /// Position of the row currently compared against the others (0 before the first).
+    int ScanOuter() const { return m_scanOuter; }
+    /// Position of the last row compared with it.
+    int ScanInner() const { return m_scanInner; }
+    /// 1 while a pass runs; 0 when idle or paused at a conflict.
+    int ScanRunning() const { return m_scanRunning; }
+    /// Rows removed since the check was last started from the beginning.
+    int RemovedCount() const { return m_removedCount; }
+
+    /// How often a running pass handles events and refreshes the progress text
+    /// in the status line (50 ms unless set). Zero handles them at every row
+    /// taken as the compared row, the rate of a plain row-by-row check.
+    void setEventInterval(std::chrono::milliseconds interval) { m_eventInterval = interval; }
+    std::chrono::milliseconds eventInterval() const { return m_eventInterval; }
+
+    /// The caption Command5 has before the first check.
+    static QString initialCaption();
+
+private:
+    Q_DISABLE_COPY_MOVE(DuplicateCheck)
+
+    class Pass;
+    friend class Pass;
+
+    void stop();
+
+    EntryList &m_list;
+    DuplicateCheckHost &m_host;
+    int m_scanOuter = 0;
+    int m_scanInner = 0;
+    int m_scanRunning = 0;
+    int m_removedCount = 0;
+    std::chrono::milliseconds m_eventInterval{50};
+    /// The innermost pass on the stack, if any.
+    Pass *m_pass = nullptr;
+    /// Passes started so far: tells a stopped pass whether a newer one ran inside it.
+    std::uint64_t m_passesStarted = 0;
+};
