@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtGlobal>
+
+/// Where the engine's PCM goes: 16-bit signed mono samples at the rate given
+/// to begin().
+///
+/// begin(), write() and finish() are called on the speech thread, one
+/// utterance after another; discard() may come from any thread, never at the
+/// same time as write().
+class AudioOutput
+{
+public:
+    virtual ~AudioOutput();
+
+    /// An utterance starts. Returns false when the audio can go nowhere (no
+    /// output device); the utterance is synthesized all the same.
+    virtual bool begin(int sampleRate) = 0;
+    /// The next @p count samples of the utterance.
+    virtual void write(const qint16 *samples, qsizetype count) = 0;
+    /// The utterance is complete; what was written may still be playing.
+    virtual void finish() = 0;
+    /// Drops everything written that has not been heard yet.
+    virtual void discard() = 0;
+};

@@ -1,0 +1,224 @@
+#include "EspeakSpeechEngine.h"
+
+#include "AppPaths.h"
+#include "DictionaryFile.h"
+#include "EspeakTextBuilder.h"
+#include "EspeakThread.h"
+#include "QtAudioOutput.h"
+#include "SpeechMarkup.h"
+#include "StressRebuilder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <espeak-ng/speak_lib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The utterance being synthesized; the eSpeak thread runs one at a time.
+struct Synthesis
+{
+    quint64 generation = 0;
+    const std::atomic<quint64> *current = nullptr;
+    std::mutex *outputMutex = nullptr;
+    AudioOutput *audio = nullptr;
+    qint64 samples = 0;
+    bool stopped = false;
+};
+
+Synthesis *s_synthesis = nullptr;
+
+int synthCallback(short *wav, int count, espeak_EVENT *)
+{
+    Synthesis *s = s_synthesis;
+    if (!s)
+        return 1;
+    if (s->generation != s->current->load()) {
+        s->stopped = true;
+        return 1; // makes espeak_Synth return within one buffer
+    }
+    if (wav && count > 0) {
+        const std::lock_guard lock(*s->outputMutex);
+        if (s->generation != s->current->load()) {
+            s->stopped = true;
+            return 1;
+        }
+        s->audio->write(wav, count);
+        s->samples += count;
+    }
+    return 0;
+}
+
+QString phonemesOf(const QString &word)
+{
+    const QByteArray utf8 = word.toUtf8();
+    const void *text = utf8.constData();
+    QString out;
+    while (text) {
+        const char *ph = espeak_TextToPhonemes(&text, espeakCHARS_UTF8, int(StressRebuilder::separator) << 8);
+        if (ph && *ph) {
+            if (!out.isEmpty())
+                out += u' ';
+            out += QString::fromUtf8(ph);
+        }
+    }
+    return out;
+}
+
+// A few entries showing what the file can say: a different stress, letter
+// case that matters, and a group of words read as one.
+const Entry s_sampleEntries[] = {
+    {QStringLiteral("атлас"), QStringLiteral("<атла<с> /i")},
+    {QStringLiteral("мука"), QStringLiteral("<мука<> /i")},
+    {QStringLiteral("ЦБ"), QStringLiteral("<цэ-бэ<>")},
+    {QStringLiteral("так как"), QStringLiteral("<та<к##как> /i")},
+};
+
+} // namespace
+
+EspeakSpeechEngine::EspeakSpeechEngine(const QString &exceptionsPath, std::unique_ptr<AudioOutput> audio,
+                                       QObject *parent)
+    : QObject(parent)
+    , m_exceptionsPath(exceptionsPath.isEmpty() ? defaultExceptionsPath() : exceptionsPath)
+    , m_audio(audio ? std::move(audio) : std::make_unique<QtAudioOutput>())
+{
+    qRegisterMetaType<UtteranceReport>();
+    if (exceptionsPath.isEmpty() && !QFileInfo(AppPaths::engineDataDir()).isDir())
+        writeSampleDictionary(m_exceptionsPath);
+    // Starts the library initialising while the window comes up.
+    EspeakThread::instance();
+}
+
+EspeakSpeechEngine::~EspeakSpeechEngine()
+{
+    StopAudio();
+    // Every job posted for this engine runs (and returns at once) before this one.
+    EspeakThread::instance().run([] {});
+}
+
+QString EspeakSpeechEngine::defaultExceptionsPath()
+{
+    return AppPaths::join(AppPaths::engineDataDir(), QStringLiteral("exc_rus.txt"));
+}
+
+bool EspeakSpeechEngine::writeSampleDictionary(const QString &path)
+{
+    DictionaryFile::Error error;
+    const auto bytes = DictionaryFile::serialize({std::begin(s_sampleEntries), std::end(s_sampleEntries)}, &error);
+    if (!bytes || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
+}
+
+QString EspeakSpeechEngine::noSoundMessage()
+{
+    return QStringLiteral("Нет устройства вывода звука: речь не слышна.");
+}
+
+void EspeakSpeechEngine::SelectVoice(const QString &name)
+{
+    if (name.compare(QLatin1String(voiceName), Qt::CaseInsensitive) != 0)
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_voice = "ru";
+}
+
+void EspeakSpeechEngine::Speak(const QString &text)
+{
+    const quint64 generation = m_generation.load();
+    EspeakThread::instance().post([this, text, generation] { speakNow(text, generation); });
+}
+
+void EspeakSpeechEngine::StopAudio()
+{
+    const std::lock_guard lock(m_outputMutex);
+    ++m_generation;
+    m_audio->discard();
+}
+
+void EspeakSpeechEngine::ReleaseEngine()
+{
+    StopAudio();
+    const std::lock_guard lock(m_mutex);
+    m_exceptionsStale = true;
+}
+
+void EspeakSpeechEngine::tellOnce(const QString &text)
+{
+    if (m_told)
+        return;
+    m_told = true;
+    emit statusMessage(text);
+}
+
+void EspeakSpeechEngine::reloadExceptionsIfStale()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_exceptionsStale)
+            return;
+        m_exceptionsStale = false;
+    }
+    // A missing or unreadable file means no exceptions, as for the engine itself.
+    const auto entries = DictionaryFile::read(m_exceptionsPath, nullptr);
+    m_exceptions = entries ? ExceptionsDictionary(*entries) : ExceptionsDictionary();
+}
+
+void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
+{
+    if (generation != m_generation.load())
+        return; // dropped by StopAudio while queued
+    EspeakThread &library = EspeakThread::instance();
+    UtteranceReport report;
+    report.text = text;
+    const int rate = library.sampleRate();
+    std::string voice;
+    {
+        const std::lock_guard lock(m_mutex);
+        voice = m_voice;
+    }
+    if (rate <= 0 || !library.selectVoice(voice.c_str())) {
+        tellOnce(QStringLiteral("Речевой движок eSpeak NG не запустился: речь недоступна."));
+        emit utteranceFinished(report);
+        return;
+    }
+    reloadExceptionsIfStale();
+
+    const MarkedText marked = m_exceptions.apply(SpeechMarkup::parse(text));
+    const EspeakTextBuilder::Built built = EspeakTextBuilder::build(marked, phonemesOf);
+    report.rebuiltWords = built.rebuiltWords;
+    report.fallbackWords = built.fallbackWords;
+
+    if (!m_audio->begin(rate))
+        tellOnce(noSoundMessage());
+
+    char *traceText = nullptr;
+    size_t traceSize = 0;
+    FILE *trace = m_trace ? open_memstream(&traceText, &traceSize) : nullptr;
+    if (trace)
+        espeak_SetPhonemeTrace(espeakPHONEMES_SHOW | (int(StressRebuilder::separator) << 8), trace);
+
+    Synthesis synthesis{generation, &m_generation, &m_outputMutex, m_audio.get()};
+    s_synthesis = &synthesis;
+    espeak_SetSynthCallback(synthCallback);
+    const QByteArray input = built.input.toUtf8();
+    espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
+                 espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, nullptr);
+    s_synthesis = nullptr;
+    m_audio->finish();
+
+    if (trace) {
+        espeak_SetPhonemeTrace(0, nullptr);
+        std::fclose(trace);
+        report.phonemes = QString::fromUtf8(traceText, qsizetype(traceSize)).simplified();
+        std::free(traceText);
+    }
+    report.samples = synthesis.samples;
+    report.stopped = synthesis.stopped || generation != m_generation.load();
+    emit utteranceFinished(report);
+}

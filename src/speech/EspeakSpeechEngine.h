@@ -1,0 +1,91 @@
+#pragma once
+
+#include "AudioOutput.h"
+#include "ExceptionsDictionary.h"
+#include "SpeechEngine.h"
+#include "UtteranceReport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+/// The speech engine on eSpeak NG's Russian voice.
+///
+/// Every call returns at once; the work runs on the process's eSpeak thread
+/// (see EspeakThread), one utterance after another. Text goes through the
+/// markup (SpeechMarkup) and, outside brackets, through the exceptions
+/// dictionary, which is read from its file at the first utterance after
+/// construction or after ReleaseEngine. Stressed words are spoken as phoneme
+/// input (StressRebuilder). The PCM goes to an AudioOutput.
+class EspeakSpeechEngine final : public QObject, public SpeechEngine
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EspeakSpeechEngine)
+
+public:
+    /// The voice name the window asks for; it selects eSpeak NG's "ru".
+    static constexpr auto voiceName = "Vocalith Russian";
+
+    /// @p exceptionsPath is the exceptions dictionary; empty means
+    /// defaultExceptionsPath(), and then a missing data folder is created
+    /// with a small sample dictionary. @p audio receives the PCM; null means
+    /// a QtAudioOutput created on the calling thread.
+    explicit EspeakSpeechEngine(const QString &exceptionsPath = {}, std::unique_ptr<AudioOutput> audio = {},
+                                QObject *parent = nullptr);
+    /// Stops speech and waits until the eSpeak thread has let go of this engine.
+    ~EspeakSpeechEngine() override;
+
+    void SelectVoice(const QString &name) override;
+    void Speak(const QString &text) override;
+    void StopAudio() override;
+    void ReleaseEngine() override;
+
+    /// The exceptions file the engine reads.
+    QString exceptionsPath() const { return m_exceptionsPath; }
+    /// AppPaths::engineDataDir() + "/exc_rus.txt".
+    static QString defaultExceptionsPath();
+    /// Writes the sample dictionary to @p path, creating its folder. False on failure.
+    static bool writeSampleDictionary(const QString &path);
+
+    /// With @p on, each report carries the phonemes eSpeak NG spoke.
+    void setPhonemeTrace(bool on) { m_trace = on; }
+
+    /// The status text sent once when there is no sound output.
+    static QString noSoundMessage();
+
+signals:
+    /// A line for the window's status bar. Sent from the eSpeak thread at
+    /// most once per engine: when there is no sound output, or when eSpeak NG
+    /// could not start.
+    void statusMessage(const QString &text);
+    /// One utterance has ended, spoken to the end or stopped. Sent from the
+    /// eSpeak thread.
+    void utteranceFinished(const UtteranceReport &report);
+
+private:
+    void speakNow(const QString &text, quint64 generation);
+    void reloadExceptionsIfStale();
+    void tellOnce(const QString &text);
+
+    const QString m_exceptionsPath;
+    std::unique_ptr<AudioOutput> m_audio;
+
+    /// Raised by StopAudio: utterances of an older generation stop or never start.
+    std::atomic<quint64> m_generation{0};
+    /// Held while the generation changes and the output is cleared, and while
+    /// samples are written, so nothing of a stopped utterance gets through.
+    std::mutex m_outputMutex;
+
+    std::mutex m_mutex;
+    std::string m_voice = "ru";
+    bool m_exceptionsStale = true;
+    std::atomic<bool> m_trace{false};
+
+    // Used on the eSpeak thread only.
+    ExceptionsDictionary m_exceptions;
+    bool m_told = false;
+};

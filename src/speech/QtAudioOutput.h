@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AudioOutput.h"
+
+#include <QObject>
+
+#include <atomic>
+
+class PcmBuffer;
+class QAudioSink;
+
+/// Plays the engine's PCM through Qt Multimedia's default output device.
+///
+/// The sink lives in the thread that created this object and pulls from a
+/// buffer the speech thread fills, so playback never waits for synthesis.
+/// Without an output device, or when the device cannot be opened, begin()
+/// returns false and the samples are dropped.
+class QtAudioOutput final : public QObject, public AudioOutput
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QtAudioOutput)
+
+public:
+    explicit QtAudioOutput(QObject *parent = nullptr);
+    ~QtAudioOutput() override;
+
+    bool begin(int sampleRate) override;
+    void write(const qint16 *samples, qsizetype count) override;
+    void finish() override;
+    void discard() override;
+
+private:
+    /// Creates the sink if needed and starts it pulling; on this object's thread.
+    void startSink(int sampleRate);
+    void stopSink();
+
+    PcmBuffer *m_buffer = nullptr;
+    QAudioSink *m_sink = nullptr;
+    std::atomic<bool> m_usable{false};
+    std::atomic<bool> m_running{false};
+};
