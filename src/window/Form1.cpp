@@ -368,7 +368,9 @@ void Form1::showSelection(int pos)
 
 void Form1::viewCurrentRowChanged(int row)
 {
-    if (m_syncingView || row <= 0)
+    // Only a move the user makes in the list loads the row; the view also moves
+    // its current row by itself when rows are removed around it.
+    if (m_syncingView || row <= 0 || !ListView1->hasFocus())
         return;
     // The user moved in the list, by mouse or keys: the row is loaded as if clicked.
     m_list->Select(row);

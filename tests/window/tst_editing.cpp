@@ -1,0 +1,356 @@
+#include "EntryList.h"
+#include "FakeSpeechEngine.h"
+#include "Form1.h"
+#include "ScriptedDialogs.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+class TestEditing final : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakeSpeechEngine m_engine;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<Form1> m_form;
+
+    EntryList &list() { return m_form->entryList(); }
+
+    void clickRow(int pos)
+    {
+        QTableView *view = m_form->ListView1;
+        view->scrollTo(list().index(pos - 1, 0));
+        const QRect rect = view->visualRect(list().index(pos - 1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // QTest's key clicks know only ASCII; Cyrillic goes in as key text.
+    static void type(QWidget *widget, const QString &text, int delay = -1)
+    {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {}, delay);
+    }
+
+    QStringList words()
+    {
+        QStringList out;
+        for (int pos = 1; pos <= list().Count(); ++pos)
+            out << list().Word(pos);
+        return out;
+    }
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_dialogs = ScriptedDialogs();
+        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_dir->path());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        list().Replace({{"кот", "<ко<т>"}, {"котик", "<ко<тик> /i"}, {"кошка", "<ко<шка>"}, {"кто там", "<кто##та<м> /i"}});
+        m_engine.calls.clear();
+    }
+    void cleanup() { m_form.reset(); }
+
+    void rowClickLoadsRow_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<QString>("spokenPron");
+        QTest::newRow("case-sensitive") << "кот" << "ко<т" << true << "ко<т";
+        QTest::newRow("case-insensitive") << "котик" << "ко<тик" << false << "ко<тик";
+        QTest::newRow("two words") << "кто там" << "кто та<м" << false << "кто та<м";
+    }
+    void rowClickLoadsRow()
+    {
+        QFETCH(QString, word);
+        m_form->Check1->setChecked(true);
+        m_form->Check2->setChecked(!m_form->Check2->isChecked());
+        const int pos = int(words().indexOf(word)) + 1;
+        clickRow(pos);
+        QCOMPARE(list().SelectedPos(), pos);
+        QCOMPARE(m_form->Text2->text(), word);
+        QTEST(m_form->Text3->text(), "display");
+        QTEST(m_form->Check2->isChecked(), "matchCase");
+        QFETCH(QString, spokenPron);
+        QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "Speak:<" + word + ">", "Speak:" + spokenPron}));
+    }
+
+    void selitemLoadsWithoutTouchingCase()
+    {
+        m_form->selitem(0);
+        m_form->selitem(list().Count() + 1);
+        QCOMPARE(list().SelectedPos(), 0);
+        QCOMPARE(m_form->Text2->text(), QString());
+        m_form->Check2->setChecked(true);
+        m_form->Check1->setChecked(true);
+        m_form->selitem(2);
+        QCOMPARE(m_form->ListView1->currentIndex().row(), 1);
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("котик"));
+        QCOMPARE(m_form->Text3->text(), QStringLiteral("ко<тик"));
+        QVERIFY(m_form->Check2->isChecked());
+        QCOMPARE(m_engine.calls, (QStringList{"Speak:<котик>", "Speak:<ко<тик>"}));
+        m_engine.calls.clear();
+        m_form->Check1->setChecked(false);
+        m_form->selitem(1);
+        QVERIFY(m_engine.calls.isEmpty());
+    }
+
+    void addEntry_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<QString>("stored"); // empty: nothing added
+        QTest::newRow("match case") << "a b" << "x" << true << "<x##>";
+        QTest::newRow("ignore case") << "a b" << "x" << false << "<x##> /i";
+        QTest::newRow("empty word") << "" << "x" << false << "";
+        QTest::newRow("empty pron") << "a" << "" << false << "";
+    }
+    void addEntry()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, display);
+        QFETCH(bool, matchCase);
+        QFETCH(QString, stored);
+        m_form->Text2->setText(word);
+        m_form->Text3->setText(display);
+        m_form->Check2->setChecked(matchCase);
+        m_form->Command7->click();
+        if (stored.isEmpty()) {
+            QCOMPARE(list().Count(), 4);
+            return;
+        }
+        QCOMPARE(list().Count(), 5);
+        const int pos = list().SelectedPos();
+        QCOMPARE(list().Word(pos), word);
+        QCOMPARE(list().Pron(pos), stored);
+        QCOMPARE(m_form->ListView1->currentIndex().row(), pos - 1);
+    }
+
+    void refusedEntries_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("colon") << "a:b" << "x";
+        QTest::newRow("tab") << "a\tb" << "x";
+        QTest::newRow("line break") << "a\nb" << "x";
+        QTest::newRow("comment") << "//ab" << "x";
+        QTest::newRow("leading space") << " ab" << "x";
+        QTest::newRow("trailing space") << "ab " << "x";
+        QTest::newRow("word not in cp1251") << "αβ" << "x";
+        QTest::newRow("pron not in cp1251") << "ab" << "x€y✓";
+        QTest::newRow("pron with tab") << "ab" << "x\ty";
+    }
+    void refusedEntries()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, display);
+        m_form->Text2->setText(word);
+        m_form->Text3->setText(display);
+        m_form->Command7->click();
+        QCOMPARE(list().Count(), 4);
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(m_dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
+        m_form->selitem(1);
+        m_form->Text2->setText(word);
+        m_form->Text3->setText(display);
+        m_form->Command12->click();
+        QCOMPARE(list().Word(1), QStringLiteral("кот"));
+        QCOMPARE(list().Pron(1), QStringLiteral("<ко<т>"));
+        QCOMPARE(m_dialogs.shown.size(), 2);
+    }
+
+    void storeEdits()
+    {
+        m_form->selitem(3);
+        m_form->Check1->setChecked(true);
+        m_form->Text2->setText(QStringLiteral("кошки мышки"));
+        m_form->Text3->setText(QStringLiteral("ко<шки"));
+        m_form->Check2->setChecked(true);
+        m_engine.calls.clear();
+        m_form->Command12->click();
+        const int pos = list().SelectedPos();
+        QCOMPARE(pos, 3);
+        QCOMPARE(list().Word(pos), QStringLiteral("кошки мышки"));
+        QCOMPARE(list().Pron(pos), QStringLiteral("<ко<шки##>"));
+        QCOMPARE(m_form->Text3->text(), QStringLiteral("ко<шки ")); // with the padding PackPron added
+        QCOMPARE(m_engine.calls, (QStringList{"Speak:<кошки мышки>", "Speak:<ко<шки >"}));
+        // Empty boxes store an empty pronunciation.
+        m_form->Text2->clear();
+        m_form->Text3->clear();
+        m_form->Check2->setChecked(false);
+        m_form->Command12->click();
+        QCOMPARE(list().Pron(3), QStringLiteral("<> /i"));
+    }
+
+    void nothingSelectedChangesNothing()
+    {
+        QCOMPARE(list().SelectedPos(), 0);
+        m_form->Text2->setText(QStringLiteral("x"));
+        m_form->Text3->setText(QStringLiteral("y"));
+        m_form->Command12->click();
+        m_form->Command10->click();
+        QTest::keyClick(m_form->Text4, Qt::Key_Down);
+        QTest::keyClick(m_form->Text4, Qt::Key_Up);
+        QCOMPARE(words(), (QStringList{"кот", "котик", "кошка", "кто там"}));
+        QCOMPARE(list().SelectedPos(), 0);
+        QVERIFY(m_engine.calls.isEmpty());
+    }
+
+    void deleteEntry()
+    {
+        m_form->selitem(2);
+        m_form->Command10->click();
+        QCOMPARE(words(), (QStringList{"кот", "кошка", "кто там"}));
+        QCOMPARE(list().SelectedPos(), 0);
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("котик")); // the boxes keep their text
+        list().Clear();
+        m_form->Command10->click();
+        QCOMPARE(list().Count(), 0);
+    }
+
+    void copyWord()
+    {
+        m_form->Text2->setText(QStringLiteral("слово"));
+        m_form->Command9->click();
+        QCOMPARE(m_form->Text3->text(), QStringLiteral("слово"));
+    }
+
+    void stressMark_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("selectionLength");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("caretAfter");
+        QTest::newRow("start does nothing") << "слово" << 0 << 0 << false << "слово" << 0;
+        QTest::newRow("middle") << "слово" << 3 << 0 << false << "сло<во" << 4;
+        QTest::newRow("end") << "слово" << 5 << 0 << false << "слово<" << 6;
+        QTest::newRow("selection start") << "слово" << 1 << 2 << false << "с<лово" << 2;
+        QTest::newRow("insert key") << "слово" << 3 << 0 << true << "сло<во" << 4;
+        QTest::newRow("insert key at start") << "слово" << 0 << 0 << true << "слово" << 0;
+    }
+    void stressMark()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(int, selectionLength);
+        QFETCH(bool, byKey);
+        m_form->Text3->setText(text);
+        m_form->Text3->setFocus();
+        if (selectionLength > 0)
+            m_form->Text3->setSelection(caret, selectionLength);
+        else
+            m_form->Text3->setCursorPosition(caret);
+        if (byKey)
+            QTest::keyClick(m_form->Text3, Qt::Key_Insert);
+        else
+            m_form->Command4->click();
+        QTEST(m_form->Text3->text(), "expected");
+        QTEST(m_form->Text3->cursorPosition(), "caretAfter");
+    }
+
+    void searchWaitsForTyping()
+    {
+        m_form->Check1->setChecked(true);
+        m_form->Text4->setFocus();
+        QElapsedTimer clock;
+        clock.start();
+        // Keys arrive through the event loop, as typing does, and so run
+        // inside the waiting searches of the keys before them.
+        int at = 0;
+        for (QChar c : QStringLiteral("кот")) {
+            QTimer::singleShot(at, m_form->Text4, [this, c] { type(m_form->Text4, QString(c)); });
+            at += 150;
+        }
+        // One search, for the whole text, after the typing stopped.
+        QTRY_COMPARE_WITH_TIMEOUT(list().SelectedPos(), 1, 3000);
+        QVERIFY(clock.elapsed() >= 700);
+        QCOMPARE(m_engine.calls, (QStringList{"Speak:<кот>", "Speak:<ко<т>"}));
+    }
+
+    void findWord_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("longer prefix") << "коти" << 2;
+        QTest::newRow("first of two letters") << "кор" << 1;
+        QTest::newRow("case ignored") << "КОТ" << 1;
+        QTest::newRow("nothing matches") << "я" << 4;
+        QTest::newRow("empty text") << "" << 4;
+    }
+    void findWord()
+    {
+        QFETCH(QString, text);
+        m_form->selitem(4);
+        m_form->FindWord(text);
+        QTEST(list().SelectedPos(), "selected");
+    }
+
+    void arrowsAndEnter()
+    {
+        m_form->selitem(3);
+        m_form->Text4->setFocus();
+        m_engine.calls.clear();
+        QTest::keyClick(m_form->Text4, Qt::Key_Down);
+        QCOMPARE(list().SelectedPos(), 4);
+        QCOMPARE(m_form->Text4->text(), QStringLiteral("кто там"));
+        QTest::keyClick(m_form->Text4, Qt::Key_Down); // the last row: nothing
+        QCOMPARE(list().SelectedPos(), 4);
+        m_form->selitem(1);
+        QTest::keyClick(m_form->Text4, Qt::Key_Up, Qt::ShiftModifier); // the first row: nothing
+        QCOMPARE(list().SelectedPos(), 1);
+        QTest::keyClick(m_form->Text4, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(list().SelectedPos(), 2);
+        QVERIFY(m_engine.calls.isEmpty());
+        m_form->Text4->setText(QStringLiteral("Текст как есть"));
+        QTest::keyClick(m_form->Text4, Qt::Key_Return);
+        QCOMPARE(m_engine.calls, QStringList{"Speak:Текст как есть"});
+    }
+
+    void listeningButtons()
+    {
+        m_form->Command8->click();
+        m_form->Command3->click();
+        m_form->Command15->click();
+        m_form->Command11->click();
+        QCOMPARE(m_engine.take(), (QStringList{"Speak:<>", "Speak:", "StopAudio", "Speak:", "StopAudio", "ReleaseEngine"}));
+        m_form->Text2->setText(QStringLiteral("замок"));
+        m_form->Text3->setText(QStringLiteral("за<мок  "));
+        m_form->Text4->setText(QStringLiteral("Старый замок"));
+        m_form->Command8->click();
+        QCOMPARE(QApplication::focusWidget(), m_form->Text2);
+        m_form->Command3->click();
+        QCOMPARE(QApplication::focusWidget(), m_form->Text3);
+        m_form->Command15->click();
+        QCOMPARE(QApplication::focusWidget(), m_form->Text4);
+        QCOMPARE(m_engine.take(), (QStringList{"Speak:<замок>", "Speak:за<мок  ", "StopAudio", "Speak:Старый замок"}));
+    }
+
+    void newEntryFromSearch()
+    {
+        m_form->Text4->setText(QStringLiteral("ёлка"));
+        m_form->Command14->click();
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("ёлка"));
+        QCOMPARE(m_form->Text3->text(), QStringLiteral("ёлка"));
+        QCOMPARE(QApplication::focusWidget(), m_form->Text3);
+    }
+};
+
+QTEST_MAIN(TestEditing)
+#include "tst_editing.moc"
