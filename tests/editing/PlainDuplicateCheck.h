@@ -1,0 +1,104 @@
+#pragma once
+
+#include "DuplicateCheckHost.h"
+#include "EntryList.h"
+#include "TextHelpers.h"
+
+#include <algorithm>
+
+/// The duplicate check written as the plain row-by-row loops it is meant to
+/// behave like: every pair of rows compared, every removal applied at once,
+/// events handled at every outer row. Slow on purpose; the fast check must
+/// agree with it call for call.
+///
+/// The two mends are the same as in the real check: ScanInner never steps
+/// back below 0, and a removal before the outer row moves ScanOuter with it.
+class PlainDuplicateCheck final
+{
+public:
+    PlainDuplicateCheck(EntryList &list, DuplicateCheckHost &host)
+        : m_list(list)
+        , m_host(host)
+    {
+    }
+
+    void Command5Click()
+    {
+        if (m_scanRunning != 0) {
+            m_scanRunning = 0;
+            m_host.setCommand5Caption(QStringLiteral("Проверка"));
+            m_scanInner = m_list.Count();
+            m_scanOuter = m_scanInner;
+            m_host.setFrame1Enabled(true);
+            return;
+        }
+        m_scanRunning = 1;
+        m_host.setCommand5Caption(QStringLiteral("Стоп"));
+        m_host.setFrame1Enabled(false);
+        scan();
+    }
+
+    int ScanOuter() const { return m_scanOuter; }
+    int ScanInner() const { return m_scanInner; }
+    int ScanRunning() const { return m_scanRunning; }
+    int RemovedCount() const { return m_removedCount; }
+
+private:
+    void scan()
+    {
+        if (m_scanInner > 2)
+            m_scanInner -= 2;
+        if (m_scanOuter > 2)
+            m_scanOuter -= 2;
+        int cnt = m_list.Count();
+        while (m_scanOuter < cnt) {
+            ++m_scanOuter;
+            const QString w = m_list.Word(m_scanOuter);
+            const QString p = m_list.Pron(m_scanOuter);
+            m_host.SetStatus(NumStr(m_scanOuter) + u' ' + NumStr(m_removedCount));
+            m_host.HandleEvents();
+            while (m_scanInner < cnt) {
+                ++m_scanInner;
+                if (m_scanInner == m_scanOuter)
+                    continue;
+                if (m_list.Word(m_scanInner) != w)
+                    continue;
+                if (m_list.Pron(m_scanInner) != p) {
+                    m_host.showMessage(QStringLiteral("Обнаружены разные произношения одного слова!"),
+                                       DuplicateCheckHost::MessageIcon::Exclamation, QStringLiteral("Lexomat"));
+                    m_list.Select(m_scanInner);
+                    m_list.EnsureVisible(m_scanInner);
+                    m_scanInner = std::max(m_scanInner - 5, 0);
+                    m_host.setCommand5Caption(QStringLiteral("Далее"));
+                    m_host.setFrame1Enabled(true);
+                    m_scanRunning = 0;
+                    m_host.HandleEvents();
+                    return;
+                }
+                m_list.Remove(m_scanInner);
+                if (m_scanInner < m_scanOuter)
+                    --m_scanOuter;
+                m_scanInner = std::max(m_scanInner - 2, 0);
+                ++m_removedCount;
+                cnt = m_list.Count();
+            }
+            m_scanInner = 0;
+        }
+        m_scanOuter = 0;
+        m_scanInner = 0;
+        m_scanRunning = 0;
+        m_host.showMessage(QStringLiteral("Обнаружено и удалено ") + NumStr(m_removedCount)
+                               + QStringLiteral(" повторных элементов."),
+                           DuplicateCheckHost::MessageIcon::Information, QStringLiteral("Готово!"));
+        m_host.setCommand5Caption(QStringLiteral("Проверка"));
+        m_host.setFrame1Enabled(true);
+        m_removedCount = 0;
+    }
+
+    EntryList &m_list;
+    DuplicateCheckHost &m_host;
+    int m_scanOuter = 0;
+    int m_scanInner = 0;
+    int m_scanRunning = 0;
+    int m_removedCount = 0;
+};

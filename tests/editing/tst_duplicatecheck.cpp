@@ -1,0 +1,539 @@
+#include "DuplicateCheck.h"
+#include "EntryList.h"
+#include "PlainDuplicateCheck.h"
+#include "RecordingCheckHost.h"
+
+#include <QTest>
+
+#include <random>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kConflict = QStringLiteral("! Lexomat: Обнаружены разные произношения одного слова!");
+
+QString done(int removed)
+{
+    return QStringLiteral("i Готово!: Обнаружено и удалено %1 повторных элементов.").arg(removed);
+}
+
+QStringList rowsOf(const EntryList &list)
+{
+    QStringList out;
+    for (int pos = 1; pos <= list.Count(); ++pos)
+        out << list.Word(pos) + u'/' + list.Pron(pos);
+    return out;
+}
+
+Entry entryOf(const QString &row)
+{
+    const qsizetype slash = row.indexOf(u'/');
+    return {row.left(slash), row.mid(slash + 1)};
+}
+
+/// Puts the rows ("word/pron") in the list in exactly this order, as edits
+/// leave them (a loaded list would be sorted).
+void setRows(EntryList &list, const QStringList &rows)
+{
+    list.Replace(std::vector<Entry>(std::size_t(rows.size())));
+    for (int pos = 1; pos <= rows.size(); ++pos) {
+        const Entry e = entryOf(rows[pos - 1]);
+        list.SetWord(pos, e.word);
+        list.SetPron(pos, e.pron);
+    }
+}
+
+/// Applies one edit a user could make during a pause: "pron 2 x", "word 3 A",
+/// "remove 2", "add A x", or "load A/x B/y" (a dictionary loaded in its place).
+void applyEdit(EntryList &list, const QString &edit)
+{
+    const QStringList parts = edit.split(u' ');
+    const QString &op = parts[0];
+    if (op == QLatin1String("pron"))
+        list.SetPron(parts[1].toInt(), parts[2]);
+    else if (op == QLatin1String("word"))
+        list.SetWord(parts[1].toInt(), parts[2]);
+    else if (op == QLatin1String("remove"))
+        list.Remove(parts[1].toInt());
+    else if (op == QLatin1String("add"))
+        list.AddList(parts[1], parts[2], -1);
+    else if (op == QLatin1String("load")) {
+        std::vector<Entry> rows;
+        for (const QString &row : parts.mid(1))
+            rows.push_back(entryOf(row));
+        list.Replace(std::move(rows));
+    } else
+        qFatal("unknown edit %s", qPrintable(edit));
+}
+
+/// Everything a click can leave behind that the user or the window can see.
+struct Outcome
+{
+    QStringList rows;
+    int selected = 0;
+    QStringList log;
+    int outer = 0;
+    int inner = 0;
+    int running = 0;
+    int removed = 0;
+
+    bool operator==(const Outcome &) const = default;
+
+    QString describe() const
+    {
+        return QStringLiteral("rows [%1] selected %2 values %3 %4 %5 %6\n  log: %7")
+            .arg(rows.join(u' '))
+            .arg(selected)
+            .arg(outer)
+            .arg(inner)
+            .arg(running)
+            .arg(removed)
+            .arg(log.join(QStringLiteral(" | ")));
+    }
+};
+
+template<class Check>
+Outcome outcome(const EntryList &list, RecordingCheckHost &host, const Check &check)
+{
+    Outcome o{rowsOf(list), list.SelectedPos(), host.log, check.ScanOuter(), check.ScanInner(),
+              check.ScanRunning(), check.RemovedCount()};
+    host.log.clear();
+    return o;
+}
+
+/// A small random list: few words (two of them differing only in case), most
+/// rows carrying their word's usual pronunciation, so repeats are common and
+/// conflicts happen now and then.
+QStringList randomRows(std::mt19937 &rng, int maxRows)
+{
+    static const QStringList words{QStringLiteral("кот"), QStringLiteral("Кот"), QStringLiteral("дом"),
+                                   QStringLiteral("A"), QStringLiteral("B")};
+    const int distinct = std::uniform_int_distribution<int>(1, 4)(rng);
+    const int count = std::uniform_int_distribution<int>(0, maxRows)(rng);
+    QStringList rows;
+    for (int i = 0; i < count; ++i) {
+        const int w = std::uniform_int_distribution<int>(0, distinct - 1)(rng);
+        const bool usual = std::uniform_int_distribution<int>(0, 5)(rng) != 0;
+        rows << words[w] + u'/' + (usual ? QStringLiteral("p%1").arg(w) : QStringLiteral("q"));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestDuplicateCheck final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onePass_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("stopAtEvents"); // 0: no stop
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("outer");
+        QTest::addColumn<int>("inner");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("status");
+
+        const QString checked = QStringLiteral("Проверка");
+        const QString next = QStringLiteral("Далее");
+        QTest::newRow("one repeat") << QStringList{"A/x", "A/x", "B/y"} << 0 << QStringList{"A/x", "B/y"}
+                                    << QStringList{done(1)} << checked << 0 << 0 << 0 << 0 << "2 1";
+        QTest::newRow("three alike") << QStringList{"A/x", "A/x", "A/x"} << 0 << QStringList{"A/x"}
+                                     << QStringList{done(2)} << checked << 0 << 0 << 0 << 0 << "1 0";
+        QTest::newRow("repeats apart") << QStringList{"A/x", "B/y", "A/x", "C/z", "B/y"} << 0
+                                       << QStringList{"A/x", "B/y", "C/z"} << QStringList{done(2)} << checked << 0
+                                       << 0 << 0 << 0 << "3 2";
+        QTest::newRow("conflict") << QStringList{"A/x", "A/y"} << 0 << QStringList{"A/x", "A/y"}
+                                  << QStringList{kConflict} << next << 2 << 1 << 0 << 0 << "1 0";
+        QTest::newRow("conflict steps back 5")
+            << QStringList{"A/x", "B/b", "C/c", "D/d", "E/e", "F/f", "A/y"} << 0
+            << QStringList{"A/x", "B/b", "C/c", "D/d", "E/e", "F/f", "A/y"} << QStringList{kConflict} << next << 7
+            << 1 << 2 << 0 << "1 0";
+        QTest::newRow("repeat removed, then conflict")
+            << QStringList{"A/x", "A/x", "A/y"} << 0 << QStringList{"A/x", "A/y"} << QStringList{kConflict} << next
+            << 2 << 1 << 0 << 1 << "1 0";
+        QTest::newRow("conflict at a later outer row")
+            << QStringList{"B/b", "A/x", "B/b", "A/y"} << 0 << QStringList{"B/b", "A/x", "A/y"}
+            << QStringList{kConflict} << next << 3 << 2 << 0 << 1 << "2 1";
+        QTest::newRow("case differs") << QStringList{"Кот/x", "кот/x"} << 0 << QStringList{"Кот/x", "кот/x"}
+                                      << QStringList{done(0)} << checked << 0 << 0 << 0 << 0 << "2 0";
+        QTest::newRow("pronunciation case differs")
+            << QStringList{"кот/<ко<т>", "кот/<КО<Т>"} << 0 << QStringList{"кот/<ко<т>", "кот/<КО<Т>"}
+            << QStringList{kConflict} << next << 2 << 1 << 0 << 0 << "1 0";
+        QTest::newRow("empty") << QStringList{} << 0 << QStringList{} << QStringList{done(0)} << checked << 0 << 0
+                               << 0 << 0 << "";
+        QTest::newRow("stop at the first row")
+            << QStringList{"A/x", "A/x", "B/y", "B/y"} << 1 << QStringList{"A/x", "A/x", "B/y", "B/y"}
+            << QStringList{done(0)} << checked << 0 << 0 << 0 << 0 << "1 0";
+        QTest::newRow("stop at the second row")
+            << QStringList{"A/x", "A/x", "B/y", "B/y", "C/z", "C/z"} << 2
+            << QStringList{"A/x", "B/y", "B/y", "C/z", "C/z"} << QStringList{done(1)} << checked << 0 << 0 << 0 << 0
+            << "2 1";
+    }
+
+    void onePass()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, stopAtEvents);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, caption);
+        QFETCH(int, selected);
+        QFETCH(int, outer);
+        QFETCH(int, inner);
+        QFETCH(int, removed);
+        QFETCH(QString, status);
+
+        // Without a stop the outcome must not depend on how often events are handled.
+        const std::vector<std::chrono::milliseconds> intervals =
+            stopAtEvents ? std::vector<std::chrono::milliseconds>{0ms} : std::vector{0ms, 50ms};
+        for (const auto interval : intervals) {
+            EntryList list;
+            setRows(list, rows);
+            RecordingCheckHost host;
+            DuplicateCheck check(list, host);
+            check.setEventInterval(interval);
+            host.onEvents = [&](int call) {
+                if (call == stopAtEvents)
+                    check.Command5Click();
+            };
+
+            check.Command5Click();
+
+            QCOMPARE(rowsOf(list), after);
+            QCOMPARE(host.messages, messages);
+            QCOMPARE(host.caption, caption);
+            QVERIFY(host.frameEnabled);
+            QCOMPARE(list.SelectedPos(), selected);
+            QCOMPARE(check.ScanOuter(), outer);
+            QCOMPARE(check.ScanInner(), inner);
+            QCOMPARE(check.ScanRunning(), 0);
+            QCOMPARE(check.RemovedCount(), removed);
+            QCOMPARE(host.status, status);
+        }
+    }
+
+    void continued_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("edits"); // made while paused at the first conflict
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("messages"); // of the second click
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("outer");
+        QTest::addColumn<int>("inner");
+        QTest::addColumn<int>("removed");
+
+        // The conflict at row 2 steps ScanInner back to 0, not below: the next
+        // click compares row 2 with row 1 and finds the same words again.
+        QTest::newRow("unresolved, found from the other side")
+            << QStringList{"A/x", "A/y"} << QStringList{} << QStringList{"A/x", "A/y"} << QStringList{kConflict} << 1
+            << 2 << 0 << 0;
+        // The repeat at row 1 is removed while the outer row is row 2: the outer
+        // row moves up and must not then be taken for a repeat of itself.
+        QTest::newRow("resolved by storing the same pronunciation")
+            << QStringList{"A/x", "A/y"} << QStringList{"pron 2 x"} << QStringList{"A/x"} << QStringList{done(1)} << 1
+            << 0 << 0 << 0;
+        QTest::newRow("resolved by deleting")
+            << QStringList{"A/x", "A/y", "B/z", "B/z"} << QStringList{"remove 2"} << QStringList{"A/x", "B/z"}
+            << QStringList{done(1)} << 0 << 0 << 0 << 0;
+        QTest::newRow("repeat stored before the outer row")
+            << QStringList{"B/b", "C/c", "D/d", "A/x", "E/e", "A/y"} << QStringList{"word 2 D", "pron 2 d"}
+            << QStringList{"B/b", "D/d", "A/x", "E/e", "A/y"} << QStringList{kConflict} << 5 << 3 << 0 << 1;
+        // Continuing starts the walk of row 2 at row 4; removing row 4 steps
+        // back onto row 3, which that walk had not seen yet.
+        QTest::newRow("step back before the first row walked")
+            << QStringList{"Q/q", "A/a", "B/b", "F/1", "G/2", "H/3", "J/4", "K/5", "L/6", "B/c"}
+            << QStringList{"word 3 A", "pron 3 z", "word 4 A", "pron 4 a"}
+            << QStringList{"Q/q", "A/a", "A/z", "G/2", "H/3", "J/4", "K/5", "L/6", "B/c"} << QStringList{kConflict}
+            << 3 << 2 << 0 << 1;
+        // The added row is appended (the list is out of order after the edit),
+        // selected, and removed as a repeat: nothing is selected afterwards.
+        QTest::newRow("added row repeats an earlier one")
+            << QStringList{"A/x", "A/y", "B/b"} << QStringList{"pron 2 x", "add B b"} << QStringList{"A/x", "B/b"}
+            << QStringList{done(2)} << 0 << 0 << 0 << 0;
+        // The values survive a load: the continuation starts at outer row 2 of
+        // the loaded rows and keeps the count of the row removed before.
+        QTest::newRow("dictionary loaded while paused")
+            << QStringList{"A/x", "A/x", "A/y"} << QStringList{"load A/x A/y B/b"} << QStringList{"A/x", "A/y", "B/b"}
+            << QStringList{kConflict} << 1 << 2 << 0 << 1;
+    }
+
+    void continued()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, messages);
+        QFETCH(int, selected);
+        QFETCH(int, outer);
+        QFETCH(int, inner);
+        QFETCH(int, removed);
+
+        EntryList list;
+        setRows(list, rows);
+        RecordingCheckHost host;
+        DuplicateCheck check(list, host);
+        check.Command5Click();
+        QCOMPARE(host.caption, QStringLiteral("Далее"));
+        QCOMPARE(host.messages, QStringList{kConflict});
+
+        for (const QString &edit : edits)
+            applyEdit(list, edit);
+        host.messages.clear();
+        check.Command5Click();
+
+        QCOMPARE(rowsOf(list), after);
+        QCOMPARE(host.messages, messages);
+        QCOMPARE(host.caption, messages.last() == kConflict ? QStringLiteral("Далее") : QStringLiteral("Проверка"));
+        QVERIFY(host.frameEnabled);
+        QCOMPARE(list.SelectedPos(), selected);
+        QCOMPARE(check.ScanOuter(), outer);
+        QCOMPARE(check.ScanInner(), inner);
+        QCOMPARE(check.RemovedCount(), removed);
+    }
+
+    void stopFromInsideEvents()
+    {
+        EntryList list;
+        setRows(list, {"A/x", "A/x", "B/y", "B/y"});
+        RecordingCheckHost host;
+        DuplicateCheck check(list, host);
+        check.setEventInterval(0ms);
+        QStringList seenWhileRunning;
+        host.onEvents = [&](int call) {
+            seenWhileRunning << QStringLiteral("%1 %2 %3").arg(host.caption).arg(host.frameEnabled).arg(check.ScanRunning());
+            if (call == 2) {
+                check.Command5Click();
+                // The stop is complete when the click returns: the rows found
+                // so far are gone and both positions stand at the end.
+                QCOMPARE(rowsOf(list), (QStringList{"A/x", "B/y", "B/y"}));
+                QCOMPARE(check.ScanOuter(), 3);
+                QCOMPARE(check.ScanInner(), 3);
+                QCOMPARE(check.ScanRunning(), 0);
+            }
+        };
+
+        check.Command5Click();
+
+        QCOMPARE(seenWhileRunning, (QStringList{"Стоп 0 1", "Стоп 0 1"}));
+        QCOMPARE(host.log, (QStringList{"caption Стоп", "frame off", "status 1 0", "events", "status 2 1", "events",
+                                        "caption Проверка", "frame on", "message " + done(1), "caption Проверка",
+                                        "frame on"}));
+        QCOMPARE(check.RemovedCount(), 0);
+
+        // The next click starts again from the top.
+        host.log.clear();
+        host.onEvents = nullptr;
+        check.Command5Click();
+        QCOMPARE(host.log.mid(0, 3), (QStringList{"caption Стоп", "frame off", "status 1 0"}));
+        QCOMPARE(rowsOf(list), (QStringList{"A/x", "B/y"}));
+        QCOMPARE(host.messages.last(), done(1));
+    }
+
+    void abandonEndsQuietly()
+    {
+        EntryList list;
+        setRows(list, {"A/x", "A/x", "B/y", "B/y"});
+        RecordingCheckHost host;
+        DuplicateCheck check(list, host);
+        check.setEventInterval(0ms);
+        host.onEvents = [&](int call) {
+            if (call == 2)
+                check.abandon();
+        };
+
+        check.Command5Click();
+
+        QCOMPARE(host.log, (QStringList{"caption Стоп", "frame off", "status 1 0", "events", "status 2 1", "events"}));
+        QCOMPARE(rowsOf(list), (QStringList{"A/x", "B/y", "B/y"}));
+        QCOMPARE(check.ScanRunning(), 0);
+    }
+
+    /// Thousands of small random lists, clicked until the pass completes, with
+    /// random edits during the pauses, random clicks arriving inside event
+    /// handling (stops, and continuations inside a pause's event handling), and
+    /// random loads: the check and the plain loops must agree after every click.
+    void matchesPlainLoops()
+    {
+        int conflicts = 0;
+        int stops = 0;
+        for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
+            std::mt19937 rng(seed);
+            const QStringList rows = randomRows(rng, 14);
+            EntryList fastList;
+            EntryList plainList;
+            if (rng() % 2) {
+                setRows(fastList, rows);
+                setRows(plainList, rows);
+            } else {
+                applyEdit(fastList, QStringLiteral("load ") + rows.join(u' '));
+                applyEdit(plainList, QStringLiteral("load ") + rows.join(u' '));
+            }
+            RecordingCheckHost fastHost;
+            RecordingCheckHost plainHost;
+            DuplicateCheck fast(fastList, fastHost);
+            fast.setEventInterval(0ms);
+            PlainDuplicateCheck plain(plainList, plainHost);
+
+            // Both hosts draw the same clicks as long as both see the same calls.
+            const std::uint32_t clickSeed = rng();
+            std::mt19937 fastClicks(clickSeed);
+            std::mt19937 plainClicks(clickSeed);
+            int fastDepth = 0;
+            int plainDepth = 0;
+            auto clicker = [](auto &check, std::mt19937 &clicks, int &depth) {
+                return [&check, &clicks, &depth](int) {
+                    if (depth < 3 && clicks() % 8 == 0) {
+                        ++depth;
+                        check.Command5Click();
+                        --depth;
+                    }
+                };
+            };
+            fastHost.onEvents = clicker(fast, fastClicks, fastDepth);
+            plainHost.onEvents = clicker(plain, plainClicks, plainDepth);
+
+            QStringList history{QStringLiteral("rows [%1]").arg(rowsOf(plainList).join(u' '))};
+            for (int click = 0; click < 12; ++click) {
+                fast.Command5Click();
+                plain.Command5Click();
+                const Outcome f = outcome(fastList, fastHost, fast);
+                const Outcome p = outcome(plainList, plainHost, plain);
+                history << QStringLiteral("click: ") + p.describe();
+                if (!(f == p)) {
+                    QFAIL(qPrintable(QStringLiteral("seed %1\n%2\nfast gave: %3")
+                                         .arg(seed)
+                                         .arg(history.join(u'\n'))
+                                         .arg(f.describe())));
+                }
+                conflicts += p.log.contains(QStringLiteral("message ") + kConflict);
+                stops += p.log.contains(QStringLiteral("caption Проверка")) && p.log.count(QStringLiteral("caption Проверка")) > 1;
+                if (p.running == 0 && p.outer == 0 && p.removed == 0 && rng() % 3 == 0)
+                    break;
+
+                // Edits while paused (or idle), the same on both lists.
+                const int edits = std::uniform_int_distribution<int>(0, 3)(rng);
+                for (int e = 0; e < edits; ++e) {
+                    const int count = plainList.Count();
+                    const int pos = count ? std::uniform_int_distribution<int>(1, count)(rng) : 0;
+                    QString edit;
+                    switch (rng() % 7) {
+                    case 0:
+                        if (pos)
+                            edit = QStringLiteral("pron %1 p%2").arg(pos).arg(rng() % 3);
+                        break;
+                    case 1:
+                        if (pos)
+                            edit = QStringLiteral("word %1 %2").arg(pos).arg(rng() % 2 ? "A" : "кот");
+                        break;
+                    case 2:
+                        if (pos)
+                            edit = QStringLiteral("remove %1").arg(pos);
+                        break;
+                    case 3:
+                        edit = QStringLiteral("add %1 p%2").arg(rng() % 2 ? "B" : "кот").arg(rng() % 2);
+                        break;
+                    case 4: {
+                        const QStringList loaded = randomRows(rng, 10);
+                        edit = QStringLiteral("load ") + loaded.join(u' ');
+                        break;
+                    }
+                    case 5:
+                        fastList.ColumnClick(2);
+                        plainList.ColumnClick(2);
+                        history << QStringLiteral("sort by pronunciation");
+                        break;
+                    default:
+                        if (pos) {
+                            fastList.Select(pos);
+                            plainList.Select(pos);
+                            history << QStringLiteral("select %1").arg(pos);
+                        }
+                        break;
+                    }
+                    if (!edit.isEmpty()) {
+                        applyEdit(fastList, edit);
+                        applyEdit(plainList, edit);
+                        history << edit;
+                    }
+                }
+            }
+        }
+        // The random lists must have reached the interesting paths often.
+        QVERIFY2(conflicts > 1000, qPrintable(QString::number(conflicts)));
+        QVERIFY2(stops > 200, qPrintable(QString::number(stops)));
+    }
+
+    /// Larger lists with the real event interval, conflicts resolved one way or
+    /// another after each pause, until the pass completes.
+    void matchesPlainLoopsOnLargerLists()
+    {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            std::mt19937 rng(seed);
+            std::vector<Entry> rows;
+            for (int i = 0; i < 1500; ++i) {
+                const int roll = int(rng() % 100);
+                if (!rows.empty() && roll < 12) {
+                    rows.push_back(rows[rng() % rows.size()]);
+                } else if (!rows.empty() && roll < 13) {
+                    Entry e = rows[rng() % rows.size()];
+                    e.pron += u'!';
+                    rows.push_back(e);
+                } else {
+                    QString word;
+                    for (int n = 2 + int(rng() % 4); n > 0; --n)
+                        word += QChar(u'а' + char16_t(rng() % 4));
+                    if (rng() % 5 == 0)
+                        word[0] = word[0].toUpper();
+                    rows.push_back({word, u'<' + word + u'>'});
+                }
+            }
+            EntryList fastList;
+            EntryList plainList;
+            fastList.Replace(rows);
+            plainList.Replace(rows);
+            RecordingCheckHost fastHost;
+            RecordingCheckHost plainHost;
+            DuplicateCheck fast(fastList, fastHost);
+            PlainDuplicateCheck plain(plainList, plainHost);
+
+            for (int click = 0; click < 200; ++click) {
+                fast.Command5Click();
+                plain.Command5Click();
+                QCOMPARE(rowsOf(fastList), rowsOf(plainList));
+                QCOMPARE(fastList.SelectedPos(), plainList.SelectedPos());
+                QCOMPARE(fastHost.messages, plainHost.messages);
+                QCOMPARE(fastHost.caption, plainHost.caption);
+                QCOMPARE(fastHost.frameEnabled, plainHost.frameEnabled);
+                QCOMPARE(fastHost.status, plainHost.status);
+                QCOMPARE(fast.ScanOuter(), plain.ScanOuter());
+                QCOMPARE(fast.ScanInner(), plain.ScanInner());
+                QCOMPARE(fast.RemovedCount(), plain.RemovedCount());
+                if (plainHost.caption != QStringLiteral("Далее"))
+                    break;
+                const int pos = plainList.SelectedPos();
+                if (click % 3 == 0) {
+                    fastList.Remove(pos);
+                    plainList.Remove(pos);
+                } else if (click % 3 == 1) {
+                    const QString word = plainList.Word(pos) + QStringLiteral("я");
+                    fastList.SetWord(pos, word);
+                    plainList.SetWord(pos, word);
+                }
+                // else: continue without resolving; the same pair is met again.
+            }
+            QCOMPARE(plainHost.caption, QStringLiteral("Проверка"));
+            QVERIFY(plainHost.messages.size() > 3);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDuplicateCheck)
+#include "tst_duplicatecheck.moc"
