@@ -97,6 +97,9 @@ bool isVowelPhoneme(QStringView name)
     if (name.isEmpty() || name.startsWith(u"@-") || name == u"I^")
         return false;
     static const QString starts = QStringLiteral("aAeEiIoOuUyYV@0368&");
+    // "ja" and "ju" are [j] and the vowel in one phoneme.
+    if (name.size() >= 2 && name.front() == u'j')
+        return starts.contains(name.at(1));
     return starts.contains(name.front());
 }
 
@@ -142,7 +145,7 @@ Result rebuild(const QString &word, const std::vector<int> &marked, const QStrin
     if (vowelPhonemes != int(letters.size()) || marked.back() >= int(letters.size()) || marked.front() < 0)
         return {};
 
-    const int primary = marked.front();
+    const int primary = marked.back();
     const int original = primaryStressIndex(names);
     if (marked.size() == 1 && primary == original)
         return {Outcome::AlreadyStressed, {}};
@@ -159,7 +162,7 @@ Result rebuild(const QString &word, const std::vector<int> &marked, const QStrin
         if (context.iotated && (context.letter == u'я' || context.letter == u'ю') && !out.isEmpty()
             && out.back() == u"j")
             context.iotated = false;
-        const bool secondary = std::find(marked.begin() + 1, marked.end(), vowel) != marked.end();
+        const bool secondary = vowel != primary && std::find(marked.begin(), marked.end(), vowel) != marked.end();
         const Place was = placeOf(vowel, original);
         const Place now = vowel == primary || secondary ? Place::Stressed : placeOf(vowel, primary);
         QString phoneme;

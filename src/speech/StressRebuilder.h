@@ -44,9 +44,10 @@ QStringList splitPhonemes(const QString &phonemes);
 int primaryStressIndex(const QStringList &names);
 
 /// Rebuilds @p word (lower case, Cyrillic letters only) for the stress marks
-/// at @p marked (indexes among its vowel letters, ascending; the first is the
-/// primary stress, the others secondary) from @p phonemes, eSpeak NG's own
-/// phonemes for the word with names separated by StressRebuilder::separator.
+/// at @p marked (indexes among its vowel letters, ascending; the last is the
+/// primary stress, as in Russian compounds, the others secondary) from
+/// @p phonemes, eSpeak NG's own phonemes for the word with names separated by
+/// StressRebuilder::separator.
 Result rebuild(const QString &word, const std::vector<int> &marked, const QString &phonemes);
 
 } // namespace StressRebuilder
