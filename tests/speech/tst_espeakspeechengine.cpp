@@ -1,0 +1,362 @@
+#include "AppPaths.h"
+#include "CapturingAudioOutput.h"
+#include "DictionaryFile.h"
+#include "EspeakSpeechEngine.h"
+#include "SpeechMarkup.h"
+#include "StressRebuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+class TestEspeakSpeechEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void stressAtEachVowel_data();
+    void stressAtEachVowel();
+    void stressEspeakAlreadyUses_data();
+    void stressEspeakAlreadyUses();
+    void pcmIsSpeech();
+    void stopCutsOffAndDropsTheQueue();
+    void releaseReadsTheExceptionsAgain();
+    void userTextIsReadAsText_data();
+    void userTextIsReadAsText();
+    void unknownVoiceKeepsRussian();
+    void noSoundOutputSaidOnce();
+    void noDeviceWithQtAudio();
+    void missingDataFolderGetsSample();
+
+private:
+    /// Speaks @p text and waits for its report (the wait only guards against a hang).
+    UtteranceReport say(const QString &text);
+    void writeExceptions(const std::vector<Entry> &entries);
+    void makeEngine(std::unique_ptr<CapturingAudioOutput> audio = std::make_unique<CapturingAudioOutput>());
+
+    QTemporaryDir m_dir;
+    QString m_exceptions;
+    CapturingAudioOutput *m_audio = nullptr;
+    std::unique_ptr<EspeakSpeechEngine> m_engine;
+    QList<UtteranceReport> m_reports;
+};
+
+namespace {
+
+constexpr int kHangGuardMs = 120000;
+
+const QStringList s_words = {
+    QStringLiteral("замок"), QStringLiteral("мука"), QStringLiteral("молоко"), QStringLiteral("слово"),
+    QStringLiteral("хлопок"), QStringLiteral("писать"), QStringLiteral("атлас"), QStringLiteral("дорога"),
+    QStringLiteral("берег"), QStringLiteral("ёлка"), QStringLiteral("вперёд"),
+};
+
+int vowelLetters(const QString &word)
+{
+    return int(std::count_if(word.begin(), word.end(), SpeechMarkup::isVowel));
+}
+
+/// @p word with "<" after its vowel number @p vowel.
+QString marked(const QString &word, int vowel)
+{
+    QString out;
+    int seen = 0;
+    for (const QChar c : word) {
+        out += c;
+        if (SpeechMarkup::isVowel(c) && seen++ == vowel)
+            out += u'<';
+    }
+    return out;
+}
+
+QStringList vowelPhonemes(const QString &phonemes)
+{
+    QStringList out;
+    for (const QString &name : StressRebuilder::splitPhonemes(QString(phonemes).replace(u' ', u'|'))) {
+        if (StressRebuilder::isVowelPhoneme(name))
+            out.append(name);
+    }
+    return out;
+}
+
+} // namespace
+
+void TestEspeakSpeechEngine::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_exceptions = m_dir.filePath(QStringLiteral("exc_rus.txt"));
+}
+
+void TestEspeakSpeechEngine::init()
+{
+    QFile::remove(m_exceptions);
+    m_reports.clear();
+    makeEngine();
+}
+
+void TestEspeakSpeechEngine::cleanup()
+{
+    m_engine.reset();
+    m_audio = nullptr;
+}
+
+void TestEspeakSpeechEngine::makeEngine(std::unique_ptr<CapturingAudioOutput> audio)
+{
+    m_engine.reset();
+    m_audio = audio.get();
+    m_engine = std::make_unique<EspeakSpeechEngine>(m_exceptions, std::move(audio));
+    m_engine->setPhonemeTrace(true);
+    m_engine->SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
+    // Queued to this thread: the reports are read here.
+    connect(m_engine.get(), &EspeakSpeechEngine::utteranceFinished, this,
+            [this](const UtteranceReport &r) { m_reports.append(r); });
+}
+
+UtteranceReport TestEspeakSpeechEngine::say(const QString &text)
+{
+    const qsizetype before = m_reports.size();
+    m_engine->Speak(text);
+    if (!QTest::qWaitFor([&] { return m_reports.size() > before; }, kHangGuardMs))
+        return {};
+    return m_reports.back();
+}
+
+void TestEspeakSpeechEngine::writeExceptions(const std::vector<Entry> &entries)
+{
+    DictionaryFile::Error error;
+    const auto bytes = DictionaryFile::serialize(entries, &error);
+    QVERIFY(bytes);
+    QFile file(m_exceptions);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(*bytes), bytes->size());
+}
+
+void TestEspeakSpeechEngine::stressAtEachVowel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("vowel");
+    QTest::addColumn<int>("vowels");
+
+    for (const QString &word : s_words) {
+        for (int v = 0; v < vowelLetters(word); ++v) {
+            const QString m = marked(word, v);
+            QTest::addRow("%s", qPrintable(m)) << m << v << vowelLetters(word);
+            QTest::addRow("<%s>", qPrintable(m)) << u'<' + m + u'>' << v << vowelLetters(word);
+        }
+    }
+}
+
+void TestEspeakSpeechEngine::stressAtEachVowel()
+{
+    QFETCH(QString, text);
+    QFETCH(int, vowel);
+    QFETCH(int, vowels);
+
+    const UtteranceReport report = say(text);
+    QCOMPARE(report.text, text);
+    QCOMPARE(report.fallbackWords, 0);
+    const QStringList spoken = vowelPhonemes(report.phonemes);
+    QCOMPARE(spoken.size(), vowels);
+    QCOMPARE(StressRebuilder::primaryStressIndex(spoken), vowel);
+    // Reduced again around the new stress: full [o] is heard only under stress.
+    for (int i = 0; i < spoken.size(); ++i) {
+        if (i != vowel)
+            QVERIFY2(spoken[i] != u"o" && spoken[i] != u"8", qPrintable(report.phonemes));
+    }
+}
+
+void TestEspeakSpeechEngine::stressEspeakAlreadyUses_data()
+{
+    QTest::addColumn<QString>("word");
+    for (const QString &word : s_words)
+        QTest::newRow(qPrintable(word)) << word;
+}
+
+void TestEspeakSpeechEngine::stressEspeakAlreadyUses()
+{
+    QFETCH(QString, word);
+    const UtteranceReport plain = say(word);
+    const int stressed = StressRebuilder::primaryStressIndex(vowelPhonemes(plain.phonemes));
+    QVERIFY(stressed >= 0);
+    const UtteranceReport forced = say(marked(word, stressed));
+    QCOMPARE(forced.phonemes, plain.phonemes);
+    QCOMPARE(forced.rebuiltWords, 0);
+    QCOMPARE(forced.fallbackWords, 0);
+}
+
+void TestEspeakSpeechEngine::pcmIsSpeech()
+{
+    const UtteranceReport word = say(QStringLiteral("<молоко>"));
+    const std::vector<qint16> pcm = m_audio->samples();
+    QCOMPARE(qint64(pcm.size()), word.samples);
+    QCOMPARE(m_audio->sampleRate(), 22050);
+    // A three-syllable word: well over a fifth of a second, well under three.
+    QVERIFY2(pcm.size() > 22050 / 5 && pcm.size() < 3 * 22050, qPrintable(QString::number(pcm.size())));
+    double energy = 0;
+    int peak = 0;
+    for (qint16 s : pcm) {
+        energy += double(s) * s;
+        peak = std::max(peak, std::abs(int(s)));
+    }
+    QVERIFY2(std::sqrt(energy / double(pcm.size())) > 300, "the samples are close to silence");
+    QVERIFY(peak > 3000);
+
+    const UtteranceReport sentence = say(QStringLiteral("<молоко, хлеб и масло>"));
+    QVERIFY(sentence.samples > 2 * word.samples);
+}
+
+void TestEspeakSpeechEngine::stopCutsOffAndDropsTheQueue()
+{
+    QString longText;
+    for (int i = 0; i < 30; ++i)
+        longText += QStringLiteral("Над рекой стоял старый деревянный дом с высокой крышей. ");
+    const UtteranceReport full = say(longText);
+    QVERIFY(!full.stopped);
+    m_audio->clear();
+    m_reports.clear();
+
+    m_engine->Speak(longText);
+    m_engine->Speak(QStringLiteral("раз"));
+    m_engine->Speak(QStringLiteral("два"));
+    QVERIFY(QTest::qWaitFor([&] { return m_audio->sampleCount() > 0; }, kHangGuardMs));
+    m_engine->StopAudio();
+    const UtteranceReport next = say(QStringLiteral("три"));
+
+    QCOMPARE(m_reports.size(), 2);
+    const UtteranceReport &cut = m_reports.front();
+    QCOMPARE(cut.text, longText);
+    QVERIFY(cut.stopped);
+    QVERIFY2(cut.samples < full.samples / 2, qPrintable(QStringLiteral("%1 of %2").arg(cut.samples).arg(full.samples)));
+    QCOMPARE(m_audio->leakedAfterDiscard(), 0);
+    QCOMPARE(next.text, QStringLiteral("три"));
+    QVERIFY(!next.stopped);
+    QVERIFY(next.samples > 0);
+    QCOMPARE(qint64(m_audio->sampleCount()), cut.samples + next.samples);
+}
+
+void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
+{
+    const QString dog = say(QStringLiteral("<пёс>")).phonemes;
+    const QString mouse = say(QStringLiteral("<мышь>")).phonemes;
+    const QString cat = say(QStringLiteral("<кот>")).phonemes;
+    QVERIFY(dog != mouse && dog != cat);
+
+    // The file is read at the first use after a release, not before.
+    m_engine->ReleaseEngine();
+    writeExceptions({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
+    writeExceptions({{QStringLiteral("кот"), QStringLiteral("<мышь>")}});
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
+
+    m_engine->StopAudio();
+    m_engine->ReleaseEngine();
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, mouse);
+    QCOMPARE(say(QStringLiteral("<кот>")).phonemes, cat);
+
+    QVERIFY(QFile::remove(m_exceptions));
+    m_engine->ReleaseEngine();
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, cat);
+}
+
+void TestEspeakSpeechEngine::userTextIsReadAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("fromDictionary");
+
+    // What would be spoken if the brackets or tags took effect is different
+    // from the reference; read as text, the reference's phonemes are heard.
+    QTest::newRow("phoneme brackets") << "[[кот]]" << "кот" << false;
+    QTest::newRow("phoneme brackets, stressed") << "[[за<мок]]" << "за<мок" << false;
+    QTest::newRow("phoneme brackets in brackets") << "<[[кот]]>" << "кот" << false;
+    QTest::newRow("ssml tags") << "<say-as interpret-as=\"characters\">кот</say-as>" << "кот" << false;
+    QTest::newRow("ssml break") << "кот<break time=\"3s\"/>пёс" << "пёс" << false;
+    QTest::newRow("phoneme brackets from the dictionary") << "пёс" << "кот" << true;
+}
+
+void TestEspeakSpeechEngine::userTextIsReadAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reference);
+    QFETCH(bool, fromDictionary);
+
+    if (fromDictionary) {
+        writeExceptions({{QStringLiteral("пёс"), QStringLiteral("<[[кот]]>")}});
+        m_engine->ReleaseEngine();
+    }
+    const QString expected = say(reference).phonemes;
+    QVERIFY(!expected.isEmpty());
+    const UtteranceReport report = say(text);
+    QVERIFY2(report.phonemes.contains(expected), qPrintable(report.phonemes));
+}
+
+void TestEspeakSpeechEngine::unknownVoiceKeepsRussian()
+{
+    const QString russian = say(QStringLiteral("кот")).phonemes;
+    m_engine->SelectVoice(QStringLiteral("en"));
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, russian);
+    m_engine->SelectVoice(QStringLiteral("English"));
+    m_engine->SelectVoice(QStringLiteral("Vocalith Russian"));
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, russian);
+}
+
+void TestEspeakSpeechEngine::noSoundOutputSaidOnce()
+{
+    makeEngine(std::make_unique<CapturingAudioOutput>(false));
+    QSignalSpy status(m_engine.get(), &EspeakSpeechEngine::statusMessage);
+    QVERIFY(say(QStringLiteral("кот")).samples > 0);
+    QVERIFY(say(QStringLiteral("пёс")).samples > 0);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.front().front().toString(), EspeakSpeechEngine::noSoundMessage());
+}
+
+void TestEspeakSpeechEngine::noDeviceWithQtAudio()
+{
+    // This machine has no sound card: the real output must say so and drop the audio.
+    m_engine.reset();
+    EspeakSpeechEngine engine(m_exceptions);
+    QStringList texts;
+    connect(&engine, &EspeakSpeechEngine::statusMessage, this, [&](const QString &t) { texts.append(t); });
+    int finished = 0;
+    connect(&engine, &EspeakSpeechEngine::utteranceFinished, this, [&](const UtteranceReport &) { ++finished; });
+    engine.Speak(QStringLiteral("кот"));
+    engine.Speak(QStringLiteral("пёс"));
+    QVERIFY(QTest::qWaitFor([&] { return finished == 2; }, kHangGuardMs));
+    QCOMPARE(texts, QStringList{EspeakSpeechEngine::noSoundMessage()});
+}
+
+void TestEspeakSpeechEngine::missingDataFolderGetsSample()
+{
+    const QString dataDir = AppPaths::engineDataDir();
+    QVERIFY(dataDir.contains(QLatin1String("qttest")));
+    QDir(dataDir).removeRecursively();
+
+    {
+        EspeakSpeechEngine engine;
+        QCOMPARE(engine.exceptionsPath(), dataDir + QStringLiteral("/exc_rus.txt"));
+        const auto entries = DictionaryFile::read(engine.exceptionsPath(), nullptr);
+        QVERIFY(entries);
+        QVERIFY(!entries->empty());
+    }
+
+    // An existing folder is left as it is.
+    QVERIFY(QFile::remove(dataDir + QStringLiteral("/exc_rus.txt")));
+    {
+        EspeakSpeechEngine engine;
+    }
+    QVERIFY(!QFile::exists(dataDir + QStringLiteral("/exc_rus.txt")));
+    QDir(dataDir).removeRecursively();
+}
+
+QTEST_GUILESS_MAIN(TestEspeakSpeechEngine)
+#include "tst_espeakspeechengine.moc"
