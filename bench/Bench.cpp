@@ -2,7 +2,7 @@
 
 #include "DictGen.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -109,7 +109,10 @@ const bool s_emptyChild = Bench::registerChild("empty", [](const QStringList &) 
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The window's figures paint off screen; nothing is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QTextStream out(stdout);
 

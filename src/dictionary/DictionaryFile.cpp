@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "EntryList.h"
 #include "FileCopy.h"
+#include "Parallel.h"
 #include "TextHelpers.h"
 
 #include <QFile>
@@ -51,12 +52,12 @@ QString describe(const QFileDevice &file)
 
 } // namespace
 
-std::vector<Entry> parse(QByteArrayView bytes)
+namespace {
+
+// The entry lines of [begin, end), which starts at the beginning of a line.
+void parseRange(const char *data, qsizetype begin, qsizetype size, std::vector<Entry> &rows)
 {
-    std::vector<Entry> rows;
-    const char *data = bytes.data();
-    const qsizetype size = bytes.size();
-    qsizetype start = 0;
+    qsizetype start = begin;
     while (start < size) {
         // A line ends at CR (CR LF counts as one end) or at the end of the data.
         const void *cr = memchr(data + start, '\r', std::size_t(size - start));
@@ -70,6 +71,50 @@ std::vector<Entry> parse(QByteArrayView bytes)
         start = end + 1;
         if (start < size && cr && data[start] == '\n')
             ++start;
+    }
+}
+
+// The first line start at or after @p pos.
+qsizetype nextLineStart(const char *data, qsizetype pos, qsizetype size)
+{
+    if (pos == 0)
+        return 0;
+    const void *cr = memchr(data + pos - 1, '\r', std::size_t(size - pos + 1));
+    if (!cr)
+        return size;
+    qsizetype next = static_cast<const char *>(cr) - data + 1;
+    if (next < size && data[next] == '\n')
+        ++next;
+    return next;
+}
+
+} // namespace
+
+std::vector<Entry> parse(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    // Big files are cut at line ends into parts read side by side.
+    const std::size_t parts = Parallel::parts(std::size_t(size), 1 << 20);
+    std::vector<qsizetype> starts;
+    for (std::size_t i = 0; i <= parts; ++i)
+        starts.push_back(i == parts ? size : nextLineStart(data, qsizetype(std::size_t(size) * i / parts), size));
+    std::vector<std::vector<Entry>> pieces(parts);
+    Parallel::run(parts, [&](std::size_t part) {
+        const qsizetype end = std::max(starts[part], starts[part + 1]);
+        pieces[part].reserve(std::size_t(end - starts[part]) / 24);
+        parseRange(data, starts[part], end, pieces[part]);
+    });
+    if (parts == 1)
+        return std::move(pieces.front());
+    std::size_t total = 0;
+    for (const auto &piece : pieces)
+        total += piece.size();
+    std::vector<Entry> rows;
+    rows.reserve(total);
+    for (auto &piece : pieces) {
+        std::move(piece.begin(), piece.end(), std::back_inserter(rows));
+        std::vector<Entry>().swap(piece); // keeps the peak at one copy of the rows
     }
     return rows;
 }
@@ -142,21 +187,48 @@ bool appendEntry(const Entry &entry, qsizetype pos, QByteArray &out, Error *erro
 std::optional<QByteArray> serializeWith(const std::vector<Entry> &rows, Error *error,
                                         const std::function<void(qsizetype)> &beforeFooter)
 {
-    QByteArray out;
-    qsizetype estimate = 64;
-    for (const Entry &e : rows)
-        estimate += e.word.size() + e.pron.size() + 5;
-    out.reserve(estimate);
-    out.append("// cp1251\r\n");
+    QByteArray out("// cp1251\r\n");
     Cp1251::encodeAppend(versionLine(), out);
     out.append("\r\n");
-    qsizetype pos = 0;
-    for (const Entry &e : rows) {
-        if (!appendEntry(e, ++pos, out, error))
+
+    // The entry lines are encoded in parts side by side, then joined in order.
+    const std::size_t n = rows.size();
+    const std::size_t parts = Parallel::parts(n, 50000);
+    std::vector<QByteArray> pieces(parts);
+    std::vector<Error> errors(parts);
+    std::vector<char> failed(parts, 0);
+    Parallel::run(parts, [&](std::size_t part) {
+        const std::size_t first = n * part / parts;
+        const std::size_t last = n * (part + 1) / parts;
+        qsizetype estimate = 0;
+        for (std::size_t i = first; i < last; ++i)
+            estimate += rows[i].word.size() + rows[i].pron.size() + 5;
+        QByteArray &piece = parts == 1 ? out : pieces[part];
+        piece.reserve(piece.size() + estimate + 32);
+        for (std::size_t i = first; i < last; ++i) {
+            if (!appendEntry(rows[i], qsizetype(i) + 1, piece, &errors[part])) {
+                failed[part] = 1;
+                return;
+            }
+        }
+    });
+    for (std::size_t part = 0; part < parts; ++part) {
+        if (failed[part]) {
+            if (error)
+                *error = errors[part];
             return std::nullopt;
+        }
+    }
+    if (parts > 1) {
+        qsizetype total = out.size() + 16;
+        for (const QByteArray &piece : pieces)
+            total += piece.size();
+        out.reserve(total);
+        for (const QByteArray &piece : pieces)
+            out.append(piece);
     }
     if (beforeFooter)
-        beforeFooter(qsizetype(rows.size()));
+        beforeFooter(qsizetype(n));
     out.append("// End of file\r\n");
     return out;
 }

@@ -1,6 +1,7 @@
 #include "EntryList.h"
 
 #include "Collation.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -184,6 +185,14 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
 void EntryList::Replace(std::vector<Entry> rows)
 {
     beginResetModel();
+    std::vector<Entry> old;
+    old.swap(m_rows);
+    // A million rows free their texts several times faster side by side.
+    const std::size_t parts = Parallel::parts(old.size(), 50000);
+    Parallel::run(parts, [&](std::size_t part) {
+        for (std::size_t i = old.size() * part / parts; i < old.size() * (part + 1) / parts; ++i)
+            old[i] = Entry{};
+    });
     m_rows = std::move(rows);
     m_inOrder = false;
     m_selected = 0;
@@ -213,10 +222,13 @@ void EntryList::sortRows(bool emitLayout)
         std::uint32_t index;
     };
     std::vector<Key> keys(n);
-    for (std::size_t i = 0; i < n; ++i)
-        keys[i] = {Collation::prefixKey(sortText(m_rows[i])), std::uint32_t(i)};
+    const std::size_t parts = Parallel::parts(n, 50000);
+    Parallel::run(parts, [&](std::size_t part) {
+        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+            keys[i] = {Collation::prefixKey(sortText(m_rows[i])), std::uint32_t(i)};
+    });
     const bool ascending = m_sortOrder == 0;
-    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+    Parallel::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
         if (a.prefix != b.prefix)
             return ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
         const int c = Collation::compare(sortText(m_rows[a.index]), sortText(m_rows[b.index]));
