@@ -1,0 +1,227 @@
+// The speech engine: how soon a word is heard, how soon a stop takes, and
+// whether the stress lands where a dictionary puts it.
+
+#include "Bench.h"
+
+#include "AudioOutput.h"
+#include "EspeakSpeechEngine.h"
+#include "SpeechMarkup.h"
+#include "StressRebuilder.h"
+
+#include <QTextStream>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+// Common Russian words with their dictionary stress, homographs in both readings.
+const char *const s_stressedWords[] = {
+    "ма<ма", "па<па", "до<м", "кни<га", "вода<", "рука<", "нога<", "голова<", "окно<", "сто<л",
+    "сту<л", "го<род", "доро<га", "у<лица", "шко<ла", "учи<тель", "де<вочка", "ма<льчик", "со<лнце", "луна<",
+    "звезда<", "не<бо", "земля<", "мо<ре", "река<", "о<зеро", "ле<с", "де<рево", "цвето<к", "трава<",
+    "гора<", "по<ле", "зима<", "весна<", "ле<то", "о<сень", "у<тро", "ве<чер", "но<чь", "де<нь",
+    "неде<ля", "ме<сяц", "го<д", "вре<мя", "жи<знь", "любо<вь", "дру<г", "подру<га", "семья<", "сестра<",
+    "бра<т", "сы<н", "до<чь", "ба<бушка", "де<душка", "ребё<нок", "челове<к", "лю<ди", "жена<", "му<ж",
+    "соба<ка", "ко<шка", "пти<ца", "ры<ба", "ло<шадь", "коро<ва", "молоко<", "хле<б", "мя<со", "сы<р",
+    "ма<сло", "са<хар", "со<ль", "ча<й", "ко<фе", "я<блоко", "карто<шка", "морко<вь", "капу<ста", "ви<шня",
+    "гру<ша", "я<года", "гри<б", "ку<хня", "ко<мната", "две<рь", "стена<", "по<л", "потоло<к", "крова<ть",
+    "ла<мпа", "часы<", "телефо<н", "маши<на", "авто<бус", "по<езд", "самолё<т", "кора<бль", "вокза<л", "магази<н",
+    "ры<нок", "больни<ца", "апте<ка", "вра<ч", "рабо<та", "рабо<чий", "профе<ссия", "де<ньги", "цена<", "пого<да",
+    "до<ждь", "сне<г", "ве<тер", "хо<лод", "тепло<", "ого<нь", "во<здух", "язы<к", "сло<во", "бу<ква",
+    "вопро<с", "отве<т", "исто<рия", "пе<сня", "му<зыка", "карти<на", "теа<тр", "кино<", "газе<та", "журна<л",
+    "письмо<", "пра<здник", "пода<рок", "игра<", "игру<шка", "мя<ч", "спо<рт", "футбо<л", "здоро<вье", "се<рдце",
+    "глаза<", "у<хо", "но<с", "ро<т", "зу<б", "во<лосы", "лицо<", "плечо<", "па<лец", "оде<жда",
+    "руба<шка", "пла<тье", "ша<пка", "сапоги<", "каранда<ш", "ру<чка", "тетра<дь", "портфе<ль", "уро<к", "экза<мен",
+    "университе<т", "студе<нт", "страна<", "столи<ца", "наро<д", "прави<тельство", "зако<н", "война<", "ми<р", "побе<да",
+    "а<рмия", "солда<т", "го<лос", "зву<к", "све<т", "цве<т", "молото<к", "кра<сный", "си<ний", "зелё<ный",
+    "жё<лтый", "бе<лый", "чё<рный", "большо<й", "ма<ленький", "хоро<ший", "плохо<й", "но<вый", "ста<рый", "молодо<й",
+    "краси<вый", "у<мный", "до<брый", "зло<й", "весё<лый", "гру<стный", "бы<стрый", "ме<дленный", "высо<кий", "ни<зкий",
+    "дли<нный", "коро<ткий", "широ<кий", "у<зкий", "тё<плый", "холо<дный", "горя<чий", "тру<дный", "лё<гкий", "тяжё<лый",
+    "гла<вный", "ру<сский", "родно<й", "чи<стый", "гря<зный", "све<жий", "сла<дкий", "интере<сный", "споко<йный", "сча<стливый",
+    "чита<ть", "писа<ть", "говори<ть", "слу<шать", "смотре<ть", "ви<деть", "зна<ть", "ду<мать", "понима<ть", "люби<ть",
+    "жи<ть", "рабо<тать", "учи<ться", "игра<ть", "пе<ть", "танцева<ть", "гуля<ть", "ходи<ть", "бе<гать", "стоя<ть",
+    "сиде<ть", "лежа<ть", "спа<ть", "е<сть", "пи<ть", "гото<вить", "покупа<ть", "продава<ть", "отве<тить", "спроси<ть",
+    "помога<ть", "жда<ть", "отдыха<ть", "начина<ть", "конча<ть", "открыва<ть", "закрыва<ть", "бра<ть", "дава<ть", "нести<",
+    "вести<", "лете<ть", "плы<ть", "е<хать", "идти<", "иска<ть", "находи<ть", "теря<ть", "по<мнить", "забыва<ть",
+    "расска<зывать", "объясня<ть", "звони<ть", "проси<ть", "хоте<ть", "мо<чь", "до<лжен", "стро<ить", "рисова<ть", "пла<кать",
+    "смея<ться", "улыба<ться", "встреча<ть", "реша<ть", "повторя<ть", "ра<доваться", "сего<дня", "за<втра", "вчера<", "сейча<с",
+    "всегда<", "никогда<", "ча<сто", "ре<дко", "бы<стро", "ме<дленно", "хорошо<", "пло<хо", "мно<го", "ма<ло",
+    "о<чень", "зде<сь", "та<м", "везде<", "до<ма", "пото<м", "тепе<рь", "по<сле", "вме<сте", "ра<но",
+    "по<здно", "далеко<", "бли<зко", "пра<вда", "спаси<бо", "пожа<луйста", "здра<вствуйте", "приве<т", "извини<те", "краси<во",
+    "оди<н", "два<", "три<", "четы<ре", "пя<ть", "ше<сть", "се<мь", "во<семь", "де<вять", "де<сять",
+    "два<дцать", "сто<", "ты<сяча", "това<рищ", "пробле<ма", "компью<тер", "фотогра<фия", "библиоте<ка", "общежи<тие", "ка<рта",
+    "биле<т", "су<мка", "зо<нтик", "клю<ч", "ло<жка", "ви<лка", "таре<лка", "ча<шка", "стака<н", "буты<лка",
+    "со<к", "су<п", "ка<ша", "пиро<г", "яйцо<", "коло<дец", "кни<жка", "мо<ст", "кварта<л", "докуме<нт",
+    "катало<г", "щаве<ль", "свё<кла", "то<рт", "звони<т", "за<мок", "замо<к", "му<ка", "мука<", "а<тлас",
+    "атла<с", "хло<пок", "хлопо<к", "пи<сать", "о<рган", "орга<н", "ду<хи", "духи<", "кру<жки", "кружки<",
+    "бе<лки", "белки<", "бе<рег", "берегу<", "вперё<д", "ё<лка", "дорого<й", "до<рого", "сте<ны", "сосна<",
+};
+
+// Keeps the time of the first sample after arm().
+class TimingOutput final : public AudioOutput
+{
+public:
+    void arm()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_seen = false;
+    }
+
+    void waitFirstSample()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_seen; });
+    }
+
+    bool begin(int) override { return true; }
+
+    void write(const qint16 *, qsizetype count) override
+    {
+        if (count <= 0)
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_seen = true;
+        }
+        m_wake.notify_all();
+    }
+
+    void finish() override {}
+    void discard() override {}
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_seen = false;
+};
+
+// Collects the engine's reports as they come on the eSpeak thread.
+class ReportQueue final
+{
+public:
+    void push(const UtteranceReport &report)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_reports.push_back(report);
+        }
+        m_wake.notify_all();
+    }
+
+    UtteranceReport next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_reports.empty(); });
+        UtteranceReport r = m_reports.front();
+        m_reports.pop_front();
+        return r;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<UtteranceReport> m_reports;
+};
+
+int markedVowel(const QString &text)
+{
+    int vowel = -1;
+    for (const QChar c : text) {
+        if (c == u'<')
+            return vowel;
+        if (SpeechMarkup::isVowel(c))
+            ++vowel;
+    }
+    return -1;
+}
+
+std::vector<Bench::Figure> speechFigures(Bench::Context &context)
+{
+    auto output = std::make_unique<TimingOutput>();
+    TimingOutput *timing = output.get();
+    EspeakSpeechEngine engine(context.workDir + QStringLiteral("/speech_exc_rus.txt"), std::move(output));
+    engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
+    ReportQueue reports;
+    QObject::connect(&engine, &EspeakSpeechEngine::utteranceFinished, &engine,
+                     [&reports](const UtteranceReport &r) { reports.push(r); }, Qt::DirectConnection);
+
+    std::vector<Bench::Figure> figures;
+    const int runs = std::max(context.runs, 5) * 4;
+
+    // The first use reads the exceptions; the figure is for the words after it.
+    engine.Speak(QStringLiteral("слово"));
+    reports.next();
+    bool pending = false;
+    const double firstSample = Bench::medianMs(
+        runs,
+        [&] {
+            engine.Speak(QStringLiteral("слово"));
+            timing->waitFirstSample();
+        },
+        [&] {
+            if (pending)
+                reports.next();
+            pending = true;
+            timing->arm();
+        });
+    reports.next();
+    figures.push_back({QStringLiteral("Speak to first sample, short word"), firstSample, QStringLiteral("ms"), 0, 30,
+                       QString()});
+
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("Над рекой стоял старый деревянный дом с высокой крышей. ");
+    const double stop = Bench::medianMs(
+        runs,
+        [&] {
+            engine.StopAudio();
+            reports.next();
+        },
+        [&] {
+            timing->arm();
+            engine.Speak(longText);
+            timing->waitFirstSample();
+        });
+    figures.push_back({QStringLiteral("StopAudio to synthesis ended"), stop, QStringLiteral("ms"), 0, 10, QString()});
+
+    engine.setPhonemeTrace(true);
+    int aligned = 0;
+    int onMark = 0;
+    int fallbacks = 0;
+    int total = 0;
+    for (const char *w : s_stressedWords) {
+        const QString word = QString::fromUtf8(w);
+        engine.Speak(word);
+        const UtteranceReport report = reports.next();
+        ++total;
+        if (report.fallbackWords > 0) {
+            ++fallbacks;
+            continue;
+        }
+        ++aligned;
+        QStringList vowels;
+        for (const QString &name : StressRebuilder::splitPhonemes(report.phonemes)) {
+            if (StressRebuilder::isVowelPhoneme(name))
+                vowels.append(name);
+        }
+        if (StressRebuilder::primaryStressIndex(vowels) == markedVowel(word))
+            ++onMark;
+        else
+            QTextStream(stderr) << "stress off the mark: " << word << " -> " << report.phonemes << '\n';
+    }
+    const QString words = QStringLiteral("%1 words").arg(total);
+    figures.push_back({QStringLiteral("stress on the mark, aligned words"), aligned ? 100.0 * onMark / aligned : 0,
+                       QStringLiteral("%"), 0, 0, words});
+    figures.push_back({QStringLiteral("aligned words stressed off the mark"), double(aligned - onMark),
+                       QStringLiteral("words"), 0, 0.5, words});
+    figures.push_back({QStringLiteral("stressed words read as plain text"), 100.0 * fallbacks / total,
+                       QStringLiteral("%"), 0, 2, words});
+    return figures;
+}
+
+} // namespace
+
+LEXOMAT_BENCH_FIGURES("speech", speechFigures);
