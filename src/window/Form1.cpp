@@ -1,6 +1,8 @@
 #include "Form1.h"
 
 #include "AppPaths.h"
+#include "DuplicateCheck.h"
+#include "Form1Host.h"
 #include "EntryList.h"
 #include "EntryRules.h"
 #include "Pronunciation.h"
@@ -56,6 +58,7 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, QWid
     setWindowIcon(icon("lexomat"));
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
+    createDuplicateCheck();
     chooseCaptionFont();
     setTabOrder();
     wire();
@@ -314,6 +317,7 @@ void Form1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    m_check->abandon();
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
     m_ended = true;

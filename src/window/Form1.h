@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class DuplicateCheck;
 class EntryList;
 class QCheckBox;
@@ -49,6 +51,7 @@ public:
     QString statusText() const;
     /// True once the window was closed: handlers still on the stack stop.
     bool hasEnded() const { return m_ended; }
+    DuplicateCheck &duplicateCheck();
 
     /// The client area in pixels at 96 dpi.
     static constexpr int kClientWidth = 519;
@@ -99,6 +102,7 @@ private:
     void Command11Click();
 
     // The duplicate check.
+    void createDuplicateCheck();
     void Command5Click();
 
     // View and list kept in step.
@@ -111,8 +115,8 @@ private:
     SpeechEngine &m_engine;
     Dialogs &m_dialogs;
     EntryList *m_list;
-    DuplicateCheck *m_check = nullptr;
-    class Form1Host *m_host = nullptr;
+    std::unique_ptr<class Form1Host> m_host;
+    std::unique_ptr<DuplicateCheck> m_check;
 
     QString m_appDir;
     QString m_dicPath;
