@@ -120,7 +120,7 @@ private slots:
             QCOMPARE(w->toolTip(), toolTip);
         if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             QCOMPARE(b->text(), caption);
-            QTEST(!b->icon().isNull(), "hasIcon");
+            QTEST(!b->icon().pixmap(16, 16).isNull(), "hasIcon");
             // A screen reader names every button, by caption or tool tip.
             QVERIFY(!b->accessibleName().isEmpty() || !b->text().isEmpty());
             if (caption.isEmpty() && !toolTip.isEmpty())
