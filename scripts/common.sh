@@ -1,5 +1,5 @@
 # Shared by scripts/run, scripts/test and scripts/bench: install what is
-# missing, then configure and build into build/<type>.
+# missing, then configure and build into build/<name>.
 
 PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev libespeak-ng-dev espeak-ng-data fonts-dejavu-core xvfb"
 
@@ -18,10 +18,10 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# build TYPE [extra cmake options...]
+# build NAME TYPE [extra cmake options...]: configures and builds build/NAME.
 build() {
-    local type="$1"; shift
-    local dir="$root_dir/build/$type"
+    local name="$1" type="$2"; shift 2
+    local dir="$root_dir/build/$name"
     cmake -S "$root_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
     cmake --build "$dir" --parallel
     BUILD_DIR="$dir"
