@@ -174,18 +174,21 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
     QString longText;
     for (int i = 0; i < 40; ++i)
         longText += QStringLiteral("Над рекой стоял старый деревянный дом с высокой крышей. ");
+    int cut = 0;
     const double stop = Bench::medianMs(
         runs,
         [&] {
             engine.StopAudio();
-            reports.next();
+            cut += reports.next().stopped ? 1 : 0;
         },
         [&] {
             timing->arm();
             engine.Speak(longText);
             timing->waitFirstSample();
         });
-    figures.push_back({QStringLiteral("StopAudio to synthesis ended"), stop, QStringLiteral("ms"), 0, 10, QString()});
+    // Only stops that caught the synthesis running measure anything.
+    figures.push_back({QStringLiteral("StopAudio to synthesis ended"), stop, QStringLiteral("ms"), 0, 10,
+                       QStringLiteral("%1 of %2 cut off").arg(cut).arg(runs)});
 
     engine.setPhonemeTrace(true);
     int aligned = 0;

@@ -36,7 +36,6 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         m_afterDiscard = true;
-        ++m_discards;
     }
 
     std::vector<qint16> samples() const
@@ -77,5 +76,4 @@ private:
     int m_sampleRate = 0;
     bool m_afterDiscard = false;
     qint64 m_leakedAfterDiscard = 0;
-    int m_discards = 0;
 };
