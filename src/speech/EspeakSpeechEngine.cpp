@@ -9,6 +9,7 @@
 #include "StressRebuilder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -69,15 +70,6 @@ QString phonemesOf(const QString &word)
     return out;
 }
 
-// A few entries showing what the file can say: a different stress, letter
-// case that matters, and a group of words read as one.
-const Entry s_sampleEntries[] = {
-    {QStringLiteral("атлас"), QStringLiteral("<атла<с> /i")},
-    {QStringLiteral("мука"), QStringLiteral("<мука<> /i")},
-    {QStringLiteral("ЦБ"), QStringLiteral("<цэ-бэ<>")},
-    {QStringLiteral("так как"), QStringLiteral("<та<к##как> /i")},
-};
-
 } // namespace
 
 EspeakSpeechEngine::EspeakSpeechEngine(const QString &exceptionsPath, std::unique_ptr<AudioOutput> audio,
@@ -107,12 +99,13 @@ QString EspeakSpeechEngine::defaultExceptionsPath()
 
 bool EspeakSpeechEngine::writeSampleDictionary(const QString &path)
 {
-    DictionaryFile::Error error;
-    const auto bytes = DictionaryFile::serialize({std::begin(s_sampleEntries), std::end(s_sampleEntries)}, &error);
-    if (!bytes || !QDir().mkpath(QFileInfo(path).absolutePath()))
+    // The sample in src/resources, compiled into this library.
+    QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
+    if (!sample.open(QIODevice::ReadOnly) || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
+    const QByteArray bytes = sample.readAll();
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString EspeakSpeechEngine::noSoundMessage()

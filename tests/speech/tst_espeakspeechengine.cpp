@@ -347,6 +347,10 @@ void TestEspeakSpeechEngine::missingDataFolderGetsSample()
         const auto entries = DictionaryFile::read(engine.exceptionsPath(), nullptr);
         QVERIFY(entries);
         QVERIFY(!entries->empty());
+        QFile written(engine.exceptionsPath());
+        QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
+        QVERIFY(written.open(QIODevice::ReadOnly) && sample.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), sample.readAll());
     }
 
     // An existing folder is left as it is.
