@@ -250,7 +250,9 @@ bool save(EntryList &list, const QString &path, Error *error,
         return false;
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    // Unbuffered: a short write (a full disk) is then seen at once; from the
+    // buffer it would surface only in a commit that does not report it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(*bytes) != bytes->size() || !file.commit()) {
         if (error)
             error->message = FileCopy::writeFailure(file);
         file.cancelWriting();

@@ -30,7 +30,9 @@ bool replace(const QString &from, const QString &to, QString *error)
         return false;
     }
     QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a short write (a full disk) is then seen at once; from the
+    // buffer it would surface only in a commit that does not report it.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = QStringLiteral("не удалось записать «%1»: %2").arg(to, out.errorString());
         return false;

@@ -20,7 +20,9 @@ bool save(const QString &file, const QString &dicPath, QString *error)
     }
     bytes.append("\"\r\n");
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // Unbuffered: a short write (a full disk) is then seen at once; from the
+    // buffer it would surface only in a commit that does not report it.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() || !out.commit()) {
         if (error)
             *error = FileCopy::writeFailure(out);
         out.cancelWriting();

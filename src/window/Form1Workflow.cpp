@@ -30,8 +30,9 @@ QString Form1::workingCopy() const
 void Form1::SaveS()
 {
     QString error;
-    if (!SettingsFile::save(AppPaths::join(m_appDir, QStringLiteral("lexomat.cfg")), m_dicPath, &error))
-        showMessage(QStringLiteral("Не удалось запомнить путь к словарю.\n%1").arg(error),
+    const QString file = AppPaths::join(m_appDir, QStringLiteral("lexomat.cfg"));
+    if (!SettingsFile::save(file, m_dicPath, &error))
+        showMessage(QStringLiteral("Не удалось запомнить путь к словарю в файле «%1»:\n%2").arg(file, error),
                     QStringLiteral("Ошибка записи файла."), Dialogs::Icon::Exclamation);
 }
 

@@ -1,4 +1,7 @@
+#include "DictionaryFile.h"
+#include "EntryList.h"
 #include "FileCopy.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,30 +91,55 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.txt", "to.txt"}));
     }
 
-    // A full disk, played by a file-size limit in a child process: the copy
-    // fails and the target keeps every byte of its old content.
+    // A full disk, played by a file-size limit in a child process: every
+    // writer fails and the target keeps every byte of its old content, for
+    // big writes and for small ones that would sit in a buffer.
+    void fullDiskKeepsTarget_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("copy, big") << "copy" << 200000 << 50000;
+        QTest::newRow("copy, small") << "copy" << 100 << 10;
+        QTest::newRow("dictionary, small") << "dictionary" << 100 << 10;
+        QTest::newRow("settings") << "settings" << 100 << 10;
+    }
     void fullDiskKeepsTarget()
     {
+        QFETCH(QString, writer);
+        QFETCH(int, size);
+        QFETCH(int, limit);
         QTemporaryDir dir;
         const QString from = dir.filePath(QStringLiteral("from.txt"));
         const QString to = dir.filePath(QStringLiteral("to.txt"));
-        QVERIFY(writeAll(from, QByteArray(200000, 'n')));
-        QVERIFY(writeAll(to, QByteArray(1000, 'o')));
+        QVERIFY(writeAll(from, QByteArray(size, 'n')));
+        QVERIFY(writeAll(to, QByteArray(5, 'o')));
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{50000, 50000};
-            setrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit fsize{rlim_t(limit), RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &fsize);
             QString error;
-            const bool copied = FileCopy::replace(from, to, &error);
-            _exit(copied ? 0 : (error.isEmpty() ? 2 : 1));
+            bool written = false;
+            if (writer == QLatin1String("copy")) {
+                written = FileCopy::replace(from, to, &error);
+            } else if (writer == QLatin1String("dictionary")) {
+                EntryList list;
+                list.Replace({{QString(size, u'w'), QStringLiteral("<x>")}});
+                DictionaryFile::Error e;
+                written = DictionaryFile::save(list, to, &e);
+                error = e.message;
+            } else {
+                written = SettingsFile::save(to, QString(size, u'p'), &error);
+            }
+            _exit(written ? 0 : (error.isEmpty() ? 2 : 1));
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 1); // failed, with a reason
-        QCOMPARE(readAll(to), QByteArray(1000, 'o'));
+        QCOMPARE(readAll(to), QByteArray(5, 'o'));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.txt", "to.txt"}));
     }
 };
