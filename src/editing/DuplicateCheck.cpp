@@ -5,6 +5,7 @@
 #include "TextHelpers.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <algorithm>
 #include <bit>
@@ -59,6 +60,10 @@ const QString kDoneTitle = QStringLiteral("Готово!");
 /// event interval, rare enough that reading the clock costs nothing.
 constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
+/// How many rows ahead the build asks for memory.
+constexpr std::size_t kAhead = 16;
+/// Different rows in a group told apart by plain comparison before maps are used.
+constexpr std::size_t kFew = 8;
 
 QString progressText(int outer, int removed)
 {
@@ -72,9 +77,9 @@ QString doneText(int removed)
 
 /// A fast hash of the UTF-16 code units; only used to group equal words, so
 /// it needs spread, not resistance to crafted input.
-std::uint64_t hashWord(const QString &text)
+std::uint64_t hashWord(QStringView text)
 {
-    const char *p = reinterpret_cast<const char *>(text.constData());
+    const char *p = reinterpret_cast<const char *>(text.data());
     std::size_t bytes = std::size_t(text.size()) * sizeof(QChar);
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (bytes * 0xFF51AFD7ED558CCDull);
     while (bytes >= 8) {
@@ -126,8 +131,10 @@ private:
 
     /// Groups rows by word; false when the pass ended during it.
     bool buildGroups();
+    /// Gives the rows of every group their pair and word classes.
+    bool classify(int groups);
     Walk walk(int outer, int start);
-    Walk walkBackward(int outer, int group, int id, const QString &pron);
+    Walk walkBackward(int outer, int group, int id);
     void remove(int id, int outer, int group);
     void pause(int id);
     void complete();
@@ -147,12 +154,17 @@ private:
     const std::uint64_t m_number;
 
     std::vector<char> m_alive;
-    /// The group of each id, -1 for a word that occurs once.
+    /// The group of each id: rows whose words hash alike; -1 for a hash that
+    /// occurs once, which is a word that occurs once.
     std::vector<int> m_groupOf;
     /// The ids of group g, ascending: m_members[m_groupStart[g] .. m_groupStart[g + 1]).
     std::vector<int> m_groupStart;
     std::vector<int> m_members;
     std::vector<int> m_groupAlive;
+    /// For the rows of a group: equal for the same word and pronunciation.
+    std::vector<int> m_pairClass;
+    /// The word of each pair class: equal for the same word.
+    std::vector<int> m_wordOfClass;
     /// Positions (id + 1) of the rows found to be removed, not yet applied.
     std::vector<int> m_removed;
     int m_count = 0;
@@ -258,12 +270,24 @@ void DuplicateCheck::Pass::run()
 
 bool DuplicateCheck::Pass::buildGroups()
 {
+    // The rows stand in sorted order, not in the order their texts were
+    // allocated, so each text read is a cache miss; the loops ask for the
+    // memory a few rows ahead, which makes them several times faster. Rows
+    // are grouped by the hash of their word alone, without reading a text a
+    // second time; classify() then tells the words of a group apart exactly.
     const std::size_t n = m_rows.size();
-    m_alive.assign(n, 1);
-    m_groupOf.assign(n, -1);
+    const auto hash = m_check.m_wordHash;
 
-    // Open addressing over at least twice as many slots as rows; the upper
-    // half of the hash is kept to skip most string comparisons.
+    std::vector<std::uint64_t> hashes(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (r + kAhead < n)
+            __builtin_prefetch(m_rows[r + kAhead].word.constData());
+        if (r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount))
+            return false;
+        hashes[r] = hash ? hash(m_rows[r].word) : hashWord(m_rows[r].word);
+    }
+
+    // Open addressing over at least twice as many slots as rows.
     struct Slot
     {
         std::uint32_t tag;
@@ -272,12 +296,14 @@ bool DuplicateCheck::Pass::buildGroups()
     const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
     const std::size_t mask = slotCount - 1;
     std::vector<Slot> table(slotCount, Slot{0, -1});
+    m_groupOf.assign(n, -1);
     int groups = 0;
     for (std::size_t r = 0; r < n; ++r) {
+        if (r + kAhead < n)
+            __builtin_prefetch(&table[std::size_t(hashes[r + kAhead]) & mask]);
         if (r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount))
             return false;
-        const QString &word = m_rows[r].word;
-        const std::uint64_t h = hashWord(word);
+        const std::uint64_t h = hashes[r];
         const auto tag = std::uint32_t(h >> 32);
         for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
             Slot &slot = table[i];
@@ -285,7 +311,7 @@ bool DuplicateCheck::Pass::buildGroups()
                 slot = {tag, int(r)};
                 break;
             }
-            if (slot.tag == tag && m_rows[std::size_t(slot.id)].word == word) {
+            if (slot.tag == tag && hashes[std::size_t(slot.id)] == h) {
                 int &first = m_groupOf[std::size_t(slot.id)];
                 if (first < 0)
                     first = groups++;
@@ -294,6 +320,8 @@ bool DuplicateCheck::Pass::buildGroups()
             }
         }
     }
+    hashes = {};
+    table = {};
 
     m_groupStart.assign(std::size_t(groups) + 1, 0);
     for (const int g : m_groupOf) {
@@ -311,6 +339,81 @@ bool DuplicateCheck::Pass::buildGroups()
         if (const int g = m_groupOf[r]; g >= 0)
             m_members[std::size_t(fill[std::size_t(g)]++)] = int(r);
     }
+    if (!classify(groups))
+        return false;
+    m_alive.assign(n, 1);
+    return true;
+}
+
+bool DuplicateCheck::Pass::classify(int groups)
+{
+    // A group rarely holds more than a few different rows; maps take over
+    // for one that holds many.
+    m_pairClass.assign(m_rows.size(), -1);
+    m_wordOfClass.clear();
+    int words = 0;
+    std::vector<int> firsts; // one row of each pair class of the group
+    QHash<std::pair<QStringView, QStringView>, int> pairMap;
+    QHash<QStringView, int> wordMap;
+    for (std::size_t g = 0; g < std::size_t(groups); ++g) {
+        firsts.clear();
+        pairMap.clear();
+        wordMap.clear();
+        const int base = int(m_wordOfClass.size());
+        for (int k = m_groupStart[g]; k < m_groupStart[g + 1]; ++k) {
+            if (std::size_t(k) + kAhead < m_members.size()) {
+                const Entry &ahead = m_rows[std::size_t(m_members[std::size_t(k) + kAhead])];
+                __builtin_prefetch(ahead.word.constData());
+                __builtin_prefetch(ahead.pron.constData());
+            }
+            if (k % int(kBuildStride) == int(kBuildStride) - 1 && intervalPassed()
+                && !handleEvents(m_check.m_removedCount))
+                return false;
+            const int id = m_members[std::size_t(k)];
+            const Entry &e = m_rows[std::size_t(id)];
+            const bool few = firsts.size() < kFew;
+
+            int pairClass = -1;
+            if (few) {
+                for (std::size_t j = 0; j < firsts.size() && pairClass < 0; ++j) {
+                    const Entry &f = m_rows[std::size_t(firsts[j])];
+                    if (f.word == e.word && f.pron == e.pron)
+                        pairClass = base + int(j);
+                }
+            } else if (const auto it = pairMap.constFind({e.word, e.pron}); it != pairMap.cend()) {
+                pairClass = *it;
+            }
+            if (pairClass < 0) {
+                int word = -1;
+                if (few) {
+                    for (std::size_t j = 0; j < firsts.size() && word < 0; ++j) {
+                        if (m_rows[std::size_t(firsts[j])].word == e.word)
+                            word = m_wordOfClass[std::size_t(base) + j];
+                    }
+                } else if (const auto it = wordMap.constFind(e.word); it != wordMap.cend()) {
+                    word = *it;
+                }
+                if (word < 0)
+                    word = words++;
+                pairClass = int(m_wordOfClass.size());
+                m_wordOfClass.push_back(word);
+                firsts.push_back(id);
+                if (firsts.size() == kFew) {
+                    for (std::size_t j = 0; j < firsts.size(); ++j) {
+                        const Entry &f = m_rows[std::size_t(firsts[j])];
+                        pairMap.insert({f.word, f.pron}, base + int(j));
+                        if (!wordMap.contains(f.word))
+                            wordMap.insert(f.word, m_wordOfClass[std::size_t(base) + j]);
+                    }
+                } else if (firsts.size() > kFew) {
+                    pairMap.insert({e.word, e.pron}, pairClass);
+                    if (!wordMap.contains(e.word))
+                        wordMap.insert(e.word, word);
+                }
+            }
+            m_pairClass[std::size_t(id)] = pairClass;
+        }
+    }
     return true;
 }
 
@@ -319,7 +422,8 @@ DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walk(int outer, int start)
     const int group = m_groupOf[std::size_t(outer)];
     if (group < 0)
         return Walk::Done;
-    const QString &pron = m_rows[std::size_t(outer)].pron;
+    const int pairClass = m_pairClass[std::size_t(outer)];
+    const int word = m_wordOfClass[std::size_t(pairClass)];
     const int *it = m_members.data() + m_groupStart[std::size_t(group)];
     const int *const end = m_members.data() + m_groupStart[std::size_t(group) + 1];
     if (start > 0)
@@ -328,14 +432,16 @@ DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walk(int outer, int start)
         const int id = *it;
         if (id == outer || !m_alive[std::size_t(id)])
             continue;
-        if (m_rows[std::size_t(id)].pron != pron) {
+        if (const int c = m_pairClass[std::size_t(id)]; c != pairClass) {
+            if (m_wordOfClass[std::size_t(c)] != word)
+                continue; // another word with the same hash
             pause(id);
             return Walk::Paused;
         }
         remove(id, outer, group);
         // The first row of the walk was removed: the step back lands before it.
         if (id == start) {
-            const Walk backward = walkBackward(outer, group, id - 1, pron);
+            const Walk backward = walkBackward(outer, group, id - 1);
             if (backward != Walk::Done)
                 return backward;
         }
@@ -345,13 +451,16 @@ DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walk(int outer, int start)
     return Walk::Done;
 }
 
-DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walkBackward(int outer, int group, int id, const QString &pron)
+DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walkBackward(int outer, int group, int id)
 {
     // Everything before the walk's start is still in the list, untouched.
+    const int pairClass = m_pairClass[std::size_t(outer)];
     for (; id >= 0; --id) {
         if (id == outer || m_groupOf[std::size_t(id)] != group)
             return Walk::Done;
-        if (m_rows[std::size_t(id)].pron != pron) {
+        if (const int c = m_pairClass[std::size_t(id)]; c != pairClass) {
+            if (m_wordOfClass[std::size_t(c)] != m_wordOfClass[std::size_t(pairClass)])
+                return Walk::Done;
             pause(id);
             return Walk::Paused;
         }

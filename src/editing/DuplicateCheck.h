@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <chrono>
 #include <cstdint>
@@ -69,6 +70,11 @@ public:
     /// The caption Command5 has before the first check.
     static QString initialCaption();
 
+    /// For tests: replaces the hash by which rows are grouped before their
+    /// words are compared exactly (nullptr restores the real one). A poor hash
+    /// must make the check slower, never different.
+    void setWordHashForTesting(std::uint64_t (*hash)(QStringView)) { m_wordHash = hash; }
+
 private:
     Q_DISABLE_COPY_MOVE(DuplicateCheck)
 
@@ -84,6 +90,7 @@ private:
     int m_scanRunning = 0;
     int m_removedCount = 0;
     std::chrono::milliseconds m_eventInterval{50};
+    std::uint64_t (*m_wordHash)(QStringView) = nullptr;
     /// The innermost pass on the stack, if any.
     Pass *m_pass = nullptr;
     /// Passes started so far: tells a stopped pass whether a newer one ran inside it.

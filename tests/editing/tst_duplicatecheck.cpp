@@ -120,6 +120,13 @@ QStringList randomRows(std::mt19937 &rng, int maxRows)
     return rows;
 }
 
+/// Makes nearly all words share a hash: the check must then tell them apart
+/// by their text alone.
+std::uint64_t poorHash(QStringView text)
+{
+    return std::uint64_t(text.size() % 2);
+}
+
 } // namespace
 
 class TestDuplicateCheck final : public QObject
@@ -258,6 +265,23 @@ private slots:
         QTest::newRow("added row repeats an earlier one")
             << QStringList{"A/x", "A/y", "B/b"} << QStringList{"pron 2 x", "add B b"} << QStringList{"A/x", "B/b"}
             << QStringList{done(2)} << 0 << 0 << 0 << 0;
+        // Rows 1..8 and 13 become one word with nine pronunciations; the
+        // continued walk of row 13 meets row 1 first, and the two differ.
+        {
+            QStringList rows;
+            for (int i = 1; i <= 12; ++i)
+                rows << QStringLiteral("C%1/c").arg(i);
+            rows << "D/d" << "E1/e" << "E2/e" << "E3/e" << "E4/e" << "E5/e" << "E6/e" << "D/z";
+            QStringList edits;
+            QStringList after = rows;
+            for (int pos : {1, 2, 3, 4, 5, 6, 7, 8, 13}) {
+                const QString pron = QStringLiteral("p%1").arg(pos == 13 ? 8 : pos - 1);
+                edits << QStringLiteral("word %1 A").arg(pos) << QStringLiteral("pron %1 %2").arg(pos).arg(pron);
+                after[pos - 1] = QStringLiteral("A/") + pron;
+            }
+            QTest::newRow("a word with many pronunciations")
+                << rows << edits << after << QStringList{kConflict} << 1 << 13 << 0 << 0;
+        }
         // The values survive a load: the continuation starts at outer row 2 of
         // the loaded rows and keeps the count of the row removed before.
         QTest::newRow("dictionary loaded while paused")
@@ -360,8 +384,16 @@ private slots:
     /// random edits during the pauses, random clicks arriving inside event
     /// handling (stops, and continuations inside a pause's event handling), and
     /// random loads: the check and the plain loops must agree after every click.
+    void matchesPlainLoops_data()
+    {
+        QTest::addColumn<bool>("poor");
+        QTest::newRow("real hash") << false;
+        QTest::newRow("poor hash") << true;
+    }
+
     void matchesPlainLoops()
     {
+        QFETCH(bool, poor);
         int conflicts = 0;
         int stops = 0;
         for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
@@ -380,6 +412,8 @@ private slots:
             RecordingCheckHost plainHost;
             DuplicateCheck fast(fastList, fastHost);
             fast.setEventInterval(0ms);
+            if (poor)
+                fast.setWordHashForTesting(poorHash);
             PlainDuplicateCheck plain(plainList, plainHost);
 
             // Both hosts draw the same clicks as long as both see the same calls.
@@ -473,65 +507,82 @@ private slots:
 
     /// Larger lists with the real event interval, conflicts resolved one way or
     /// another after each pause, until the pass completes.
+    void matchesPlainLoopsOnLargerLists_data()
+    {
+        QTest::addColumn<std::uint32_t>("seed");
+        QTest::addColumn<int>("pronsPerWord"); // at most, for the rows made to conflict
+        QTest::addColumn<bool>("poor");
+        QTest::newRow("1500 rows, 1") << 1u << 2 << false;
+        QTest::newRow("1500 rows, 2") << 2u << 2 << false;
+        QTest::newRow("1500 rows, many pronunciations of a word") << 3u << 14 << false;
+        QTest::newRow("1500 rows, poor hash") << 4u << 2 << true;
+        QTest::newRow("1500 rows, many pronunciations, poor hash") << 5u << 14 << true;
+    }
+
     void matchesPlainLoopsOnLargerLists()
     {
-        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-            std::mt19937 rng(seed);
-            std::vector<Entry> rows;
-            for (int i = 0; i < 1500; ++i) {
-                const int roll = int(rng() % 100);
-                if (!rows.empty() && roll < 12) {
-                    rows.push_back(rows[rng() % rows.size()]);
-                } else if (!rows.empty() && roll < 13) {
-                    Entry e = rows[rng() % rows.size()];
-                    e.pron += u'!';
-                    rows.push_back(e);
-                } else {
-                    QString word;
-                    for (int n = 2 + int(rng() % 4); n > 0; --n)
-                        word += QChar(u'а' + char16_t(rng() % 4));
-                    if (rng() % 5 == 0)
-                        word[0] = word[0].toUpper();
-                    rows.push_back({word, u'<' + word + u'>'});
-                }
+        QFETCH(std::uint32_t, seed);
+        QFETCH(int, pronsPerWord);
+        QFETCH(bool, poor);
+        std::mt19937 rng(seed);
+        std::vector<Entry> rows;
+        for (int i = 0; i < 1500; ++i) {
+            const int roll = int(rng() % 100);
+            if (!rows.empty() && roll < 12) {
+                rows.push_back(rows[rng() % rows.size()]);
+            } else if (!rows.empty() && roll < 14) {
+                // Another pronunciation of an earlier word; with many allowed,
+                // mostly of the same few words.
+                Entry e = rows[pronsPerWord > 2 ? rng() % 2 : rng() % rows.size()];
+                e.pron += QString::number(rng() % std::uint32_t(pronsPerWord - 1));
+                rows.push_back(e);
+            } else {
+                QString word;
+                for (int n = 2 + int(rng() % 4); n > 0; --n)
+                    word += QChar(u'а' + char16_t(rng() % 4));
+                if (rng() % 5 == 0)
+                    word[0] = word[0].toUpper();
+                rows.push_back({word, u'<' + word + u'>'});
             }
-            EntryList fastList;
-            EntryList plainList;
-            fastList.Replace(rows);
-            plainList.Replace(rows);
-            RecordingCheckHost fastHost;
-            RecordingCheckHost plainHost;
-            DuplicateCheck fast(fastList, fastHost);
-            PlainDuplicateCheck plain(plainList, plainHost);
-
-            for (int click = 0; click < 200; ++click) {
-                fast.Command5Click();
-                plain.Command5Click();
-                QCOMPARE(rowsOf(fastList), rowsOf(plainList));
-                QCOMPARE(fastList.SelectedPos(), plainList.SelectedPos());
-                QCOMPARE(fastHost.messages, plainHost.messages);
-                QCOMPARE(fastHost.caption, plainHost.caption);
-                QCOMPARE(fastHost.frameEnabled, plainHost.frameEnabled);
-                QCOMPARE(fastHost.status, plainHost.status);
-                QCOMPARE(fast.ScanOuter(), plain.ScanOuter());
-                QCOMPARE(fast.ScanInner(), plain.ScanInner());
-                QCOMPARE(fast.RemovedCount(), plain.RemovedCount());
-                if (plainHost.caption != QStringLiteral("Далее"))
-                    break;
-                const int pos = plainList.SelectedPos();
-                if (click % 3 == 0) {
-                    fastList.Remove(pos);
-                    plainList.Remove(pos);
-                } else if (click % 3 == 1) {
-                    const QString word = plainList.Word(pos) + QStringLiteral("я");
-                    fastList.SetWord(pos, word);
-                    plainList.SetWord(pos, word);
-                }
-                // else: continue without resolving; the same pair is met again.
-            }
-            QCOMPARE(plainHost.caption, QStringLiteral("Проверка"));
-            QVERIFY(plainHost.messages.size() > 3);
         }
+        EntryList fastList;
+        EntryList plainList;
+        fastList.Replace(rows);
+        plainList.Replace(rows);
+        RecordingCheckHost fastHost;
+        RecordingCheckHost plainHost;
+        DuplicateCheck fast(fastList, fastHost);
+        if (poor)
+            fast.setWordHashForTesting(poorHash);
+        PlainDuplicateCheck plain(plainList, plainHost);
+
+        for (int click = 0; click < 400; ++click) {
+            fast.Command5Click();
+            plain.Command5Click();
+            QCOMPARE(rowsOf(fastList), rowsOf(plainList));
+            QCOMPARE(fastList.SelectedPos(), plainList.SelectedPos());
+            QCOMPARE(fastHost.messages, plainHost.messages);
+            QCOMPARE(fastHost.caption, plainHost.caption);
+            QCOMPARE(fastHost.frameEnabled, plainHost.frameEnabled);
+            QCOMPARE(fastHost.status, plainHost.status);
+            QCOMPARE(fast.ScanOuter(), plain.ScanOuter());
+            QCOMPARE(fast.ScanInner(), plain.ScanInner());
+            QCOMPARE(fast.RemovedCount(), plain.RemovedCount());
+            if (plainHost.caption != QStringLiteral("Далее"))
+                break;
+            const int pos = plainList.SelectedPos();
+            if (click % 3 == 0) {
+                fastList.Remove(pos);
+                plainList.Remove(pos);
+            } else if (click % 3 == 1) {
+                const QString word = plainList.Word(pos) + QStringLiteral("я");
+                fastList.SetWord(pos, word);
+                plainList.SetWord(pos, word);
+            }
+            // else: continue without resolving; the same pair is met again.
+        }
+        QCOMPARE(plainHost.caption, QStringLiteral("Проверка"));
+        QVERIFY(plainHost.messages.size() > 3);
     }
 };
 
