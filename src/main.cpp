@@ -1,22 +1,9 @@
 #include "AppPaths.h"
+#include "EspeakSpeechEngine.h"
 #include "Form1.h"
 #include "QtDialogs.h"
-#include "SpeechEngine.h"
 
 #include <QApplication>
-
-namespace {
-
-class SilentEngine final : public SpeechEngine
-{
-public:
-    void SelectVoice(const QString &) override {}
-    void Speak(const QString &) override {}
-    void StopAudio() override {}
-    void ReleaseEngine() override {}
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -25,9 +12,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(LEXOMAT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("lexomat"));
 
-    SilentEngine engine;
+    EspeakSpeechEngine engine;
     QtDialogs dialogs;
     Form1 window(engine, dialogs, AppPaths::AppDir());
+    QObject::connect(&engine, &EspeakSpeechEngine::statusMessage, &window, &Form1::SetStatus);
     QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
     window.show();
     return app.exec();
