@@ -536,8 +536,11 @@ bool DuplicateCheck::Pass::eventsDue(bool outerRow)
 
 bool DuplicateCheck::Pass::intervalPassed() const
 {
+    // Aim at four fifths of the interval: the longest stretch must stay
+    // within it, including the steps that cannot be split (allocating the
+    // table, the batch removal at the end).
     const qint64 interval = m_check.m_eventInterval.count();
-    return interval > 0 && m_sinceEvents.elapsed() >= interval;
+    return interval > 0 && m_sinceEvents.nsecsElapsed() >= interval * 800000;
 }
 
 bool DuplicateCheck::Pass::handleEvents(int removedShown)

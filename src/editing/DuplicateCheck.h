@@ -61,9 +61,10 @@ public:
     /// Rows removed since the check was last started from the beginning.
     int RemovedCount() const { return m_removedCount; }
 
-    /// How often a running pass handles events and refreshes the progress text
-    /// in the status line (50 ms unless set). Zero handles them at every row
-    /// taken as the compared row, the rate of a plain row-by-row check.
+    /// The longest a running pass goes without handling events and refreshing
+    /// the progress text in the status line (50 ms unless set; it handles them
+    /// a little more often than that). Zero handles them at every row taken as
+    /// the compared row, the rate of a plain row-by-row check.
     void setEventInterval(std::chrono::milliseconds interval) { m_eventInterval = interval; }
     std::chrono::milliseconds eventInterval() const { return m_eventInterval; }
 
