@@ -150,8 +150,11 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
                            QStringLiteral("ms"), 0, big ? 50.0 : 0.0, QString()});
 
         // A stop clicked at each event handling in turn, until the click
-        // returns; the slowest is reported.
+        // returns; the slowest is reported. Events are handled every 10 ms
+        // here, so that stops land in every stage of the check, also once
+        // removals are waiting to be applied.
         if (big) {
+            check.setEventInterval(std::chrono::milliseconds(10));
             double slowest = -1;
             int points = 0;
             for (int stopAt = 1;; ++stopAt) {
@@ -164,6 +167,7 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
                 slowest = std::max(slowest, host.m_stopToEndMs);
                 points = stopAt;
             }
+            check.setEventInterval(std::chrono::milliseconds(50));
             figures.push_back({QStringLiteral("  stop click to end of check, %1").arg(size), slowest,
                                QStringLiteral("ms"), 0, 100.0,
                                QStringLiteral("slowest of %1 stops").arg(points)});

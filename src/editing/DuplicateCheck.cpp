@@ -27,9 +27,11 @@
 //   are only marked and are applied to the list in one batch when the click
 //   ends, stops or pauses, so ids stay valid and a position is the id plus one
 //   minus the marked ids before it.
-// - Rows are grouped by exact word once per click. The walk of the outer row
-//   only ever acts on rows of its group, so it visits the group's ids in order
-//   instead of every row.
+// - Rows are grouped once per click by the hash of their word, and within a
+//   group told apart exactly by word and pronunciation ("pair classes"). The
+//   walk of the outer row only ever acts on rows of its word, so it visits the
+//   ids of its group in order instead of every row, and compares classes
+//   instead of texts.
 // - The step back after a removal makes the walk look once more at the row
 //   before the removed one. That row was looked at already, with no effect,
 //   except when the removed row was the first one of the walk: then the row

@@ -30,8 +30,9 @@ class EntryList;
 /// re-sorted during a pause are seen as they are.
 ///
 /// While a click runs (caption "Стоп") the rows must not be changed by anyone
-/// else: Frame1 is disabled for that. Removals found while running are applied
-/// in batches, at the latest when the click ends or is stopped.
+/// else: Frame1 is disabled for that. The rows found to be removed are taken
+/// out in one batch (EntryList::RemoveMany) when the click pauses, ends or is
+/// stopped; until then the list still shows them.
 ///
 /// Positions are held in 32 bits, so lists longer than 32 766 rows are checked
 /// as a whole.
@@ -48,8 +49,9 @@ public:
 
     /// Ends a running pass without any further call to the host: the click that
     /// runs it returns as soon as HandleEvents() returns. The removals found so
-    /// far are applied at once. For the window closing during a check. Does
-    /// nothing when no pass runs.
+    /// far are applied at once. For the window closing during a check: neither
+    /// the check nor the list may be destroyed while Command5Click() is still
+    /// on the stack. Does nothing when no pass runs.
     void abandon();
 
     /// Position of the row currently compared against the others (0 before the first).
@@ -80,7 +82,6 @@ private:
     Q_DISABLE_COPY_MOVE(DuplicateCheck)
 
     class Pass;
-    friend class Pass;
 
     void stop();
 
