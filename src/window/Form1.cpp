@@ -507,7 +507,7 @@ void Form1::Command4Click()
 void Form1::Text4Change()
 {
     const QString remembered = Text4->text();
-    Pause(700);
+    Pause(m_searchDelay);
     if (m_ended)
         return;
     if (Text4->text() == remembered)

@@ -52,6 +52,13 @@ public:
     /// True once the window was closed: handlers still on the stack stop.
     bool hasEnded() const { return m_ended; }
     DuplicateCheck &duplicateCheck();
+    /// The search's wait after a change and the save's wait after the engine
+    /// restart, 700 and 500 ms; tests that click thousands of times shorten them.
+    void setDelays(int searchMs, int saveMs)
+    {
+        m_searchDelay = searchMs;
+        m_saveDelay = saveMs;
+    }
 
     /// The client area in pixels at 96 dpi.
     static constexpr int kClientWidth = 519;
@@ -123,6 +130,8 @@ private:
     /// The name the file dialog opens with: the last one chosen or saved.
     QString m_dialogFileName;
     bool m_ended = false;
+    int m_searchDelay = 700;
+    int m_saveDelay = 500;
     bool m_syncingView = false;
     int m_rowChangedByUser = 0;
 

@@ -132,7 +132,7 @@ void Form1::Command6Click()
 
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
-    Pause(500);
+    Pause(m_saveDelay);
     if (m_ended)
         return;
 
