@@ -501,8 +501,8 @@ private slots:
             }
         }
         // The random lists must have reached the interesting paths often.
-        QVERIFY2(conflicts > 1000, qPrintable(QString::number(conflicts)));
-        QVERIFY2(stops > 200, qPrintable(QString::number(stops)));
+        QVERIFY2(conflicts > 5000, qPrintable(QString::number(conflicts)));
+        QVERIFY2(stops > 1000, qPrintable(QString::number(stops)));
     }
 
     /// Larger lists with the real event interval, conflicts resolved one way or
