@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "DictionaryFile.h"
 #include "EntryList.h"
 
@@ -6,19 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // The rows a written line cannot bring back: a word that begins with "//"
 // reads as a comment, and an empty word with an empty pronunciation makes a

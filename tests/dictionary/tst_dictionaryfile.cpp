@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "Cp1251.h"
 #include "DictGen.h"
 #include "DictionaryFile.h"
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
 namespace {
 
 QByteArray cp(const QString &text)
@@ -17,18 +21,6 @@ QByteArray cp(const QString &text)
     QByteArray out;
     Cp1251::encodeAppend(text, out);
     return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 using Rows = QList<QStringList>;

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "DictionaryFile.h"
 #include "EntryList.h"
 #include "FileCopy.h"
@@ -13,21 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
+using TestFiles::readAll;
+using TestFiles::writeAll;
 
 class TestFileCopy final : public QObject
 {

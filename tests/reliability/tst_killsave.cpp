@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "DictGen.h"
 #include "DictionaryFile.h"
 #include "EntryList.h"
@@ -12,19 +13,10 @@
 #include <csignal>
 #include <thread>
 
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // What the program writes for the rows of a generated dictionary.
 QByteArray saved(int entries, unsigned seed)

@@ -1,7 +1,6 @@
 #include "EntryList.h"
-#include "FakeSpeechEngine.h"
 #include "Form1.h"
-#include "ScriptedDialogs.h"
+#include "FreshWindow.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -19,16 +18,13 @@ class TestEditing final : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeSpeechEngine m_engine;
-    ScriptedDialogs m_dialogs;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<FreshWindow> m_w;
 
-    EntryList &list() { return m_form->entryList(); }
+    EntryList &list() { return m_w->form->entryList(); }
 
     void clickRow(int pos)
     {
-        QTableView *view = m_form->ListView1;
+        QTableView *view = m_w->form->ListView1;
         view->scrollTo(list().index(pos - 1, 0));
         const QRect rect = view->visualRect(list().index(pos - 1, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
@@ -54,15 +50,12 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_dialogs = ScriptedDialogs();
-        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_dir->path());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_w = std::make_unique<FreshWindow>();
+        QVERIFY(QTest::qWaitForWindowActive(m_w->form.get()));
         list().Replace({{"кот", "<ко<т>"}, {"котик", "<ко<тик> /i"}, {"кошка", "<ко<шка>"}, {"кто там", "<кто##та<м> /i"}});
-        m_engine.calls.clear();
+        m_w->engine.calls.clear();
     }
-    void cleanup() { m_form.reset(); }
+    void cleanup() { m_w.reset(); }
 
     void rowClickLoadsRow_data()
     {
@@ -77,36 +70,36 @@ private slots:
     void rowClickLoadsRow()
     {
         QFETCH(QString, word);
-        m_form->Check1->setChecked(true);
-        m_form->Check2->setChecked(!m_form->Check2->isChecked());
+        m_w->form->Check1->setChecked(true);
+        m_w->form->Check2->setChecked(!m_w->form->Check2->isChecked());
         const int pos = int(words().indexOf(word)) + 1;
         clickRow(pos);
         QCOMPARE(list().SelectedPos(), pos);
-        QCOMPARE(m_form->Text2->text(), word);
-        QTEST(m_form->Text3->text(), "display");
-        QTEST(m_form->Check2->isChecked(), "matchCase");
+        QCOMPARE(m_w->form->Text2->text(), word);
+        QTEST(m_w->form->Text3->text(), "display");
+        QTEST(m_w->form->Check2->isChecked(), "matchCase");
         QFETCH(QString, spokenPron);
-        QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "Speak:<" + word + ">", "Speak:" + spokenPron}));
+        QCOMPARE(m_w->engine.calls, (QStringList{"StopAudio", "Speak:<" + word + ">", "Speak:" + spokenPron}));
     }
 
     void selitemLoadsWithoutTouchingCase()
     {
-        m_form->selitem(0);
-        m_form->selitem(list().Count() + 1);
+        m_w->form->selitem(0);
+        m_w->form->selitem(list().Count() + 1);
         QCOMPARE(list().SelectedPos(), 0);
-        QCOMPARE(m_form->Text2->text(), QString());
-        m_form->Check2->setChecked(true);
-        m_form->Check1->setChecked(true);
-        m_form->selitem(2);
-        QCOMPARE(m_form->ListView1->currentIndex().row(), 1);
-        QCOMPARE(m_form->Text2->text(), QStringLiteral("котик"));
-        QCOMPARE(m_form->Text3->text(), QStringLiteral("ко<тик"));
-        QVERIFY(m_form->Check2->isChecked());
-        QCOMPARE(m_engine.calls, (QStringList{"Speak:<котик>", "Speak:<ко<тик>"}));
-        m_engine.calls.clear();
-        m_form->Check1->setChecked(false);
-        m_form->selitem(1);
-        QVERIFY(m_engine.calls.isEmpty());
+        QCOMPARE(m_w->form->Text2->text(), QString());
+        m_w->form->Check2->setChecked(true);
+        m_w->form->Check1->setChecked(true);
+        m_w->form->selitem(2);
+        QCOMPARE(m_w->form->ListView1->currentIndex().row(), 1);
+        QCOMPARE(m_w->form->Text2->text(), QStringLiteral("котик"));
+        QCOMPARE(m_w->form->Text3->text(), QStringLiteral("ко<тик"));
+        QVERIFY(m_w->form->Check2->isChecked());
+        QCOMPARE(m_w->engine.calls, (QStringList{"Speak:<котик>", "Speak:<ко<тик>"}));
+        m_w->engine.calls.clear();
+        m_w->form->Check1->setChecked(false);
+        m_w->form->selitem(1);
+        QVERIFY(m_w->engine.calls.isEmpty());
     }
 
     void addEntry_data()
@@ -126,10 +119,10 @@ private slots:
         QFETCH(QString, display);
         QFETCH(bool, matchCase);
         QFETCH(QString, stored);
-        m_form->Text2->setText(word);
-        m_form->Text3->setText(display);
-        m_form->Check2->setChecked(matchCase);
-        m_form->Command7->click();
+        m_w->form->Text2->setText(word);
+        m_w->form->Text3->setText(display);
+        m_w->form->Check2->setChecked(matchCase);
+        m_w->form->Command7->click();
         if (stored.isEmpty()) {
             QCOMPARE(list().Count(), 4);
             return;
@@ -138,7 +131,7 @@ private slots:
         const int pos = list().SelectedPos();
         QCOMPARE(list().Word(pos), word);
         QCOMPARE(list().Pron(pos), stored);
-        QCOMPARE(m_form->ListView1->currentIndex().row(), pos - 1);
+        QCOMPARE(m_w->form->ListView1->currentIndex().row(), pos - 1);
     }
 
     void refusedEntries_data()
@@ -159,75 +152,75 @@ private slots:
     {
         QFETCH(QString, word);
         QFETCH(QString, display);
-        m_form->Text2->setText(word);
-        m_form->Text3->setText(display);
-        m_form->Command7->click();
+        m_w->form->Text2->setText(word);
+        m_w->form->Text3->setText(display);
+        m_w->form->Command7->click();
         QCOMPARE(list().Count(), 4);
-        QCOMPARE(m_dialogs.shown.size(), 1);
-        QCOMPARE(m_dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
-        m_form->selitem(1);
-        m_form->Text2->setText(word);
-        m_form->Text3->setText(display);
-        m_form->Command12->click();
+        QCOMPARE(m_w->dialogs.shown.size(), 1);
+        QCOMPARE(m_w->dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
+        m_w->form->selitem(1);
+        m_w->form->Text2->setText(word);
+        m_w->form->Text3->setText(display);
+        m_w->form->Command12->click();
         QCOMPARE(list().Word(1), QStringLiteral("кот"));
         QCOMPARE(list().Pron(1), QStringLiteral("<ко<т>"));
-        QCOMPARE(m_dialogs.shown.size(), 2);
+        QCOMPARE(m_w->dialogs.shown.size(), 2);
     }
 
     void storeEdits()
     {
-        m_form->selitem(3);
-        m_form->Check1->setChecked(true);
-        m_form->Text2->setText(QStringLiteral("кошки мышки"));
-        m_form->Text3->setText(QStringLiteral("ко<шки"));
-        m_form->Check2->setChecked(true);
-        m_engine.calls.clear();
-        m_form->Command12->click();
+        m_w->form->selitem(3);
+        m_w->form->Check1->setChecked(true);
+        m_w->form->Text2->setText(QStringLiteral("кошки мышки"));
+        m_w->form->Text3->setText(QStringLiteral("ко<шки"));
+        m_w->form->Check2->setChecked(true);
+        m_w->engine.calls.clear();
+        m_w->form->Command12->click();
         const int pos = list().SelectedPos();
         QCOMPARE(pos, 3);
         QCOMPARE(list().Word(pos), QStringLiteral("кошки мышки"));
         QCOMPARE(list().Pron(pos), QStringLiteral("<ко<шки##>"));
-        QCOMPARE(m_form->Text3->text(), QStringLiteral("ко<шки ")); // with the padding PackPron added
-        QCOMPARE(m_engine.calls, (QStringList{"Speak:<кошки мышки>", "Speak:<ко<шки >"}));
+        QCOMPARE(m_w->form->Text3->text(), QStringLiteral("ко<шки ")); // with the padding PackPron added
+        QCOMPARE(m_w->engine.calls, (QStringList{"Speak:<кошки мышки>", "Speak:<ко<шки >"}));
         // Empty boxes store an empty pronunciation.
-        m_form->Text2->clear();
-        m_form->Text3->clear();
-        m_form->Check2->setChecked(false);
-        m_form->Command12->click();
+        m_w->form->Text2->clear();
+        m_w->form->Text3->clear();
+        m_w->form->Check2->setChecked(false);
+        m_w->form->Command12->click();
         QCOMPARE(list().Pron(3), QStringLiteral("<> /i"));
     }
 
     void nothingSelectedChangesNothing()
     {
         QCOMPARE(list().SelectedPos(), 0);
-        m_form->Text2->setText(QStringLiteral("x"));
-        m_form->Text3->setText(QStringLiteral("y"));
-        m_form->Command12->click();
-        m_form->Command10->click();
-        QTest::keyClick(m_form->Text4, Qt::Key_Down);
-        QTest::keyClick(m_form->Text4, Qt::Key_Up);
+        m_w->form->Text2->setText(QStringLiteral("x"));
+        m_w->form->Text3->setText(QStringLiteral("y"));
+        m_w->form->Command12->click();
+        m_w->form->Command10->click();
+        QTest::keyClick(m_w->form->Text4, Qt::Key_Down);
+        QTest::keyClick(m_w->form->Text4, Qt::Key_Up);
         QCOMPARE(words(), (QStringList{"кот", "котик", "кошка", "кто там"}));
         QCOMPARE(list().SelectedPos(), 0);
-        QVERIFY(m_engine.calls.isEmpty());
+        QVERIFY(m_w->engine.calls.isEmpty());
     }
 
     void deleteEntry()
     {
-        m_form->selitem(2);
-        m_form->Command10->click();
+        m_w->form->selitem(2);
+        m_w->form->Command10->click();
         QCOMPARE(words(), (QStringList{"кот", "кошка", "кто там"}));
         QCOMPARE(list().SelectedPos(), 0);
-        QCOMPARE(m_form->Text2->text(), QStringLiteral("котик")); // the boxes keep their text
+        QCOMPARE(m_w->form->Text2->text(), QStringLiteral("котик")); // the boxes keep their text
         list().Clear();
-        m_form->Command10->click();
+        m_w->form->Command10->click();
         QCOMPARE(list().Count(), 0);
     }
 
     void copyWord()
     {
-        m_form->Text2->setText(QStringLiteral("слово"));
-        m_form->Command9->click();
-        QCOMPARE(m_form->Text3->text(), QStringLiteral("слово"));
+        m_w->form->Text2->setText(QStringLiteral("слово"));
+        m_w->form->Command9->click();
+        QCOMPARE(m_w->form->Text3->text(), QStringLiteral("слово"));
     }
 
     void stressMark_data()
@@ -251,37 +244,37 @@ private slots:
         QFETCH(int, caret);
         QFETCH(int, selectionLength);
         QFETCH(bool, byKey);
-        m_form->Text3->setText(text);
-        m_form->Text3->setFocus();
+        m_w->form->Text3->setText(text);
+        m_w->form->Text3->setFocus();
         if (selectionLength > 0)
-            m_form->Text3->setSelection(caret, selectionLength);
+            m_w->form->Text3->setSelection(caret, selectionLength);
         else
-            m_form->Text3->setCursorPosition(caret);
+            m_w->form->Text3->setCursorPosition(caret);
         if (byKey)
-            QTest::keyClick(m_form->Text3, Qt::Key_Insert);
+            QTest::keyClick(m_w->form->Text3, Qt::Key_Insert);
         else
-            m_form->Command4->click();
-        QTEST(m_form->Text3->text(), "expected");
-        QTEST(m_form->Text3->cursorPosition(), "caretAfter");
+            m_w->form->Command4->click();
+        QTEST(m_w->form->Text3->text(), "expected");
+        QTEST(m_w->form->Text3->cursorPosition(), "caretAfter");
     }
 
     void searchWaitsForTyping()
     {
-        m_form->Check1->setChecked(true);
-        m_form->Text4->setFocus();
+        m_w->form->Check1->setChecked(true);
+        m_w->form->Text4->setFocus();
         QElapsedTimer clock;
         clock.start();
         // Keys arrive through the event loop, as typing does, and so run
         // inside the waiting searches of the keys before them.
         int at = 0;
         for (QChar c : QStringLiteral("кот")) {
-            QTimer::singleShot(at, m_form->Text4, [this, c] { type(m_form->Text4, QString(c)); });
+            QTimer::singleShot(at, m_w->form->Text4, [this, c] { type(m_w->form->Text4, QString(c)); });
             at += 150;
         }
         // One search, for the whole text, after the typing stopped.
         QTRY_COMPARE_WITH_TIMEOUT(list().SelectedPos(), 1, 3000);
         QVERIFY(clock.elapsed() >= 700);
-        QCOMPARE(m_engine.calls, (QStringList{"Speak:<кот>", "Speak:<ко<т>"}));
+        QCOMPARE(m_w->engine.calls, (QStringList{"Speak:<кот>", "Speak:<ко<т>"}));
     }
 
     void findWord_data()
@@ -297,58 +290,58 @@ private slots:
     void findWord()
     {
         QFETCH(QString, text);
-        m_form->selitem(4);
-        m_form->FindWord(text);
+        m_w->form->selitem(4);
+        m_w->form->FindWord(text);
         QTEST(list().SelectedPos(), "selected");
     }
 
     void arrowsAndEnter()
     {
-        m_form->selitem(3);
-        m_form->Text4->setFocus();
-        m_engine.calls.clear();
-        QTest::keyClick(m_form->Text4, Qt::Key_Down);
+        m_w->form->selitem(3);
+        m_w->form->Text4->setFocus();
+        m_w->engine.calls.clear();
+        QTest::keyClick(m_w->form->Text4, Qt::Key_Down);
         QCOMPARE(list().SelectedPos(), 4);
-        QCOMPARE(m_form->Text4->text(), QStringLiteral("кто там"));
-        QTest::keyClick(m_form->Text4, Qt::Key_Down); // the last row: nothing
+        QCOMPARE(m_w->form->Text4->text(), QStringLiteral("кто там"));
+        QTest::keyClick(m_w->form->Text4, Qt::Key_Down); // the last row: nothing
         QCOMPARE(list().SelectedPos(), 4);
-        m_form->selitem(1);
-        QTest::keyClick(m_form->Text4, Qt::Key_Up, Qt::ShiftModifier); // the first row: nothing
+        m_w->form->selitem(1);
+        QTest::keyClick(m_w->form->Text4, Qt::Key_Up, Qt::ShiftModifier); // the first row: nothing
         QCOMPARE(list().SelectedPos(), 1);
-        QTest::keyClick(m_form->Text4, Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(m_w->form->Text4, Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(list().SelectedPos(), 2);
-        QVERIFY(m_engine.calls.isEmpty());
-        m_form->Text4->setText(QStringLiteral("Текст как есть"));
-        QTest::keyClick(m_form->Text4, Qt::Key_Return);
-        QCOMPARE(m_engine.calls, QStringList{"Speak:Текст как есть"});
+        QVERIFY(m_w->engine.calls.isEmpty());
+        m_w->form->Text4->setText(QStringLiteral("Текст как есть"));
+        QTest::keyClick(m_w->form->Text4, Qt::Key_Return);
+        QCOMPARE(m_w->engine.calls, QStringList{"Speak:Текст как есть"});
     }
 
     void listeningButtons()
     {
-        m_form->Command8->click();
-        m_form->Command3->click();
-        m_form->Command15->click();
-        m_form->Command11->click();
-        QCOMPARE(m_engine.take(), (QStringList{"Speak:<>", "Speak:", "StopAudio", "Speak:", "StopAudio", "ReleaseEngine"}));
-        m_form->Text2->setText(QStringLiteral("замок"));
-        m_form->Text3->setText(QStringLiteral("за<мок  "));
-        m_form->Text4->setText(QStringLiteral("Старый замок"));
-        m_form->Command8->click();
-        QCOMPARE(QApplication::focusWidget(), m_form->Text2);
-        m_form->Command3->click();
-        QCOMPARE(QApplication::focusWidget(), m_form->Text3);
-        m_form->Command15->click();
-        QCOMPARE(QApplication::focusWidget(), m_form->Text4);
-        QCOMPARE(m_engine.take(), (QStringList{"Speak:<замок>", "Speak:за<мок  ", "StopAudio", "Speak:Старый замок"}));
+        m_w->form->Command8->click();
+        m_w->form->Command3->click();
+        m_w->form->Command15->click();
+        m_w->form->Command11->click();
+        QCOMPARE(m_w->engine.take(), (QStringList{"Speak:<>", "Speak:", "StopAudio", "Speak:", "StopAudio", "ReleaseEngine"}));
+        m_w->form->Text2->setText(QStringLiteral("замок"));
+        m_w->form->Text3->setText(QStringLiteral("за<мок  "));
+        m_w->form->Text4->setText(QStringLiteral("Старый замок"));
+        m_w->form->Command8->click();
+        QCOMPARE(QApplication::focusWidget(), m_w->form->Text2);
+        m_w->form->Command3->click();
+        QCOMPARE(QApplication::focusWidget(), m_w->form->Text3);
+        m_w->form->Command15->click();
+        QCOMPARE(QApplication::focusWidget(), m_w->form->Text4);
+        QCOMPARE(m_w->engine.take(), (QStringList{"Speak:<замок>", "Speak:за<мок  ", "StopAudio", "Speak:Старый замок"}));
     }
 
     void newEntryFromSearch()
     {
-        m_form->Text4->setText(QStringLiteral("ёлка"));
-        m_form->Command14->click();
-        QCOMPARE(m_form->Text2->text(), QStringLiteral("ёлка"));
-        QCOMPARE(m_form->Text3->text(), QStringLiteral("ёлка"));
-        QCOMPARE(QApplication::focusWidget(), m_form->Text3);
+        m_w->form->Text4->setText(QStringLiteral("ёлка"));
+        m_w->form->Command14->click();
+        QCOMPARE(m_w->form->Text2->text(), QStringLiteral("ёлка"));
+        QCOMPARE(m_w->form->Text3->text(), QStringLiteral("ёлка"));
+        QCOMPARE(QApplication::focusWidget(), m_w->form->Text3);
     }
 };
 

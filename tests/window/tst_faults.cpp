@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "EntryList.h"
 #include "FakeSpeechEngine.h"
 #include "Form1.h"
@@ -15,19 +16,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // A file-size limit for this process while it lives: a full disk, as far as
 // the writes of the program can tell.

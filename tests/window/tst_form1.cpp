@@ -1,7 +1,6 @@
 #include "EntryList.h"
-#include "FakeSpeechEngine.h"
 #include "Form1.h"
-#include "ScriptedDialogs.h"
+#include "FreshWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -26,47 +25,40 @@ class TestForm1 final : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeSpeechEngine m_engine;
-    ScriptedDialogs m_dialogs;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<FreshWindow> m_w;
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_engine.calls.clear();
-        m_dialogs = ScriptedDialogs();
-        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_dir->path());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_w = std::make_unique<FreshWindow>();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w->form.get()));
     }
-    void cleanup() { m_form.reset(); }
+    void cleanup() { m_w.reset(); }
 
     void startUp()
     {
-        QCOMPARE(m_engine.calls, QStringList{"SelectVoice:Vocalith Russian"});
-        QCOMPARE(m_form->windowTitle(), QStringLiteral("Редактор словаря ударений"));
-        QCOMPARE(m_form->size(), QSize(519, 322));
-        QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
-        QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(!m_form->windowIcon().isNull());
-        QCOMPARE(m_form->AppDir(), m_dir->path());
-        QCOMPARE(m_form->DicPath(), QString());
-        QCOMPARE(QApplication::focusWidget(), m_form->Command5);
-        QCOMPARE(m_form->entryList().Count(), 0);
+        QCOMPARE(m_w->engine.calls, QStringList{"SelectVoice:Vocalith Russian"});
+        QCOMPARE(m_w->form->windowTitle(), QStringLiteral("Редактор словаря ударений"));
+        QCOMPARE(m_w->form->size(), QSize(519, 322));
+        QCOMPARE(m_w->form->minimumSize(), m_w->form->maximumSize());
+        QVERIFY(m_w->form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(m_w->form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!m_w->form->windowIcon().isNull());
+        QCOMPARE(m_w->form->AppDir(), m_w->dir.path());
+        QCOMPARE(m_w->form->DicPath(), QString());
+        QCOMPARE(QApplication::focusWidget(), m_w->form->Command5);
+        QCOMPARE(m_w->form->entryList().Count(), 0);
     }
 
     void rememberedPathShown()
     {
-        QFile cfg(m_dir->filePath(QStringLiteral("lexomat.cfg")));
+        QFile cfg(m_w->dir.filePath(QStringLiteral("lexomat.cfg")));
         QVERIFY(cfg.open(QIODevice::WriteOnly));
         cfg.write("\"/home/\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFC/exc_rus.txt\"\r\n");
         cfg.close();
-        Form1 form(m_engine, m_dialogs, m_dir->path());
+        Form1 form(m_w->engine, m_w->dialogs, m_w->dir.path());
         QCOMPARE(form.DicPath(), QStringLiteral("/home/пользователь/exc_rus.txt"));
         QCOMPARE(form.Text1->text(), form.DicPath());
     }
@@ -111,7 +103,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QString, toolTip);
-        auto *w = m_form->findChild<QWidget *>(name);
+        auto *w = m_w->form->findChild<QWidget *>(name);
         QVERIFY2(w, qPrintable(name));
         QTEST(w->parentWidget()->objectName(), "parent");
         QTEST(w->geometry(), "geometry");
@@ -132,19 +124,19 @@ private slots:
             }
             QVERIFY(b->focusPolicy() & Qt::TabFocus);
         } else if (auto *t = qobject_cast<QLineEdit *>(w)) {
-            QCOMPARE(t->text(), name == QLatin1String("Text1") ? m_form->DicPath() : QString());
+            QCOMPARE(t->text(), name == QLatin1String("Text1") ? m_w->form->DicPath() : QString());
             QCOMPARE(t->isReadOnly(), name == QLatin1String("Text1"));
         }
     }
 
     void initialState()
     {
-        QVERIFY(m_form->Check1->isCheckable());
-        QVERIFY(!m_form->Check1->isChecked());
-        QVERIFY(!m_form->Check2->isChecked());
-        QVERIFY(m_form->Command4->font().bold());
-        QVERIFY(!m_form->findChild<QLabel *>(QStringLiteral("Picture1"))->pixmap().isNull());
-        auto *view = m_form->ListView1;
+        QVERIFY(m_w->form->Check1->isCheckable());
+        QVERIFY(!m_w->form->Check1->isChecked());
+        QVERIFY(!m_w->form->Check2->isChecked());
+        QVERIFY(m_w->form->Command4->font().bold());
+        QVERIFY(!m_w->form->findChild<QLabel *>(QStringLiteral("Picture1"))->pixmap().isNull());
+        auto *view = m_w->form->ListView1;
         QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Слово"));
         QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Произношение"));
         QCOMPARE(view->columnWidth(0), 190);
@@ -152,9 +144,9 @@ private slots:
         QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-        QCOMPARE(m_form->StatusBar1->geometry().bottom(), m_form->height() - 1);
+        QCOMPARE(m_w->form->StatusBar1->geometry().bottom(), m_w->form->height() - 1);
         // No default button for Enter or Escape.
-        for (auto *b : m_form->findChildren<QPushButton *>())
+        for (auto *b : m_w->form->findChildren<QPushButton *>())
             QVERIFY(!b->isDefault() && !b->autoDefault());
     }
 
@@ -164,7 +156,7 @@ private slots:
                                    "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
                                    "Command12", "Command10", "Command7", "Command11", "Check1", "Command2"};
         // Command6 is disabled at start and is passed over.
-        m_form->Command5->setFocus();
+        m_w->form->Command5->setFocus();
         QStringList seen{QApplication::focusWidget()->objectName()};
         for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -175,21 +167,21 @@ private slots:
 
     void frameDisabledLeavesCheckButton()
     {
-        m_form->Frame1->setEnabled(false);
-        QVERIFY(!m_form->Text4->isEnabled());
-        QVERIFY(!m_form->ListView1->isEnabled());
-        QVERIFY(m_form->Command5->isEnabled());
+        m_w->form->Frame1->setEnabled(false);
+        QVERIFY(!m_w->form->Text4->isEnabled());
+        QVERIFY(!m_w->form->ListView1->isEnabled());
+        QVERIFY(m_w->form->Command5->isEnabled());
         // Command5 lies on top of the group box where they overlap.
-        const QPoint centre = m_form->Command5->geometry().center();
-        QCOMPARE(m_form->childAt(centre), m_form->Command5);
+        const QPoint centre = m_w->form->Command5->geometry().center();
+        QCOMPARE(m_w->form->childAt(centre), m_w->form->Command5);
     }
 
     void headerClickSorts()
     {
-        EntryList &list = m_form->entryList();
+        EntryList &list = m_w->form->entryList();
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.Replace({{"б", "<1>"}, {"в", "<3>"}, {"а", "<2>"}});
-        QHeaderView *header = m_form->ListView1->horizontalHeader();
+        QHeaderView *header = m_w->form->ListView1->horizontalHeader();
         const auto clickHeader = [&](int section) {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
@@ -197,7 +189,7 @@ private slots:
         const auto column = [&](int c) {
             QStringList out;
             for (int row = 0; row < list.rowCount(); ++row)
-                out << m_form->ListView1->model()->index(row, c).data().toString();
+                out << m_w->form->ListView1->model()->index(row, c).data().toString();
             return out;
         };
         QCOMPARE(column(0), (QStringList{"а", "б", "в"}));
@@ -217,7 +209,7 @@ private slots:
         QTimer::singleShot(100, this, [&] { ++fired; });
         QElapsedTimer clock;
         clock.start();
-        m_form->Pause(300);
+        m_w->form->Pause(300);
         const qint64 waited = clock.elapsed();
         QCOMPARE(fired, 1);
         QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
@@ -225,30 +217,30 @@ private slots:
 
     void closeDuringPauseEndsQuietly()
     {
-        QSignalSpy ended(m_form.get(), &Form1::programEnded);
-        m_engine.calls.clear();
-        QTimer::singleShot(50, m_form.get(), [&] { m_form->close(); });
+        QSignalSpy ended(m_w->form.get(), &Form1::programEnded);
+        m_w->engine.calls.clear();
+        QTimer::singleShot(50, m_w->form.get(), [&] { m_w->form->close(); });
         QElapsedTimer clock;
         clock.start();
-        m_form->Pause(5000);
+        m_w->form->Pause(5000);
         QVERIFY(clock.elapsed() < 5000);
         QCOMPARE(ended.count(), 1);
-        QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
-        QVERIFY(m_dialogs.shown.isEmpty());
+        QCOMPARE(m_w->engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
+        QVERIFY(m_w->dialogs.shown.isEmpty());
         // A search started now finds the program ended: nothing selected, nothing spoken.
-        m_form->entryList().Replace({{"кот", "<кот>"}});
-        m_form->Check1->setChecked(true);
-        m_form->Text4->setText(QStringLiteral("кот"));
-        QCOMPARE(m_form->entryList().SelectedPos(), 0);
-        QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
+        m_w->form->entryList().Replace({{"кот", "<кот>"}});
+        m_w->form->Check1->setChecked(true);
+        m_w->form->Text4->setText(QStringLiteral("кот"));
+        QCOMPARE(m_w->form->entryList().SelectedPos(), 0);
+        QCOMPARE(m_w->engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
     }
 
     void statusLine()
     {
-        m_form->SetStatus(QStringLiteral("Загружено 3 записей."));
-        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 3 записей."));
-        m_form->SetStatus(QStringLiteral("x"));
-        QCOMPARE(m_form->statusText(), QStringLiteral("x"));
+        m_w->form->SetStatus(QStringLiteral("Загружено 3 записей."));
+        QCOMPARE(m_w->form->statusText(), QStringLiteral("Загружено 3 записей."));
+        m_w->form->SetStatus(QStringLiteral("x"));
+        QCOMPARE(m_w->form->statusText(), QStringLiteral("x"));
     }
 };
 

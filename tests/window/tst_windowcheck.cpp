@@ -1,8 +1,7 @@
 #include "DuplicateCheck.h"
 #include "EntryList.h"
-#include "FakeSpeechEngine.h"
 #include "Form1.h"
-#include "ScriptedDialogs.h"
+#include "FreshWindow.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,51 +20,45 @@ class TestWindowCheck final : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeSpeechEngine m_engine;
-    ScriptedDialogs m_dialogs;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<FreshWindow> m_w;
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_dialogs = ScriptedDialogs();
-        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_dir->path());
-        m_form->show();
+        m_w = std::make_unique<FreshWindow>();
     }
-    void cleanup() { m_form.reset(); }
+    void cleanup() { m_w.reset(); }
 
     void repeatsRemoved()
     {
-        m_form->entryList().Replace({{"а", "<x>"}, {"а", "<x>"}, {"б", "<y>"}, {"б", "<y>"}, {"б", "<y>"}});
-        QCOMPARE(m_form->Command5->text(), QStringLiteral("Проверить"));
-        QTest::mouseClick(m_form->Command5, Qt::LeftButton);
-        QCOMPARE(m_dialogs.messages(), QStringList{"Обнаружено и удалено 3 повторных элементов."});
-        QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Готово!"));
-        QCOMPARE(m_dialogs.shown.last().icon, Dialogs::Icon::Information);
-        QCOMPARE(m_form->entryList().Count(), 2);
-        QCOMPARE(m_form->Command5->text(), QStringLiteral("Проверка"));
-        QVERIFY(m_form->Frame1->isEnabled());
+        m_w->form->entryList().Replace({{"а", "<x>"}, {"а", "<x>"}, {"б", "<y>"}, {"б", "<y>"}, {"б", "<y>"}});
+        QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Проверить"));
+        QTest::mouseClick(m_w->form->Command5, Qt::LeftButton);
+        QCOMPARE(m_w->dialogs.messages(), QStringList{"Обнаружено и удалено 3 повторных элементов."});
+        QCOMPARE(m_w->dialogs.shown.last().title, QStringLiteral("Готово!"));
+        QCOMPARE(m_w->dialogs.shown.last().icon, Dialogs::Icon::Information);
+        QCOMPARE(m_w->form->entryList().Count(), 2);
+        QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Проверка"));
+        QVERIFY(m_w->form->Frame1->isEnabled());
     }
 
     void conflictPausesAndContinues()
     {
-        m_form->entryList().Replace({{"а", "<x>"}, {"а", "<y>"}, {"в", "<z>"}, {"в", "<z>"}});
-        m_form->Command5->click();
-        QCOMPARE(m_dialogs.messages(), QStringList{"Обнаружены разные произношения одного слова!"});
-        QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Lexomat"));
-        QCOMPARE(m_dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
-        QCOMPARE(m_form->Command5->text(), QStringLiteral("Далее"));
-        QCOMPARE(m_form->entryList().SelectedPos(), 2);
-        QVERIFY(m_form->Frame1->isEnabled());
+        m_w->form->entryList().Replace({{"а", "<x>"}, {"а", "<y>"}, {"в", "<z>"}, {"в", "<z>"}});
+        m_w->form->Command5->click();
+        QCOMPARE(m_w->dialogs.messages(), QStringList{"Обнаружены разные произношения одного слова!"});
+        QCOMPARE(m_w->dialogs.shown.last().title, QStringLiteral("Lexomat"));
+        QCOMPARE(m_w->dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
+        QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Далее"));
+        QCOMPARE(m_w->form->entryList().SelectedPos(), 2);
+        QVERIFY(m_w->form->Frame1->isEnabled());
         // The user settles the conflict, then goes on.
-        m_form->Command10->click();
-        m_form->Command5->click();
-        QCOMPARE(m_dialogs.messages().last(), QStringLiteral("Обнаружено и удалено 1 повторных элементов."));
-        QCOMPARE(m_form->entryList().Count(), 2);
+        m_w->form->Command10->click();
+        m_w->form->Command5->click();
+        QCOMPARE(m_w->dialogs.messages().last(), QStringLiteral("Обнаружено и удалено 1 повторных элементов."));
+        QCOMPARE(m_w->form->entryList().Count(), 2);
     }
 
     // A click while the check runs stops it; the group box is disabled
@@ -75,21 +68,21 @@ private slots:
         std::vector<Entry> rows;
         for (int i = 0; i < 200000; ++i)
             rows.push_back({QString::number(i / 2), QStringLiteral("<x>")});
-        m_form->entryList().Replace(std::move(rows));
-        m_form->duplicateCheck().setEventInterval(std::chrono::milliseconds(0));
+        m_w->form->entryList().Replace(std::move(rows));
+        m_w->form->duplicateCheck().setEventInterval(std::chrono::milliseconds(0));
         bool sawDisabled = false;
         QTimer::singleShot(0, this, [&] {
-            sawDisabled = !m_form->Frame1->isEnabled() && m_form->Command5->isEnabled();
-            QCOMPARE(m_form->Command5->text(), QStringLiteral("Стоп"));
-            QTest::mouseClick(m_form->Command5, Qt::LeftButton);
+            sawDisabled = !m_w->form->Frame1->isEnabled() && m_w->form->Command5->isEnabled();
+            QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Стоп"));
+            QTest::mouseClick(m_w->form->Command5, Qt::LeftButton);
         });
-        m_form->Command5->click();
+        m_w->form->Command5->click();
         QVERIFY(sawDisabled);
-        QCOMPARE(m_form->Command5->text(), QStringLiteral("Проверка"));
-        QVERIFY(m_form->Frame1->isEnabled());
-        QCOMPARE(m_dialogs.messages().size(), 1);
-        QVERIFY(m_dialogs.messages().first().startsWith(QStringLiteral("Обнаружено и удалено ")));
-        QVERIFY(m_form->entryList().Count() > 100000); // stopped well before the end
+        QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Проверка"));
+        QVERIFY(m_w->form->Frame1->isEnabled());
+        QCOMPARE(m_w->dialogs.messages().size(), 1);
+        QVERIFY(m_w->dialogs.messages().first().startsWith(QStringLiteral("Обнаружено и удалено ")));
+        QVERIFY(m_w->form->entryList().Count() > 100000); // stopped well before the end
     }
 
     void closeWhileRunningEndsQuietly()
@@ -97,13 +90,13 @@ private slots:
         std::vector<Entry> rows;
         for (int i = 0; i < 200000; ++i)
             rows.push_back({QString::number(i / 2), QStringLiteral("<x>")});
-        m_form->entryList().Replace(std::move(rows));
-        m_form->duplicateCheck().setEventInterval(std::chrono::milliseconds(0));
-        QSignalSpy ended(m_form.get(), &Form1::programEnded);
-        QTimer::singleShot(0, m_form.get(), [&] { m_form->close(); });
-        m_form->Command5->click();
+        m_w->form->entryList().Replace(std::move(rows));
+        m_w->form->duplicateCheck().setEventInterval(std::chrono::milliseconds(0));
+        QSignalSpy ended(m_w->form.get(), &Form1::programEnded);
+        QTimer::singleShot(0, m_w->form.get(), [&] { m_w->form->close(); });
+        m_w->form->Command5->click();
         QCOMPARE(ended.count(), 1);
-        QVERIFY(m_dialogs.shown.isEmpty());
+        QVERIFY(m_w->dialogs.shown.isEmpty());
     }
 };
 

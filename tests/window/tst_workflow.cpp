@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "DictGen.h"
 #include "EntryList.h"
 #include "FakeSpeechEngine.h"
@@ -14,20 +15,10 @@
 
 #include <memory>
 
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 const QByteArray kTwoWords("// cp1251\r\n\xE4\xEE\xEC :\t<\xE4\xEE<\xEC>\r\n\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2> /i\r\n");
 
@@ -62,7 +53,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_appDir));
         QVERIFY(QDir().mkpath(m_dataDir));
         m_dic = m_dataDir + QStringLiteral("/exc_rus.txt");
-        writeAll(m_dic, kTwoWords);
+        QVERIFY(writeAll(m_dic, kTwoWords));
         m_engine.calls.clear();
         m_dialogs = ScriptedDialogs();
         m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_appDir);
@@ -119,7 +110,7 @@ private slots:
         QVERIFY(m_form->Command6->isEnabled());
 
         const QByteArray changed = kTwoWords + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
-        writeAll(m_dic, changed);
+        QVERIFY(writeAll(m_dic, changed));
         m_form->Command2->click();
         QCOMPARE(m_dialogs.messages().size(), 1); // no second backup message
         QCOMPARE(readAll(beside), kTwoWords);
@@ -131,7 +122,7 @@ private slots:
     void saveBack()
     {
         choose(m_dic);
-        writeAll(m_dic, DictGen::generate({10, 3, 0, 0}));
+        QVERIFY(writeAll(m_dic, DictGen::generate({10, 3, 0, 0})));
         m_form->Command2->click();
         m_form->entryList().SetSortKey(1);
         m_dialogs.files.append(m_dic);
