@@ -1,0 +1,60 @@
+// The dictionary reader on any bytes, then the writer on what it read, then
+// the reader again.
+//
+// The rows read from any bytes must all be writable (every byte has its
+// character in Cp1251 and back), and reading the written bytes must give
+// exactly those rows, in order, less the two kinds of row the reader can
+// produce but a written line cannot carry:
+//   - a word beginning with "//" (read from a line such as " //x:y"): the
+//     written line "//x :\ty" is a comment;
+//   - an empty word with an empty pronunciation (read from "   :"): the
+//     written line " :\t" is too short to be an entry.
+// Everything else the reader produces survives: a word has no CR, no ':' and
+// no spaces at its ends; a pronunciation has no CR and no tab; a lone LF, a
+// tab in a word, NUL and 0x98 are written and read back as they were.
+
+#include "FuzzCheck.h"
+
+#include "DictionaryFile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+bool writtenLineIsLost(const Entry &row)
+{
+    return (row.word.isEmpty() && row.pron.isEmpty()) || row.word.startsWith(QLatin1String("//"));
+}
+
+QString describe(const std::vector<Entry> &rows)
+{
+    QString out;
+    for (const Entry &row : rows)
+        out += QStringLiteral("  [%1] : [%2]\n").arg(escaped(row.word), escaped(row.pron));
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::vector<Entry> rows = DictionaryFile::parse(bytes);
+
+    DictionaryFile::Error error;
+    const auto written = DictionaryFile::serialize(rows, &error);
+    if (!written)
+        fuzzFail("rows read from a file could not be written", error.message);
+
+    std::vector<Entry> expected;
+    for (const Entry &row : rows) {
+        if (!writtenLineIsLost(row))
+            expected.push_back(row);
+    }
+    const std::vector<Entry> again = DictionaryFile::parse(*written);
+    if (again != expected)
+        fuzzFail("the written rows read back differently",
+                 QStringLiteral("expected:\n") + describe(expected) + QStringLiteral("read back:\n") + describe(again));
+    return 0;
+}
