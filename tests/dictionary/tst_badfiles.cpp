@@ -55,7 +55,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("comments only") << QByteArray("// cp1251\r\n// x:y\r\n// End of file") << 0;
         QTest::newRow("binary garbage") << garbage << -1;
-        QTest::newRow("NUL bytes") << QByteArray("a\0\0b :\t<\0>\r\n\0\0\0\0:\0\r\n", 22) << 2;
+        QTest::newRow("NUL bytes") << QByteArray("a\0\0b :\t<\0>\r\n\0\0\0\0:\0\r\n", 20) << 2;
         QTest::newRow("50 MB single line") << (QByteArray(25 << 20, 'w') + " :\t" + QByteArray(25 << 20, 'p')) << 1;
         QTest::newRow("50 MB without a colon") << QByteArray(50 << 20, 'x') << 0;
         QTest::newRow("CR only") << QByteArray("ab :\t<1>\rcd :\t<2>\ref :\t<3>\r") << 3;
