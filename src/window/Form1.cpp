@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -304,7 +305,9 @@ void Form1::showMessage(const QString &text, const QString &title, Dialogs::Icon
 void Form1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    Command5->setFocus(Qt::OtherFocusReason);
+    // Only when the window opens, not each time it comes back from the task bar.
+    if (!event->spontaneous())
+        Command5->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
