@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +71,34 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QTEST(toRows(DictionaryFile::parse(bytes)), "rows");
+    }
+
+    // A big file is read in parts cut at line ends; the rows must be those of
+    // reading it line by line, whatever line ends fall at the cuts.
+    void bigFileReadsAsLineByLine()
+    {
+        QRandomGenerator rng(7);
+        QByteArray bytes;
+        while (bytes.size() < 6 * 1024 * 1024) {
+            bytes += "w" + QByteArray::number(rng.bounded(100000)) + (rng.bounded(8) ? " :\t<x>" : "\n:y");
+            const quint32 end = rng.bounded(3);
+            bytes += end == 0 ? "\r" : end == 1 ? "\r\n" : "\r\r\n";
+        }
+        std::vector<Entry> expected;
+        qsizetype start = 0;
+        while (start < bytes.size()) {
+            qsizetype cr = bytes.indexOf('\r', start);
+            if (cr < 0)
+                cr = bytes.size();
+            for (Entry &e : DictionaryFile::parse(QByteArrayView(bytes).sliced(start, cr - start)))
+                expected.push_back(std::move(e));
+            start = cr + 1;
+            if (start < bytes.size() && bytes[start] == '\n')
+                ++start;
+        }
+        const std::vector<Entry> rows = DictionaryFile::parse(bytes);
+        QCOMPARE(rows.size(), expected.size());
+        QVERIFY(rows == expected);
     }
 
     void everyByteDecodesAndEncodesBack()
