@@ -7,7 +7,6 @@
 #include "TextHelpers.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -27,32 +26,12 @@ Entry parseLine(const char *line, qsizetype length, qsizetype colon)
         ++begin;
 
     // The pronunciation: everything after the colon, every tab removed.
-    QByteArray pron;
-    const char *p = line + colon + 1;
-    const char *stop = line + length;
-    const char *tab = static_cast<const char *>(memchr(p, '\t', std::size_t(stop - p)));
-    Entry entry{Cp1251::decode(line + begin, std::size_t(end - begin)), {}};
-    if (!tab) {
-        entry.pron = Cp1251::decode(p, std::size_t(stop - p));
-        return entry;
-    }
-    pron.reserve(stop - p);
-    for (; p < stop; ++p) {
-        if (*p != '\t')
-            pron.append(*p);
-    }
-    entry.pron = Cp1251::decode(pron);
+    const char *pron = line + colon + 1;
+    Entry entry{Cp1251::decode(line + begin, std::size_t(end - begin)),
+                Cp1251::decode(pron, std::size_t(line + length - pron))};
+    entry.pron.remove(u'\t');
     return entry;
 }
-
-QString describe(const QFileDevice &file)
-{
-    return file.errorString();
-}
-
-} // namespace
-
-namespace {
 
 // The entry lines of [begin, end), which starts at the beginning of a line.
 void parseRange(const char *data, qsizetype begin, qsizetype size, std::vector<Entry> &rows)
@@ -124,7 +103,7 @@ std::optional<std::vector<Entry>> read(const QString &path, Error *error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            error->message = describe(file);
+            error->message = file.errorString();
         return std::nullopt;
     }
     // Mapping avoids a copy of the whole file; a device that cannot be mapped
@@ -139,7 +118,7 @@ std::optional<std::vector<Entry>> read(const QString &path, Error *error)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            error->message = describe(file);
+            error->message = file.errorString();
         return std::nullopt;
     }
     return parse(bytes);
@@ -184,8 +163,10 @@ bool appendEntry(const Entry &entry, qsizetype pos, QByteArray &out, Error *erro
     return false;
 }
 
-std::optional<QByteArray> serializeWith(const std::vector<Entry> &rows, Error *error,
-                                        const std::function<void(qsizetype)> &beforeFooter)
+} // namespace
+
+std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error,
+                                    const std::function<void(qsizetype)> &beforeFooter)
 {
     QByteArray out("// cp1251\r\n");
     Cp1251::encodeAppend(versionLine(), out);
@@ -233,29 +214,19 @@ std::optional<QByteArray> serializeWith(const std::vector<Entry> &rows, Error *e
     return out;
 }
 
-} // namespace
-
-std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error)
-{
-    return serializeWith(rows, error, {});
-}
-
 bool save(EntryList &list, const QString &path, Error *error,
           const std::function<void(qsizetype)> &beforeFooter)
 {
     list.SetSortKey(0);
     list.SetSortOrder(0);
-    const auto bytes = serializeWith(list.rows(), error, beforeFooter);
+    const auto bytes = serialize(list.rows(), error, beforeFooter);
     if (!bytes)
         return false;
 
-    QSaveFile file(path);
-    // Unbuffered: a short write (a full disk) is then seen at once; from the
-    // buffer it would surface only in a commit that does not report it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    QString reason;
+    if (!FileCopy::write(path, *bytes, &reason)) {
         if (error)
-            error->message = FileCopy::writeFailure(file);
-        file.cancelWriting();
+            error->message = reason;
         return false;
     }
     return true;

@@ -36,8 +36,10 @@ qsizetype load(const QString &path, EntryList &list, Error *error);
 
 /// The bytes of the file for @p rows: header, one line per row, footer.
 /// Returns nothing when a character cannot be written in Windows-1251, and
-/// fills @p error naming the entry.
-std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error);
+/// fills @p error naming the entry. @p beforeFooter runs after the last entry
+/// line, with the number of entries.
+std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error,
+                                    const std::function<void(qsizetype)> &beforeFooter = {});
 
 /// Sorts @p list by word, ascending, and writes it to @p path through a
 /// temporary file that replaces the target only when everything was written.

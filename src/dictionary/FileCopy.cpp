@@ -5,11 +5,32 @@
 #include <QSaveFile>
 
 namespace FileCopy {
+namespace {
+
+// Why a write to @p file failed. A short write (a full disk, a file-size
+// limit) leaves no error of its own on the device.
 QString writeFailure(const QFileDevice &file)
 {
     return file.error() != QFileDevice::NoError
         ? file.errorString()
         : QStringLiteral("записано не всё: диск переполнен или файл превысил допустимый размер");
+}
+
+} // namespace
+
+bool write(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    // Unbuffered: a short write (a full disk) is then seen at once; from the
+    // buffer it would surface only in a commit that does not report it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
+        if (error)
+            *error = writeFailure(file);
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }
 
 bool sameFile(const QString &a, const QString &b)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-class QFileDevice;
-
-/// Copying whole files so that a failure never leaves a half-written target.
+/// Writing and copying whole files so that a failure never leaves a
+/// half-written target.
 namespace FileCopy {
 
 /// Copies @p from over @p to through a temporary file in @p to's folder that
@@ -13,9 +13,10 @@ namespace FileCopy {
 /// Copying a file onto itself succeeds and changes nothing.
 bool replace(const QString &from, const QString &to, QString *error);
 
-/// Why a write to @p file failed. A short write (a full disk, a file-size
-/// limit) leaves no error of its own on the device, and is named so.
-QString writeFailure(const QFileDevice &file);
+/// Writes @p bytes to @p path through a temporary file in its folder that
+/// replaces the target once everything is on disk. On failure the target
+/// keeps its old content and @p error says why.
+bool write(const QString &path, const QByteArray &bytes, QString *error);
 
 /// True when @p a and @p b name the same existing file.
 bool sameFile(const QString &a, const QString &b);

@@ -4,7 +4,6 @@
 #include "FileCopy.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace SettingsFile {
 
@@ -19,16 +18,7 @@ bool save(const QString &file, const QString &dicPath, QString *error)
         return false;
     }
     bytes.append("\"\r\n");
-    QSaveFile out(file);
-    // Unbuffered: a short write (a full disk) is then seen at once; from the
-    // buffer it would surface only in a commit that does not report it.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() || !out.commit()) {
-        if (error)
-            *error = FileCopy::writeFailure(out);
-        out.cancelWriting();
-        return false;
-    }
-    return true;
+    return FileCopy::write(file, bytes, error);
 }
 
 QString parse(QByteArrayView bytes)

@@ -12,12 +12,12 @@ bool hasLineBreak(const QString &text)
 
 QString badCharacter(const QString &text, const QString &what)
 {
-    for (QChar c : text) {
-        if (!Cp1251::canEncode(QString(c)))
-            return QStringLiteral("%1 содержит символ «%2», который нельзя записать в словарь (кодировка Windows-1251).")
-                .arg(what, QString(c));
-    }
-    return {};
+    QByteArray encoded;
+    const qsizetype bad = Cp1251::encodeAppend(text, encoded);
+    if (bad < 0)
+        return {};
+    return QStringLiteral("%1 содержит символ «%2», который нельзя записать в словарь (кодировка Windows-1251).")
+        .arg(what, QString(text.at(bad)));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "StressRebuilder.h"
 
+#include "SpeechMarkup.h"
+
 #include <algorithm>
 
 namespace StressRebuilder {
 namespace {
-
-const QString s_vowelLetters = QStringLiteral("аеёиоуыэюя");
 
 bool isRussianLetter(QChar c)
 {
@@ -133,10 +133,10 @@ Result rebuild(const QString &word, const std::vector<int> &marked, const QStrin
     std::vector<LetterContext> letters;
     for (qsizetype i = 0; i < word.size(); ++i) {
         const QChar c = word.at(i);
-        if (!s_vowelLetters.contains(c))
+        if (!SpeechMarkup::isVowel(c))
             continue;
         const QChar prev = i > 0 ? word.at(i - 1) : QChar();
-        letters.push_back({c, i == 0 || s_vowelLetters.contains(prev) || prev == u'ъ' || prev == u'ь',
+        letters.push_back({c, i == 0 || SpeechMarkup::isVowel(prev) || prev == u'ъ' || prev == u'ь',
                            prev == u'ж' || prev == u'ш' || prev == u'ц', i == word.size() - 1});
     }
     const int vowelPhonemes = int(std::count_if(names.begin(), names.end(), [](const QString &n) {

@@ -147,10 +147,6 @@ void Form1::buildControls()
     ListView1->horizontalHeader()->setDefaultSectionSize(px(2850));
     ListView1->horizontalHeader()->setHighlightSections(false);
     ListView1->horizontalHeader()->setSortIndicatorShown(true);
-    ListView1->horizontalHeader()->setSectionsClickable(true);
-    ListView1->horizontalHeader()->setStretchLastSection(false);
-    ListView1->setColumnWidth(0, px(2850));
-    ListView1->setColumnWidth(1, px(2850));
 
     Command11 = button(Frame1, "Command11", twips(6240, 2400, 1215, 615), "reload", QStringLiteral("Обновить"),
                        QStringLiteral("Перезагрузить голосовой движок"));
@@ -379,7 +375,6 @@ void Form1::viewCurrentRowChanged(int row)
     // its current row by itself when rows are removed around it.
     if (m_syncingView || row <= 0 || !ListView1->hasFocus())
         return;
-    // The user moved in the list, by mouse or keys: the row is loaded as if clicked.
     m_list->Select(row);
     m_rowChangedByUser = row;
     ListView1ItemClick(row);
