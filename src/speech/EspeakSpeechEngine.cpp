@@ -4,14 +4,13 @@
 #include "DictionaryFile.h"
 #include "EspeakTextBuilder.h"
 #include "EspeakThread.h"
+#include "FileCopy.h"
 #include "QtAudioOutput.h"
 #include "SpeechMarkup.h"
 #include "StressRebuilder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <espeak-ng/speak_lib.h>
 
@@ -100,12 +99,8 @@ QString EspeakSpeechEngine::defaultExceptionsPath()
 bool EspeakSpeechEngine::writeSampleDictionary(const QString &path)
 {
     // The sample in src/resources, compiled into this library.
-    QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
-    if (!sample.open(QIODevice::ReadOnly) || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    const QByteArray bytes = sample.readAll();
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return QDir().mkpath(QFileInfo(path).absolutePath())
+        && FileCopy::replace(QStringLiteral(":/speech/exc_rus.txt"), path, nullptr);
 }
 
 QString EspeakSpeechEngine::noSoundMessage()
