@@ -40,10 +40,10 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
         EntryList list;
         const double load = Bench::medianMs(context.runs, [&] { DictionaryFile::load(file, list, nullptr); });
         const double resort = Bench::medianMs(
-            context.runs, [&] { list.SetSortKey(1); }, [&] { list.SetSortKey(0); });
+            context.runs, [&] { list.SetSortKey(SortColumn::Pron); }, [&] { list.SetSortKey(SortColumn::Word); });
         // Saved from word order, as after a load; the re-sort has its own figure.
-        list.SetSortKey(0);
-        const double save = Bench::medianMs(context.runs, [&] { DictionaryFile::save(list, out, nullptr); });
+        list.SetSortKey(SortColumn::Word);
+        const double save = Bench::medianMs(context.runs, [&] { DictionaryFile::save(list.rows(), out, nullptr); });
         const bool big = entries == 1000000;
         figures.push_back({QStringLiteral("load + sort by word, %1").arg(size), load, QStringLiteral("ms"),
                            load / sortBase, big ? 0.5 : 0.0, QStringLiteral("iconv|sort %1 ms").arg(sortBase, 0, 'f', 1)});

@@ -25,9 +25,9 @@ class BenchHost final : public DuplicateCheckHost
 public:
     BenchHost() = default;
 
-    void setCommand5Caption(const QString &) override {}
-    void setFrame1Enabled(bool) override {}
-    void SetStatus(const QString &) override {}
+    void checkStateChanged(DuplicateCheckState) override {}
+    void checkProgress(int, int) override {}
+    void checkReport(int removed) override { m_lastReport = removed; }
 
     void HandleEvents() override
     {
@@ -39,8 +39,6 @@ public:
         }
         m_sinceEvents.start();
     }
-
-    void showMessage(const QString &text, MessageIcon, const QString &) override { m_lastMessage = text; }
 
     /// Call right before the click; @p stopAt is the event handling that
     /// clicks the stop (1 for the first), 0 for none.
@@ -66,7 +64,7 @@ public:
     double m_longestGapMs = 0;
     double m_stopToEndMs = -1;
     int m_eventCalls = 0;
-    QString m_lastMessage;
+    int m_lastReport = -1;
 
 private:
     void noteGap() { m_longestGapMs = std::max(m_longestGapMs, double(m_sinceEvents.nsecsElapsed()) / 1e6); }
@@ -120,7 +118,6 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
         for (const Entry &e : rows)
             distinct.emplace(e.word, e.pron);
         const int repeats = int(rows.size() - distinct.size());
-        const QString expected = QStringLiteral("Обнаружено и удалено %1 повторных элементов.").arg(repeats);
 
         const double base = Bench::shellMedianMs(
             context.runs, QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort -u > /dev/null")
@@ -140,9 +137,9 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
                 longestGap = std::max(longestGap, host.m_longestGapMs);
             },
             [&] { list.Replace(rows); });
-        if (host.m_lastMessage != expected || list.Count() != int(distinct.size()))
-            qFatal("duplicate check at %d rows: \"%s\", %d rows left; expected %d repeats", entries,
-                   qPrintable(host.m_lastMessage), list.Count(), repeats);
+        if (host.m_lastReport != repeats || list.Count() != int(distinct.size()))
+            qFatal("duplicate check at %d rows: %d removed, %d rows left; expected %d repeats", entries,
+                   host.m_lastReport, list.Count(), repeats);
 
         figures.push_back({QStringLiteral("duplicate check, %1 (%2 repeats)").arg(size).arg(repeats), pass,
                            QStringLiteral("ms"), pass / base, big ? 0.1 : 0.0, baseText});

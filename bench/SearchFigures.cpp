@@ -110,10 +110,10 @@ std::vector<Bench::Figure> searchFigures(Bench::Context &context)
     const std::vector<double> walkWordOrder = timeEach(scanQueries, [&](const QString &q) {
         return WordSearch::findByWalk(list.rows(), q);
     });
-    list.SetSortKey(1);
+    list.SetSortKey(SortColumn::Pron);
     const std::vector<double> walkPronOrder = timeEach(scanQueries, fast);
-    list.SetSortKey(0);
-    list.SetSortOrder(1);
+    list.SetSortKey(SortColumn::Word);
+    list.SetSortOrder(SortDirection::Descending);
     const std::vector<double> descendingUs = timeEach(typed, fast);
 
     const QString us = QStringLiteral("µs");

@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "EspeakSpeechEngine.h"
 #include "Form1.h"
+#include "Program.h"
 #include "QtDialogs.h"
 
 #include <QApplication>
@@ -8,8 +9,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lexomat"));
-    QApplication::setApplicationVersion(QStringLiteral(LEXOMAT_VERSION));
+    QApplication::setApplicationName(Program::name());
+    QApplication::setApplicationVersion(Program::version());
     QApplication::setDesktopFileName(QStringLiteral("lexomat"));
 
     EspeakSpeechEngine engine;

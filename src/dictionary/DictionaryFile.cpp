@@ -1,13 +1,16 @@
 #include "DictionaryFile.h"
 
+#include "Collation.h"
 #include "Cp1251.h"
 #include "EntryList.h"
 #include "FileCopy.h"
 #include "Parallel.h"
+#include "Program.h"
 #include "TextHelpers.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace DictionaryFile {
@@ -136,8 +139,7 @@ qsizetype load(const QString &path, EntryList &list, Error *error)
 
 QString versionLine()
 {
-    return QStringLiteral("// Редактор словаря Quillfern ") + NumStr(LEXOMAT_VERSION_MAJOR) + u'.'
-        + NumStr(LEXOMAT_VERSION_MINOR) + u'.' + NumStr(LEXOMAT_VERSION_PATCH);
+    return QStringLiteral("// Редактор словаря Quillfern ") + Program::version();
 }
 
 namespace {
@@ -165,15 +167,18 @@ bool appendEntry(const Entry &entry, qsizetype pos, QByteArray &out, Error *erro
 
 } // namespace
 
-std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error,
-                                    const std::function<void(qsizetype)> &beforeFooter)
+namespace {
+
+/// The entry lines in the order @p at gives, the header before and the footer after.
+template<typename At>
+std::optional<QByteArray> serializeRows(std::size_t n, At at, Error *error,
+                                        const std::function<void(qsizetype)> &beforeFooter)
 {
     QByteArray out("// cp1251\r\n");
     Cp1251::encodeAppend(versionLine(), out);
     out.append("\r\n");
 
     // The entry lines are encoded in parts side by side, then joined in order.
-    const std::size_t n = rows.size();
     const std::size_t parts = Parallel::parts(n, 50000);
     std::vector<QByteArray> pieces(parts);
     std::vector<Error> errors(parts);
@@ -183,11 +188,11 @@ std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error
         const std::size_t last = n * (part + 1) / parts;
         qsizetype estimate = 0;
         for (std::size_t i = first; i < last; ++i)
-            estimate += rows[i].word.size() + rows[i].pron.size() + 5;
+            estimate += at(i).word.size() + at(i).pron.size() + 5;
         QByteArray &piece = parts == 1 ? out : pieces[part];
         piece.reserve(piece.size() + estimate + 32);
         for (std::size_t i = first; i < last; ++i) {
-            if (!appendEntry(rows[i], qsizetype(i) + 1, piece, &errors[part])) {
+            if (!appendEntry(at(i), qsizetype(i) + 1, piece, &errors[part])) {
                 failed[part] = 1;
                 return;
             }
@@ -214,12 +219,32 @@ std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error
     return out;
 }
 
-bool save(EntryList &list, const QString &path, Error *error,
+} // namespace
+
+std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error,
+                                    const std::function<void(qsizetype)> &beforeFooter)
+{
+    return serializeRows(rows.size(), [&](std::size_t i) -> const Entry & { return rows[i]; }, error, beforeFooter);
+}
+
+std::optional<QByteArray> serializeInWordOrder(const std::vector<Entry> &rows, Error *error,
+                                               const std::function<void(qsizetype)> &beforeFooter)
+{
+    const bool inOrder = std::is_sorted(rows.begin(), rows.end(), [](const Entry &a, const Entry &b) {
+        return Collation::compare(a.word, b.word) < 0;
+    });
+    if (inOrder)
+        return serialize(rows, error, beforeFooter);
+    const std::vector<std::uint32_t> order =
+        EntryList::sortedOrder(rows, SortColumn::Word, SortDirection::Ascending);
+    return serializeRows(rows.size(), [&](std::size_t i) -> const Entry & { return rows[order[i]]; }, error,
+                         beforeFooter);
+}
+
+bool save(const std::vector<Entry> &rows, const QString &path, Error *error,
           const std::function<void(qsizetype)> &beforeFooter)
 {
-    list.SetSortKey(0);
-    list.SetSortOrder(0);
-    const auto bytes = serialize(list.rows(), error, beforeFooter);
+    const auto bytes = serializeInWordOrder(rows, error, beforeFooter);
     if (!bytes)
         return false;
 

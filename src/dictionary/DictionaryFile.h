@@ -41,11 +41,18 @@ qsizetype load(const QString &path, EntryList &list, Error *error);
 std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error,
                                     const std::function<void(qsizetype)> &beforeFooter = {});
 
-/// Sorts @p list by word, ascending, and writes it to @p path through a
-/// temporary file that replaces the target only when everything was written.
-/// @p beforeFooter runs after the last entry line, before the footer, with the
-/// number of entries. On failure the target keeps its old content.
-bool save(EntryList &list, const QString &path, Error *error,
+/// The bytes of the file for @p rows written in ascending order of words, as
+/// a save writes them; @p rows themselves keep their order. Equal words keep
+/// their relative order.
+std::optional<QByteArray> serializeInWordOrder(const std::vector<Entry> &rows, Error *error,
+                                               const std::function<void(qsizetype)> &beforeFooter = {});
+
+/// Writes @p rows in ascending order of words (serializeInWordOrder) to
+/// @p path through a temporary file that replaces the target only when
+/// everything was written. @p beforeFooter runs after the last entry line,
+/// before the footer, with the number of entries. On failure the target keeps
+/// its old content.
+bool save(const std::vector<Entry> &rows, const QString &path, Error *error,
           const std::function<void(qsizetype)> &beforeFooter = {});
 
 /// The second header line: "// Редактор словаря Quillfern " and the version.

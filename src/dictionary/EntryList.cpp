@@ -3,12 +3,35 @@
 #include "Collation.h"
 #include "Parallel.h"
 
+#include <QItemSelectionModel>
+
 #include <algorithm>
-#include <cstdint>
+
+namespace {
+
+/// Marks the list's own changes of the selection, so that only the view's
+/// are told as such.
+class OwnChange
+{
+public:
+    explicit OwnChange(int &depth) : m_depth(depth) { ++m_depth; }
+    ~OwnChange() { --m_depth; }
+    Q_DISABLE_COPY_MOVE(OwnChange)
+
+private:
+    int &m_depth;
+};
+
+} // namespace
 
 EntryList::EntryList(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_selection(new QItemSelectionModel(this, this))
 {
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_ownChange == 0)
+            emit selectedByView(SelectedPos());
+    });
 }
 
 int EntryList::rowCount(const QModelIndex &parent) const
@@ -28,7 +51,7 @@ QVariant EntryList::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const Entry &e = m_rows[std::size_t(index.row())];
-    return index.column() == WordColumn ? e.word : e.pron;
+    return index.column() == int(SortColumn::Word) ? e.word : e.pron;
 }
 
 QVariant EntryList::headerData(int section, Qt::Orientation orientation, int role) const
@@ -36,9 +59,9 @@ QVariant EntryList::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case WordColumn:
+    case int(SortColumn::Word):
         return QStringLiteral("Слово");
-    case PronColumn:
+    case int(SortColumn::Pron):
         return QStringLiteral("Произношение");
     default:
         return {};
@@ -61,10 +84,10 @@ void EntryList::SetWord(int pos, const QString &text)
 {
     Q_ASSERT(pos >= 1 && pos <= Count());
     m_rows[std::size_t(pos - 1)].word = text;
-    if (m_sortKey == WordColumn)
+    if (m_sortKey == SortColumn::Word)
         m_inOrder = false;
     m_modified = true;
-    const QModelIndex i = index(pos - 1, WordColumn);
+    const QModelIndex i = index(pos - 1, int(SortColumn::Word));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
 
@@ -72,24 +95,22 @@ void EntryList::SetPron(int pos, const QString &text)
 {
     Q_ASSERT(pos >= 1 && pos <= Count());
     m_rows[std::size_t(pos - 1)].pron = text;
-    if (m_sortKey == PronColumn)
+    if (m_sortKey == SortColumn::Pron)
         m_inOrder = false;
     m_modified = true;
-    const QModelIndex i = index(pos - 1, PronColumn);
+    const QModelIndex i = index(pos - 1, int(SortColumn::Pron));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
 
 void EntryList::Remove(int pos)
 {
     Q_ASSERT(pos >= 1 && pos <= Count());
+    // The selection model drops the row's selection and moves the later one.
+    const OwnChange own(m_ownChange);
     beginRemoveRows({}, pos - 1, pos - 1);
     m_rows.erase(m_rows.begin() + (pos - 1));
     endRemoveRows();
     m_modified = true;
-    if (m_selected == pos)
-        setSelected(0);
-    else if (m_selected > pos)
-        setSelected(m_selected - 1);
 }
 
 void EntryList::RemoveMany(const std::vector<int> &positions)
@@ -101,30 +122,41 @@ void EntryList::RemoveMany(const std::vector<int> &positions)
         Q_ASSERT(pos >= 1 && pos <= Count());
         gone[std::size_t(pos - 1)] = true;
     }
+    const OwnChange own(m_ownChange);
+    const int selected = SelectedPos();
     int newSelected = 0;
     beginResetModel();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (gone[i])
             continue;
-        if (int(i) + 1 == m_selected)
+        if (int(i) + 1 == selected)
             newSelected = int(kept) + 1;
         if (kept != i)
             m_rows[kept] = std::move(m_rows[i]);
         ++kept;
     }
     m_rows.resize(kept);
-    m_selected = newSelected;
     endResetModel();
     m_modified = true;
-    emit selectionChanged(m_selected); // the reset forgot the view's selection
+    Select(newSelected); // the reset forgot the selection
+}
 
+int EntryList::SelectedPos() const
+{
+    const QItemSelection selection = m_selection->selection();
+    return selection.isEmpty() ? 0 : selection.constFirst().top() + 1;
 }
 
 void EntryList::Select(int pos)
 {
     Q_ASSERT(pos >= 0 && pos <= Count());
-    setSelected(pos);
+    const OwnChange own(m_ownChange);
+    if (pos > 0)
+        m_selection->setCurrentIndex(index(pos - 1, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        m_selection->clear();
 }
 
 void EntryList::EnsureVisible(int pos)
@@ -133,7 +165,7 @@ void EntryList::EnsureVisible(int pos)
     emit ensureVisibleRequested(pos);
 }
 
-void EntryList::SetSortKey(int key)
+void EntryList::SetSortKey(SortColumn key)
 {
     if (key != m_sortKey) {
         m_sortKey = key;
@@ -142,7 +174,7 @@ void EntryList::SetSortKey(int key)
     sortRows(true);
 }
 
-void EntryList::SetSortOrder(int order)
+void EntryList::SetSortOrder(SortDirection order)
 {
     if (order != m_sortOrder) {
         m_sortOrder = order;
@@ -155,9 +187,9 @@ void EntryList::ColumnClick(int column)
 {
     if (column != 1 && column != 2)
         return;
-    const int key = column - 1;
+    const SortColumn key = column == 1 ? SortColumn::Word : SortColumn::Pron;
     if (m_sortKey == key)
-        SetSortOrder(m_sortOrder == 0 ? 1 : 0);
+        SetSortOrder(m_sortOrder == SortDirection::Ascending ? SortDirection::Descending : SortDirection::Ascending);
     else
         SetSortKey(key);
 }
@@ -172,18 +204,18 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
         at = std::size_t(it - m_rows.begin());
     }
     const int pos = int(at) + 1;
+    const OwnChange own(m_ownChange);
     beginInsertRows({}, pos - 1, pos - 1);
     m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::move(e));
     endInsertRows();
     m_modified = true;
     if (sel == -1)
-        setSelected(pos);
-    else if (m_selected >= pos)
-        setSelected(m_selected + 1);
+        Select(pos);
 }
 
 void EntryList::Replace(std::vector<Entry> rows)
 {
+    const OwnChange own(m_ownChange);
     beginResetModel();
     std::vector<Entry> old;
     old.swap(m_rows);
@@ -195,24 +227,28 @@ void EntryList::Replace(std::vector<Entry> rows)
     });
     m_rows = std::move(rows);
     m_inOrder = false;
-    m_selected = 0;
     sortRows(false);
     endResetModel();
+    m_selection->clear();
     m_modified = false;
-    emit selectionChanged(0);
 }
 
 bool EntryList::before(const Entry &a, const Entry &b) const
 {
-    const int c = Collation::compare(sortText(a), sortText(b));
-    return m_sortOrder == 0 ? c < 0 : c > 0;
+    const auto text = [this](const Entry &e) -> const QString & {
+        return m_sortKey == SortColumn::Word ? e.word : e.pron;
+    };
+    const int c = Collation::compare(text(a), text(b));
+    return m_sortOrder == SortDirection::Ascending ? c < 0 : c > 0;
 }
 
-void EntryList::sortRows(bool emitLayout)
+std::vector<std::uint32_t> EntryList::sortedOrder(const std::vector<Entry> &rows, SortColumn column,
+                                                   SortDirection direction)
 {
-    if (m_inOrder)
-        return;
-    const std::size_t n = m_rows.size();
+    const std::size_t n = rows.size();
+    const auto text = [&](std::uint32_t i) -> const QString & {
+        return column == SortColumn::Word ? rows[i].word : rows[i].pron;
+    };
 
     // Sort keys with the leading characters packed into an integer: most
     // comparisons end there, without touching the strings.
@@ -225,45 +261,55 @@ void EntryList::sortRows(bool emitLayout)
     const std::size_t parts = Parallel::parts(n, 50000);
     Parallel::run(parts, [&](std::size_t part) {
         for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
-            keys[i] = {Collation::prefixKey(sortText(m_rows[i])), std::uint32_t(i)};
+            keys[i] = {Collation::prefixKey(text(std::uint32_t(i))), std::uint32_t(i)};
     });
-    const bool ascending = m_sortOrder == 0;
+    const bool ascending = direction == SortDirection::Ascending;
     Parallel::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
         if (a.prefix != b.prefix)
             return ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
-        const int c = Collation::compare(sortText(m_rows[a.index]), sortText(m_rows[b.index]));
+        const int c = Collation::compare(text(a.index), text(b.index));
         if (c != 0)
             return ascending ? c < 0 : c > 0;
         return a.index < b.index; // equal texts keep their relative order
     });
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = keys[i].index;
+    return order;
+}
 
+void EntryList::sortRows(bool emitLayout)
+{
+    if (m_inOrder)
+        return;
+    const std::size_t n = m_rows.size();
+    std::vector<std::uint32_t> order = sortedOrder(m_rows, m_sortKey, m_sortOrder);
+
+    // The selection model keeps its rows as persistent indexes and follows them.
+    const OwnChange own(m_ownChange);
     QModelIndexList persistent;
     if (emitLayout) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         persistent = persistentIndexList();
     }
 
-    int newSelected = 0;
     std::vector<std::uint32_t> newPosOf;
-    if (!persistent.isEmpty())
+    if (!persistent.isEmpty()) {
         newPosOf.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (int(keys[i].index) + 1 == m_selected)
-            newSelected = int(i) + 1;
-        if (!newPosOf.empty())
-            newPosOf[keys[i].index] = std::uint32_t(i);
+        for (std::size_t i = 0; i < n; ++i)
+            newPosOf[order[i]] = std::uint32_t(i);
     }
 
     // Apply the permutation in place, cycle by cycle: row i takes the row
-    // that stood at keys[i].index.
+    // that stood at order[i].
     for (std::size_t i = 0; i < n; ++i) {
-        if (keys[i].index == i)
+        if (order[i] == i)
             continue;
         Entry held = std::move(m_rows[i]);
         std::size_t j = i;
         for (;;) {
-            const std::size_t from = keys[j].index;
-            keys[j].index = std::uint32_t(j);
+            const std::size_t from = order[j];
+            order[j] = std::uint32_t(j);
             if (from == i) {
                 m_rows[j] = std::move(held);
                 break;
@@ -282,14 +328,4 @@ void EntryList::sortRows(bool emitLayout)
         changePersistentIndexList(persistent, moved);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    if (newSelected != m_selected)
-        setSelected(newSelected);
-}
-
-void EntryList::setSelected(int pos)
-{
-    if (pos == m_selected)
-        return;
-    m_selected = pos;
-    emit selectionChanged(pos);
 }

@@ -4,10 +4,22 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <vector>
+
+class QItemSelectionModel;
+
+/// The column the rows are ordered by.
+enum class SortColumn { Word = 0, Pron = 1 };
+/// The direction of that order.
+enum class SortDirection { Ascending = 0, Descending = 1 };
 
 /// The dictionary being edited: rows addressed by 1-based position in the order
 /// shown, at most one of them selected, kept ordered by the sort state.
+///
+/// The selection is the selection model's (selectionModel()), which the view
+/// shares: whatever selects or clears a row there, a click, a key, a drag, is
+/// what SelectedPos() reads. There is no second copy of it.
 ///
 /// A row appended while the rows are in order takes its sorted place at once;
 /// a row whose text changes stays where it is until the sort state is set again.
@@ -16,8 +28,6 @@ class EntryList final : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { WordColumn = 0, PronColumn = 1 };
-
     explicit EntryList(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -28,22 +38,24 @@ public:
 
     void Clear();
     int Count() const { return int(m_rows.size()); }
-    const QString &Word(int pos) const { return m_rows[std::size_t(pos - 1)].word; }
-    const QString &Pron(int pos) const { return m_rows[std::size_t(pos - 1)].pron; }
+    const QString &Word(int pos) const { return row(pos).word; }
+    const QString &Pron(int pos) const { return row(pos).pron; }
     void SetWord(int pos, const QString &text);
     void SetPron(int pos, const QString &text);
     void Remove(int pos);
 
     /// Position of the selected row, 0 when none is selected.
-    int SelectedPos() const { return m_selected; }
+    int SelectedPos() const;
     /// Selects the row at @p pos; 0 clears the selection.
     void Select(int pos);
     void EnsureVisible(int pos);
+    /// The selection the view shows and changes.
+    QItemSelectionModel *selectionModel() const { return m_selection; }
 
-    int SortKey() const { return m_sortKey; }
-    int SortOrder() const { return m_sortOrder; }
-    void SetSortKey(int key);
-    void SetSortOrder(int order);
+    SortColumn SortKey() const { return m_sortKey; }
+    SortDirection SortOrder() const { return m_sortOrder; }
+    void SetSortKey(SortColumn key);
+    void SetSortOrder(SortDirection order);
 
     /// Appends the row (@p col1, @p col2); with @p sel -1 it becomes the selected row.
     void AddList(const QString &col1, const QString &col2, int sel);
@@ -67,21 +79,33 @@ public:
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
 
+    /// The indexes of @p rows in the order of @p column and @p direction; rows
+    /// whose texts compare equal keep their relative order.
+    static std::vector<std::uint32_t> sortedOrder(const std::vector<Entry> &rows, SortColumn column,
+                                                  SortDirection direction);
+
 signals:
-    /// The selected position changed, by a selection or by rows moving.
-    void selectionChanged(int pos);
+    /// The selection was changed on the selection model directly, not by an
+    /// operation of this list: by the view, at a click, a key or a drag.
+    /// @p pos is the row now selected, 0 for none.
+    void selectedByView(int pos);
     void ensureVisibleRequested(int pos);
 
 private:
-    const QString &sortText(const Entry &e) const { return m_sortKey == 0 ? e.word : e.pron; }
+    const Entry &row(int pos) const
+    {
+        Q_ASSERT(pos >= 1 && pos <= Count());
+        return m_rows[std::size_t(pos - 1)];
+    }
     bool before(const Entry &a, const Entry &b) const;
     void sortRows(bool emitLayout);
-    void setSelected(int pos);
 
     std::vector<Entry> m_rows;
-    int m_selected = 0;
-    int m_sortKey = 0;
-    int m_sortOrder = 0;
+    QItemSelectionModel *m_selection;
+    SortColumn m_sortKey = SortColumn::Word;
+    SortDirection m_sortOrder = SortDirection::Ascending;
     bool m_inOrder = true;
     bool m_modified = false;
+    /// Above 0 while an operation of this list changes the selection.
+    int m_ownChange = 0;
 };

@@ -2,7 +2,6 @@
 
 #include "DuplicateCheckHost.h"
 #include "EntryList.h"
-#include "TextHelpers.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -50,14 +49,6 @@
 
 namespace {
 
-const QString kCaptionCheck = QStringLiteral("Проверить");
-const QString kCaptionStop = QStringLiteral("Стоп");
-const QString kCaptionNext = QStringLiteral("Далее");
-const QString kCaptionChecked = QStringLiteral("Проверка");
-const QString kConflictText = QStringLiteral("Обнаружены разные произношения одного слова!");
-const QString kConflictTitle = QStringLiteral("Lexomat");
-const QString kDoneTitle = QStringLiteral("Готово!");
-
 /// Rows between two looks at the clock: often enough to stay far inside the
 /// event interval, rare enough that reading the clock costs nothing.
 constexpr unsigned kClockStride = 64;
@@ -66,16 +57,6 @@ constexpr std::size_t kBuildStride = 4096;
 constexpr std::size_t kAhead = 16;
 /// Different rows in a group told apart by plain comparison before maps are used.
 constexpr std::size_t kFew = 8;
-
-QString progressText(int outer, int removed)
-{
-    return NumStr(outer) + u' ' + NumStr(removed);
-}
-
-QString doneText(int removed)
-{
-    return QStringLiteral("Обнаружено и удалено ") + NumStr(removed) + QStringLiteral(" повторных элементов.");
-}
 
 /// A fast hash of the UTF-16 code units; only used to group equal words, so
 /// it needs spread, not resistance to crafted input.
@@ -186,11 +167,6 @@ DuplicateCheck::DuplicateCheck(EntryList &list, DuplicateCheckHost &host)
 {
 }
 
-QString DuplicateCheck::initialCaption()
-{
-    return kCaptionCheck;
-}
-
 void DuplicateCheck::Command5Click()
 {
     if (m_scanRunning) {
@@ -198,8 +174,7 @@ void DuplicateCheck::Command5Click()
         return;
     }
     m_scanRunning = 1;
-    m_host.setCommand5Caption(kCaptionStop);
-    m_host.setFrame1Enabled(false);
+    setState(DuplicateCheckState::Running);
 
     Pass pass(*this);
     Pass *const enclosing = m_pass;
@@ -215,11 +190,16 @@ void DuplicateCheck::stop()
     // then finds itself stopped and reports.
     m_pass->applyRemovals();
     m_scanRunning = 0;
-    m_host.setCommand5Caption(kCaptionChecked);
     m_scanInner = m_list.Count();
     m_scanOuter = m_scanInner;
-    m_host.setFrame1Enabled(true);
+    setState(DuplicateCheckState::Finished);
     m_pass->m_stopped = true;
+}
+
+void DuplicateCheck::setState(DuplicateCheckState state)
+{
+    m_state = state;
+    m_host.checkStateChanged(state);
 }
 
 void DuplicateCheck::abandon()
@@ -489,17 +469,14 @@ void DuplicateCheck::Pass::pause(int id)
     if (m_statusOuter != m_shownOuter || m_statusRemoved != m_shownRemoved)
         showStatus(m_statusOuter, m_statusRemoved);
     applyRemovals();
-    DuplicateCheckHost &host = m_check.m_host;
-    host.showMessage(kConflictText, DuplicateCheckHost::MessageIcon::Exclamation, kConflictTitle);
     m_check.m_list.Select(position);
     m_check.m_list.EnsureVisible(position);
     m_check.m_scanInner = std::max(position - 5, 0);
-    host.setCommand5Caption(kCaptionNext);
-    host.setFrame1Enabled(true);
     m_check.m_scanRunning = 0;
+    m_check.setState(DuplicateCheckState::Paused);
     // A click arriving here starts the continuation nested; this pass is done
     // with every value already in place.
-    host.HandleEvents();
+    m_check.m_host.HandleEvents();
 }
 
 void DuplicateCheck::Pass::complete()
@@ -509,13 +486,11 @@ void DuplicateCheck::Pass::complete()
         && (m_statusOuter != m_shownOuter || m_statusRemoved != m_shownRemoved))
         showStatus(m_statusOuter, m_statusRemoved);
     applyRemovals();
-    DuplicateCheckHost &host = m_check.m_host;
     m_check.m_scanOuter = 0;
     m_check.m_scanInner = 0;
     m_check.m_scanRunning = 0;
-    host.showMessage(doneText(m_check.m_removedCount), DuplicateCheckHost::MessageIcon::Information, kDoneTitle);
-    host.setCommand5Caption(kCaptionChecked);
-    host.setFrame1Enabled(true);
+    m_check.m_host.checkReport(m_check.m_removedCount);
+    m_check.setState(DuplicateCheckState::Finished);
     m_check.m_removedCount = 0;
 }
 
@@ -565,7 +540,7 @@ bool DuplicateCheck::Pass::handleEvents(int removedShown)
 
 void DuplicateCheck::Pass::showStatus(int outer, int removed)
 {
-    m_check.m_host.SetStatus(progressText(outer, removed));
+    m_check.m_host.checkProgress(outer, removed);
     m_shownOuter = outer;
     m_shownRemoved = removed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "DuplicateCheckState.h"
+
 #include <QStringView>
 
 #include <chrono>
@@ -17,11 +18,11 @@ class EntryList;
 /// check runs stops it, and the pass then reports as if it had completed.
 ///
 /// The window owns one instance for its lifetime and
-/// - connects Command5's clicked signal to Command5Click();
-/// - implements DuplicateCheckHost, whose HandleEvents() must let a click on
-///   Command5 through (Command5 sits outside Frame1 for that reason);
-/// - gives Command5 the caption "Проверить" in its layout; the check sets the
-///   other captions ("Стоп", "Далее", "Проверка") itself.
+/// - connects its check button's clicked signal to Command5Click();
+/// - implements DuplicateCheckHost: it shows the state (state()) and the
+///   progress it is told, and its HandleEvents() must let a click on the
+///   button through (the button stays enabled while the rest of the editing
+///   controls are disabled for a running pass).
 ///
 /// Loading a dictionary needs no call: the four values deliberately survive a
 /// load, so a check paused at a conflict continues in the loaded rows at the
@@ -29,8 +30,8 @@ class EntryList;
 /// every click reads the rows afresh, so rows added, stored, deleted or
 /// re-sorted during a pause are seen as they are.
 ///
-/// While a click runs (caption "Стоп") the rows must not be changed by anyone
-/// else: Frame1 is disabled for that. The rows found to be removed are taken
+/// While a pass runs (state Running) the rows must not be changed by anyone
+/// else: the window disables its editing controls for that. The rows found to be removed are taken
 /// out in one batch (EntryList::RemoveMany) when the click pauses, ends or is
 /// stopped; until then the list still shows them.
 ///
@@ -62,6 +63,7 @@ public:
     int ScanRunning() const { return m_scanRunning; }
     /// Rows removed since the check was last started from the beginning.
     int RemovedCount() const { return m_removedCount; }
+    DuplicateCheckState state() const { return m_state; }
 
     /// The longest a running pass goes without handling events and refreshing
     /// the progress text in the status line (50 ms unless set; it handles them
@@ -69,9 +71,6 @@ public:
     /// the compared row, the rate of a plain row-by-row check.
     void setEventInterval(std::chrono::milliseconds interval) { m_eventInterval = interval; }
     std::chrono::milliseconds eventInterval() const { return m_eventInterval; }
-
-    /// The caption Command5 has before the first check.
-    static QString initialCaption();
 
     /// For tests: replaces the hash by which rows are grouped before their
     /// words are compared exactly (nullptr restores the real one). A poor hash
@@ -84,6 +83,7 @@ private:
     class Pass;
 
     void stop();
+    void setState(DuplicateCheckState state);
 
     EntryList &m_list;
     DuplicateCheckHost &m_host;
@@ -91,6 +91,7 @@ private:
     int m_scanInner = 0;
     int m_scanRunning = 0;
     int m_removedCount = 0;
+    DuplicateCheckState m_state = DuplicateCheckState::Idle;
     std::chrono::milliseconds m_eventInterval{50};
     std::uint64_t (*m_wordHash)(QStringView) = nullptr;
     /// The innermost pass on the stack, if any.

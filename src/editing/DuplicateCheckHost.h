@@ -1,37 +1,36 @@
 #pragma once
 
-#include <QString>
+#include "DuplicateCheckState.h"
 
-/// What the duplicate check needs from the window it runs in. The main window
-/// implements it; tests implement it with a recorder that can click from
-/// inside HandleEvents().
+/// What the duplicate check needs from the window it runs in: to be told its
+/// state and progress, and to let events run. The window maps the state to
+/// its button's caption, its group box and its message boxes; tests implement
+/// it with a recorder that can click from inside HandleEvents().
 ///
 /// Every call happens on the window's thread, from inside
 /// DuplicateCheck::Command5Click().
 class DuplicateCheckHost
 {
 public:
-    /// The icon of a message box.
-    enum class MessageIcon { Exclamation, Information };
-
     virtual ~DuplicateCheckHost() = default;
 
-    /// Sets the caption of the check button, Command5.
-    virtual void setCommand5Caption(const QString &caption) = 0;
+    /// The check is now in @p state. Paused comes with the conflicting row
+    /// selected; Finished comes at a stop, at once, and again after the report.
+    virtual void checkStateChanged(DuplicateCheckState state) = 0;
 
-    /// Enables or disables the group box Frame1 with everything in it.
-    virtual void setFrame1Enabled(bool enabled) = 0;
+    /// The progress of a running pass: the position of the row compared
+    /// against the others and the rows removed so far.
+    virtual void checkProgress(int outer, int removed) = 0;
 
-    /// Shows @p text in the status line, replacing what was there.
-    virtual void SetStatus(const QString &text) = 0;
+    /// A pass has ended, complete or stopped, having removed @p removed rows
+    /// since the check was started from the beginning.
+    virtual void checkReport(int removed) = 0;
 
-    /// Lets the window handle all pending events and returns. A click on
-    /// Command5 may arrive in here and must reach DuplicateCheck::Command5Click()
-    /// (nested): that is how a running check is stopped.
+    /// Lets the window handle all pending events and returns. A click on the
+    /// check's button may arrive in here and must reach
+    /// DuplicateCheck::Command5Click() (nested): that is how a running check is
+    /// stopped.
     virtual void HandleEvents() = 0;
-
-    /// Shows a modal message box with an OK button and returns when it is closed.
-    virtual void showMessage(const QString &text, MessageIcon icon, const QString &title) = 0;
 
 protected:
     DuplicateCheckHost() = default;

@@ -73,8 +73,8 @@ int FindWord(const EntryList &list, QStringView text)
         return 0;
     if (text.isEmpty())
         return rows.front().word.isEmpty() ? 1 : 0;
-    if (list.SortKey() == EntryList::WordColumn && list.IsInOrder())
-        return findInWordOrder(rows, list.SortOrder() != 0, text);
+    if (list.SortKey() == SortColumn::Word && list.IsInOrder())
+        return findInWordOrder(rows, list.SortOrder() == SortDirection::Descending, text);
     return findByWalk(rows, text);
 }
 

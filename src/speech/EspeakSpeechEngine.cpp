@@ -5,6 +5,7 @@
 #include "EspeakTextBuilder.h"
 #include "EspeakThread.h"
 #include "FileCopy.h"
+#include "Program.h"
 #include "QtAudioOutput.h"
 #include "SpeechMarkup.h"
 #include "StressRebuilder.h"
@@ -93,7 +94,7 @@ EspeakSpeechEngine::~EspeakSpeechEngine()
 
 QString EspeakSpeechEngine::defaultExceptionsPath()
 {
-    return AppPaths::join(AppPaths::engineDataDir(), QStringLiteral("exc_rus.txt"));
+    return AppPaths::join(AppPaths::engineDataDir(), Program::dictionaryFileName());
 }
 
 bool EspeakSpeechEngine::writeSampleDictionary(const QString &path)

@@ -27,9 +27,6 @@ class EspeakSpeechEngine final : public QObject, public SpeechEngine
     Q_DISABLE_COPY_MOVE(EspeakSpeechEngine)
 
 public:
-    /// The voice name the window asks for; it selects eSpeak NG's "ru".
-    static constexpr auto voiceName = "Vocalith Russian";
-
     /// @p exceptionsPath is the exceptions dictionary; empty means
     /// defaultExceptionsPath(), and then a missing data folder is created
     /// with a small sample dictionary. @p audio receives the PCM; null means

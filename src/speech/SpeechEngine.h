@@ -10,6 +10,9 @@
 class SpeechEngine
 {
 public:
+    /// The voice the window asks for at start-up.
+    static constexpr auto voiceName = "Vocalith Russian";
+
     virtual ~SpeechEngine();
 
     /// Picks the voice called @p name; an unknown name keeps the current voice.

@@ -1,31 +1,30 @@
 #include "Form1.h"
 
-#include "AppPaths.h"
 #include "DuplicateCheck.h"
-#include "Form1Host.h"
 #include "EntryList.h"
 #include "EntryRules.h"
+#include "Program.h"
 #include "Pronunciation.h"
-#include "SettingsFile.h"
 #include "SpeechEngine.h"
 #include "TextHelpers.h"
 #include "WordSearch.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
+
+#include <limits>
+#include <variant>
 
 namespace {
 
@@ -33,11 +32,6 @@ namespace {
 constexpr int px(int twips)
 {
     return twips / 15;
-}
-
-QRect twips(int left, int top, int width, int height)
-{
-    return {px(left), px(top), px(width), px(height)};
 }
 
 QIcon icon(const char *name)
@@ -53,20 +47,20 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, QWid
     , m_engine(engine)
     , m_dialogs(dialogs)
     , m_list(new EntryList(this))
+    , m_workflow(appDir, engine)
+    , m_check(std::make_unique<DuplicateCheck>(*m_list, static_cast<DuplicateCheckHost &>(*this)))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Редактор словаря ударений"));
     setWindowIcon(icon("lexomat"));
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
-    createDuplicateCheck();
     chooseCaptionFont();
     setTabOrder();
     wire();
 
     // Start-up.
-    m_engine.SelectVoice(QStringLiteral("Vocalith Russian"));
-    m_appDir = appDir;
+    m_engine.SelectVoice(QString::fromLatin1(SpeechEngine::voiceName));
     LoadS();
 }
 
@@ -76,70 +70,117 @@ void Form1::buildControls()
 {
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twips(120, 0, 7575, 4515));
+    Frame1->setGeometry(px(120), px(0), px(7575), px(4515));
     Frame1->setFocusPolicy(Qt::NoFocus);
 
-    const auto button = [](QWidget *parent, const char *name, QRect geometry, const char *iconName,
-                           const QString &caption, const QString &toolTip) {
-        auto *b = new QToolButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(geometry);
-        b->setFocusPolicy(Qt::StrongFocus);
-        if (iconName)
-            b->setIcon(icon(iconName));
-        b->setText(caption);
-        b->setToolTip(toolTip);
-        // An icon-only button is announced by what its tool tip says.
-        b->setAccessibleName(caption.isEmpty() ? toolTip : caption);
-        b->setToolButtonStyle(!iconName ? Qt::ToolButtonTextOnly
-                              : caption.isEmpty() ? Qt::ToolButtonIconOnly
-                                                  : Qt::ToolButtonTextUnderIcon);
-        const int side = std::min(geometry.height() - (caption.isEmpty() || !iconName ? 6 : 18), 24);
-        b->setIconSize(QSize(side, side));
-        return b;
+    // The layout: each control's kind (the type of its member), parent,
+    // rectangle in twips, picture, caption, tool tip and, where neither
+    // caption nor tool tip says what it is, the name a screen reader reads.
+    using Slot = std::variant<QToolButton **, QLineEdit **, QCheckBox **, QLabel **, QTableView **>;
+    struct Control
+    {
+        Slot slot;
+        const char *name;
+        QWidget *parent;
+        QRect twips;
+        const char *picture;
+        const char *caption;
+        const char *tip;
+        const char *spokenName;
     };
-    const auto textBox = [](QWidget *parent, const char *name, QRect geometry, const QString &toolTip) {
-        auto *t = new QLineEdit(parent);
-        t->setObjectName(QLatin1String(name));
-        t->setGeometry(geometry);
-        t->setToolTip(toolTip);
-        t->setAccessibleName(toolTip);
-        return t;
+    QWidget *const form = this;
+    const Control layout[] = {
+        {&Command5, "Command5", form, {6360, 1680, 1215, 615}, "check", "Проверить",
+         "Удалить повторы и найти слова с разным произношением", nullptr},
+        {&Text1, "Text1", Frame1, {120, 240, 5415, 285}, nullptr, nullptr, nullptr, "Путь к словарю"},
+        {&Command1, "Command1", Frame1, {5640, 240, 495, 375}, "choose", nullptr, nullptr, "Выбрать словарь"},
+        {&Command2, "Command2", Frame1, {6240, 240, 1215, 615}, "load", "Загрузить",
+         "Загрузить словарь из каталога Vocalith", nullptr},
+        {&Picture1, "Picture1", Frame1, {120, 600, 255, 255}, "search", nullptr, nullptr, nullptr},
+        {&Text4, "Text4", Frame1, {480, 600, 2655, 285}, nullptr, nullptr, "Поиск слова в словаре и проба на слух",
+         nullptr},
+        {&Command15, "Command15", Frame1, {3240, 600, 615, 255}, "speaker", nullptr, "Проба (загруженный словарь)",
+         nullptr},
+        {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr},
+        {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}, "save", "Сохранить",
+         "Сохранить словарь в каталог Vocalith", nullptr},
+        {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь"},
+        {&Command11, "Command11", Frame1, {6240, 2400, 1215, 615}, "reload", "Обновить",
+         "Перезагрузить голосовой движок", nullptr},
+        {&Check1, "Check1", Frame1, {6240, 3120, 1215, 495}, "speaker", "Авто озвучка",
+         "Автоматически произносить слово и произношение при выборе", nullptr},
+        {&Text2, "Text2", Frame1, {120, 3720, 2655, 375}, nullptr, nullptr, "Слово...", nullptr},
+        {&Command9, "Command9", Frame1, {2880, 3720, 615, 375}, nullptr, "--->", nullptr,
+         "Копировать слово в произношение"},
+        {&Text3, "Text3", Frame1, {3600, 3720, 2535, 375}, nullptr, nullptr,
+         "Произносится как ... (нажмите Insert для вставки ударения)", nullptr},
+        {&Command7, "Command7", Frame1, {6240, 3720, 375, 375}, "add", nullptr, "Добавить новое слово в словарь",
+         nullptr},
+        {&Command12, "Command12", Frame1, {6600, 3720, 375, 375}, "store", nullptr,
+         "Сохранить изменения в выделенном слове", nullptr},
+        {&Command10, "Command10", Frame1, {7080, 3720, 375, 375}, "delete", nullptr,
+         "Удалить выделленное слово из словаря", nullptr},
+        {&Command8, "Command8", Frame1, {120, 4200, 615, 255}, "speaker", nullptr, "Проба (без словарей)", nullptr},
+        {&Command3, "Command3", Frame1, {3600, 4200, 615, 255}, "speaker", nullptr, "Проба (введенное произношение)",
+         nullptr},
+        {&Command4, "Command4", Frame1, {4320, 4200, 495, 240}, nullptr, "<", "Вставить ударение",
+         "Вставить ударение"},
+        {&Check2, "Check2", Frame1, {4920, 4200, 1935, 255}, nullptr, "Учитывать регистр",
+         "Различать заглавные и строчный буквы в этом слове", nullptr},
     };
 
-    Command5 = button(this, "Command5", twips(6360, 1680, 1215, 615), "check", QStringLiteral("Проверить"), {});
-    Command5->setToolTip(QStringLiteral("Удалить повторы и найти слова с разным произношением"));
+    for (const Control &c : layout) {
+        const QString caption = QString::fromUtf8(c.caption);
+        const QString tip = QString::fromUtf8(c.tip);
+        const QRect geometry(px(c.twips.x()), px(c.twips.y()), px(c.twips.width()), px(c.twips.height()));
+        QWidget *const w = std::visit(
+            [&](auto **slot) -> QWidget * {
+                using Widget = std::remove_pointer_t<std::remove_reference_t<decltype(*slot)>>;
+                *slot = new Widget(c.parent);
+                return *slot;
+            },
+            c.slot);
+        w->setObjectName(QLatin1String(c.name));
+        w->setGeometry(geometry);
+        w->setToolTip(tip);
+        // What the control is called, for a screen reader: its caption, or
+        // for an icon or a box what its tool tip says.
+        w->setAccessibleName(c.spokenName ? QString::fromUtf8(c.spokenName) : caption.isEmpty() ? tip : caption);
+        if (auto *b = qobject_cast<QToolButton *>(w)) {
+            b->setFocusPolicy(Qt::StrongFocus);
+            b->setText(caption);
+            if (c.picture)
+                b->setIcon(icon(c.picture));
+            b->setToolButtonStyle(!c.picture ? Qt::ToolButtonTextOnly
+                                  : caption.isEmpty() ? Qt::ToolButtonIconOnly
+                                                      : Qt::ToolButtonTextUnderIcon);
+            const int side = std::min(geometry.height() - (caption.isEmpty() || !c.picture ? 6 : 18), 24);
+            b->setIconSize(QSize(side, side));
+        } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
+            box->setText(caption);
+        } else if (auto *picture = qobject_cast<QLabel *>(w)) {
+            picture->setPixmap(icon(c.picture).pixmap(geometry.size()));
+            picture->setFocusPolicy(Qt::NoFocus);
+        } else if (auto *text = qobject_cast<QLineEdit *>(w)) {
+            // A word or a pronunciation may be as long as the file holds.
+            text->setMaxLength(std::numeric_limits<int>::max());
+        }
+    }
 
-    Text1 = textBox(Frame1, "Text1", twips(120, 240, 5415, 285), {});
+    // Initial values.
     Text1->setReadOnly(true);
-    Text1->setAccessibleName(QStringLiteral("Путь к словарю"));
-    Command1 = button(Frame1, "Command1", twips(5640, 240, 495, 375), "choose", {}, {});
-    Command1->setAccessibleName(QStringLiteral("Выбрать словарь"));
-    Command2 = button(Frame1, "Command2", twips(6240, 240, 1215, 615), "load", QStringLiteral("Загрузить"),
-                      QStringLiteral("Загрузить словарь из каталога Vocalith"));
-    Picture1 = new QLabel(Frame1);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(twips(120, 600, 255, 255));
-    Picture1->setPixmap(icon("search").pixmap(Picture1->size()));
-    Text4 = textBox(Frame1, "Text4", twips(480, 600, 2655, 285), QStringLiteral("Поиск слова в словаре и проба на слух"));
-    Command15 = button(Frame1, "Command15", twips(3240, 600, 615, 255), "speaker", {},
-                       QStringLiteral("Проба (загруженный словарь)"));
-    Command14 = button(Frame1, "Command14", twips(3960, 600, 375, 255), "add", {}, QStringLiteral("Добавить слово"));
-    Command6 = button(Frame1, "Command6", twips(6240, 960, 1215, 615), "save", QStringLiteral("Сохранить"),
-                      QStringLiteral("Сохранить словарь в каталог Vocalith"));
     Command6->setEnabled(false);
+    Check1->setCheckable(true);
+    Check1->setIconSize(QSize(16, 16));
 
-    ListView1 = new QTableView(Frame1);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setGeometry(twips(120, 960, 6015, 2655));
     ListView1->setModel(m_list);
+    ListView1->setSelectionModel(m_list->selectionModel());
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setShowGrid(false);
     ListView1->setWordWrap(false);
     ListView1->setCornerButtonEnabled(false);
-    ListView1->setAccessibleName(QStringLiteral("Словарь"));
     ListView1->verticalHeader()->hide();
     // Fixed row heights keep a million rows as fast as a thousand.
     ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -147,34 +188,6 @@ void Form1::buildControls()
     ListView1->horizontalHeader()->setDefaultSectionSize(px(2850));
     ListView1->horizontalHeader()->setHighlightSections(false);
     ListView1->horizontalHeader()->setSortIndicatorShown(true);
-
-    Command11 = button(Frame1, "Command11", twips(6240, 2400, 1215, 615), "reload", QStringLiteral("Обновить"),
-                       QStringLiteral("Перезагрузить голосовой движок"));
-    Check1 = button(Frame1, "Check1", twips(6240, 3120, 1215, 495), "speaker", QStringLiteral("Авто озвучка"),
-                    QStringLiteral("Автоматически произносить слово и произношение при выборе"));
-    Check1->setCheckable(true);
-    Check1->setIconSize(QSize(16, 16));
-    Text2 = textBox(Frame1, "Text2", twips(120, 3720, 2655, 375), QStringLiteral("Слово..."));
-    Command9 = button(Frame1, "Command9", twips(2880, 3720, 615, 375), nullptr, QStringLiteral("--->"), {});
-    Command9->setAccessibleName(QStringLiteral("Копировать слово в произношение"));
-    Text3 = textBox(Frame1, "Text3", twips(3600, 3720, 2535, 375),
-                    QStringLiteral("Произносится как ... (нажмите Insert для вставки ударения)"));
-    Command7 = button(Frame1, "Command7", twips(6240, 3720, 375, 375), "add", {},
-                      QStringLiteral("Добавить новое слово в словарь"));
-    Command12 = button(Frame1, "Command12", twips(6600, 3720, 375, 375), "store", {},
-                       QStringLiteral("Сохранить изменения в выделенном слове"));
-    Command10 = button(Frame1, "Command10", twips(7080, 3720, 375, 375), "delete", {},
-                       QStringLiteral("Удалить выделленное слово из словаря"));
-    Command8 = button(Frame1, "Command8", twips(120, 4200, 615, 255), "speaker", {}, QStringLiteral("Проба (без словарей)"));
-    Command3 = button(Frame1, "Command3", twips(3600, 4200, 615, 255), "speaker", {},
-                      QStringLiteral("Проба (введенное произношение)"));
-    Command4 = button(Frame1, "Command4", twips(4320, 4200, 495, 240), nullptr, QStringLiteral("<"),
-                      QStringLiteral("Вставить ударение"));
-    Command4->setAccessibleName(QStringLiteral("Вставить ударение"));
-    Check2 = new QCheckBox(QStringLiteral("Учитывать регистр"), Frame1);
-    Check2->setObjectName(QStringLiteral("Check2"));
-    Check2->setGeometry(twips(4920, 4200, 1935, 255));
-    Check2->setToolTip(QStringLiteral("Различать заглавные и строчный буквы в этом слове"));
 
     // The check's button lies over the group box but belongs to the window,
     // so it stays usable while the group is disabled.
@@ -184,6 +197,7 @@ void Form1::buildControls()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(0, kClientHeight - px(255), kClientWidth, px(255));
+    StatusBar1->setFocusPolicy(Qt::NoFocus);
     m_statusLabel = new QLabel(StatusBar1);
     m_statusLabel->setObjectName(QStringLiteral("StatusText"));
     StatusBar1->addWidget(m_statusLabel, 1);
@@ -221,8 +235,6 @@ void Form1::setTabOrder()
                                  Command12, Command10, Command7, Command6, Command11, Check1, Command2};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
-    Picture1->setFocusPolicy(Qt::NoFocus);
-    StatusBar1->setFocusPolicy(Qt::NoFocus);
 }
 
 void Form1::wire()
@@ -245,16 +257,28 @@ void Form1::wire()
     Text3->installEventFilter(this);
     Text4->installEventFilter(this);
 
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(700);
+    connect(&m_searchTimer, &QTimer::timeout, this, [this] {
+        // A search box disabled meanwhile (a check runs, a save) searches nothing.
+        if (Text4->isEnabled())
+            FindWord(Text4->text());
+    });
+
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ColumnClick);
-    connect(m_list, &EntryList::selectionChanged, this, &Form1::showSelection);
     connect(m_list, &EntryList::ensureVisibleRequested, this, [this](int pos) {
         ListView1->scrollTo(m_list->index(pos - 1, 0));
     });
-    connect(m_list, &QAbstractItemModel::modelReset, this, [this] { showSelection(m_list->SelectedPos()); });
-    connect(ListView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { viewCurrentRowChanged(current.isValid() ? current.row() + 1 : 0); });
+    connect(m_list, &EntryList::selectedByView, this, &Form1::viewSelected);
     connect(ListView1, &QTableView::clicked, this, [this](const QModelIndex &index) { viewClicked(index.row() + 1); });
+    ListView1->viewport()->installEventFilter(this);
     showSortIndicator();
+}
+
+void Form1::setDelays(int searchMs, int saveMs)
+{
+    m_searchTimer.setInterval(searchMs);
+    m_saveDelay = saveMs;
 }
 
 // ---------------------------------------------------------------------------
@@ -275,27 +299,11 @@ void Form1::HandleEvents()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void Form1::Pause(int ms)
-{
-    QElapsedTimer clock; // monotonic: midnight and clock changes do not matter
-    clock.start();
-    while (!m_ended) {
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            break;
-        // Sleep in the event loop until an event or the deadline.
-        QEventLoop loop;
-        QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        connect(this, &Form1::programEnded, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
 void Form1::showMessage(const QString &text, const QString &title, Dialogs::Icon icon)
 {
     if (m_ended)
         return;
-    m_dialogs.message(this, text, title.isEmpty() ? QStringLiteral("Lexomat") : title, icon);
+    m_dialogs.message(this, text, title.isEmpty() ? Program::name() : title, icon);
 }
 
 void Form1::showEvent(QShowEvent *event)
@@ -317,6 +325,7 @@ void Form1::closeEvent(QCloseEvent *event)
         return;
     }
     m_check->abandon();
+    m_searchTimer.stop();
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
     m_ended = true;
@@ -329,7 +338,7 @@ bool Form1::discardEditsConfirmed()
     if (!m_list->isModified())
         return true;
     return m_dialogs.question(this, QStringLiteral("Несохранённые изменения будут потеряны. Продолжить?"),
-                              QStringLiteral("Lexomat"));
+                              Program::name());
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
@@ -341,6 +350,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             Command4Click();
         else if (watched == Text4)
             Text4KeyDown(key);
+    } else if (watched == ListView1->viewport()
+               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        m_viewSelectedSincePress = false;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -355,43 +367,21 @@ void Form1::AddList(const QString &col1, const QString &col2, int sel)
         ListView1->viewport()->repaint();
 }
 
-void Form1::showSelection(int pos)
+void Form1::viewSelected(int pos)
 {
-    m_syncingView = true;
-    QItemSelectionModel *selection = ListView1->selectionModel();
-    if (pos > 0) {
-        const QModelIndex index = m_list->index(pos - 1, 0);
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    } else {
-        selection->clearSelection();
-        selection->setCurrentIndex({}, QItemSelectionModel::Clear);
-    }
-    m_syncingView = false;
-}
-
-void Form1::viewCurrentRowChanged(int row)
-{
-    // Only a move the user makes in the list loads the row; the view also moves
-    // its current row by itself when rows are removed around it.
-    if (m_syncingView || row <= 0 || !ListView1->hasFocus())
-        return;
-    m_list->Select(row);
-    m_rowChangedByUser = row;
-    ListView1ItemClick(row);
+    // A click, a key or a drag in the list selected a row (or none): the row
+    // is loaded as a click on it loads it.
+    m_viewSelectedSincePress = true;
+    if (pos > 0)
+        ListView1ItemClick(pos);
 }
 
 void Form1::viewClicked(int row)
 {
-    // A click that moved the selection was handled when the row changed.
-    if (m_rowChangedByUser == row) {
-        m_rowChangedByUser = 0;
-        return;
-    }
-    m_rowChangedByUser = 0;
-    if (row < 1 || row > m_list->Count())
-        return;
-    m_list->Select(row);
-    ListView1ItemClick(row);
+    // A click on the row already selected loads it again; a click that
+    // selected it was handled when it did.
+    if (!m_viewSelectedSincePress && row == m_list->SelectedPos())
+        ListView1ItemClick(row);
 }
 
 void Form1::ColumnClick(int section)
@@ -403,11 +393,19 @@ void Form1::ColumnClick(int section)
 void Form1::showSortIndicator()
 {
     ListView1->horizontalHeader()->setSortIndicator(
-        m_list->SortKey(), m_list->SortOrder() == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        int(m_list->SortKey()),
+        m_list->SortOrder() == SortDirection::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 // ---------------------------------------------------------------------------
 // Entry editing
+
+void Form1::showRow(int pos)
+{
+    Text2->setText(m_list->Word(pos));
+    Text3->setText(UnpackPron(m_list->Pron(pos)));
+    Check2->setChecked(StoredPronMatchesCase(m_list->Pron(pos)));
+}
 
 void Form1::selitem(int indx)
 {
@@ -415,11 +413,11 @@ void Form1::selitem(int indx)
         return;
     m_list->Select(indx);
     m_list->EnsureVisible(indx);
-    Text2->setText(m_list->Word(indx));
-    Text3->setText(UnpackPron(m_list->Pron(indx)));
+    // The match-case box follows the row as at a click: storing the row
+    // unchanged must not change its case rule.
+    showRow(indx);
     if (Check1->isChecked()) {
         m_engine.Speak(u'<' + Text2->text() + u'>');
-        HandleEvents();
         m_engine.Speak(u'<' + Text3->text() + u'>');
     }
 }
@@ -428,23 +426,20 @@ void Form1::ListView1ItemClick(int pos)
 {
     if (pos < 1 || pos > m_list->Count())
         return;
-    Text2->setText(m_list->Word(pos));
-    Text3->setText(UnpackPron(m_list->Pron(pos)));
-    Check2->setChecked(StoredPronMatchesCase(m_list->Pron(pos)));
+    showRow(pos);
     if (Check1->isChecked()) {
         m_engine.StopAudio();
         m_engine.Speak(u'<' + Text2->text() + u'>');
-        HandleEvents();
-        m_engine.Speak(StrReplace(Text3->text(), QStringLiteral("##"), QStringLiteral(" ")));
+        m_engine.Speak(Text3->text());
     }
 }
 
-bool Form1::refusesEntry(const QString &word, const QString &stored)
+bool Form1::refusesEntry(const QString &word, const QString &stored, const QString &outcome)
 {
     const QString problem = EntryRules::problem(word, stored);
     if (problem.isEmpty())
         return false;
-    showMessage(problem + QStringLiteral("\nЗапись не изменена."), {}, Dialogs::Icon::Exclamation);
+    showMessage(problem + u'\n' + outcome, {}, Dialogs::Icon::Exclamation);
     return true;
 }
 
@@ -453,7 +448,7 @@ void Form1::Command7Click()
     if (Text3->text().isEmpty() || Text2->text().isEmpty())
         return;
     const QString stored = PackPron(Text2->text(), Text3->text(), Check2->isChecked());
-    if (refusesEntry(Text2->text(), stored))
+    if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не добавлена.")))
         return;
     AddList(Text2->text(), stored, -1);
     if (const int pos = m_list->SelectedPos(); pos > 0)
@@ -462,13 +457,11 @@ void Form1::Command7Click()
 
 void Form1::Command12Click()
 {
-    if (m_list->Count() == 0)
-        return;
     const int pos = m_list->SelectedPos();
     if (pos < 1)
         return; // no row selected: nothing to store into
     const QString stored = PackPron(Text2->text(), Text3->text(), Check2->isChecked());
-    if (refusesEntry(Text2->text(), stored))
+    if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не изменена.")))
         return;
     m_list->SetWord(pos, Text2->text());
     m_list->SetPron(pos, stored);
@@ -477,8 +470,6 @@ void Form1::Command12Click()
 
 void Form1::Command10Click()
 {
-    if (m_list->Count() == 0)
-        return;
     if (const int pos = m_list->SelectedPos(); pos > 0)
         m_list->Remove(pos);
 }
@@ -504,12 +495,8 @@ void Form1::Command4Click()
 
 void Form1::Text4Change()
 {
-    const QString remembered = Text4->text();
-    Pause(m_searchDelay);
-    if (m_ended)
-        return;
-    if (Text4->text() == remembered)
-        FindWord(remembered);
+    if (!m_ended)
+        m_searchTimer.start();
 }
 
 void Form1::FindWord(const QString &text)
@@ -519,19 +506,16 @@ void Form1::FindWord(const QString &text)
 
 void Form1::Text4KeyDown(int key)
 {
-    if (m_list->Count() >= 1) {
-        const int pos = m_list->SelectedPos();
-        // With no row selected the arrows have no row to move from.
-        if (pos > 0 && pos < m_list->Count() && key == Qt::Key_Down) {
-            selitem(pos + 1);
-            Text4->setText(m_list->Word(m_list->SelectedPos()));
-        } else if (pos > 1 && key == Qt::Key_Up) {
-            selitem(pos - 1);
-            Text4->setText(m_list->Word(m_list->SelectedPos()));
-        }
+    const int count = m_list->Count();
+    const int pos = m_list->SelectedPos();
+    // With no row selected the arrows have no row to move from.
+    if (pos > 0 && pos < count && key == Qt::Key_Down) {
+        selitem(pos + 1);
+        Text4->setText(m_list->Word(pos + 1));
+    } else if (pos > 1 && pos <= count && key == Qt::Key_Up) {
+        selitem(pos - 1);
+        Text4->setText(m_list->Word(pos - 1));
     }
-    if (m_ended)
-        return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         m_engine.Speak(Text4->text());
 }

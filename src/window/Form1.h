@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "DictionaryWorkflow.h"
+#include "DuplicateCheckHost.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -19,8 +22,11 @@ class SpeechEngine;
 
 /// The program's one window: the entry list, the edit boxes and the buttons,
 /// wired to the dictionary, editing and speech code. It owns the list, the
-/// two paths and the duplicate check for the life of the process.
-class Form1 final : public QWidget
+/// workflow with the two paths, and the duplicate check for the life of the
+/// process. Its controls are found by their object names (Command1 …
+/// Command15, Text1 … Text4, Check1, Check2, Frame1, Picture1, ListView1,
+/// StatusBar1).
+class Form1 final : public QWidget, private DuplicateCheckHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Form1)
@@ -41,24 +47,20 @@ public:
 
     // Window services.
     void SetStatus(const QString &text);
-    void HandleEvents();
-    /// Waits @p ms milliseconds on a monotonic clock while events run.
-    void Pause(int ms);
+    /// Lets the window handle all pending events; only the duplicate check
+    /// runs events from inside a handler.
+    void HandleEvents() override;
 
-    const QString &AppDir() const { return m_appDir; }
-    const QString &DicPath() const { return m_dicPath; }
+    const QString &AppDir() const { return m_workflow.AppDir(); }
+    const QString &DicPath() const { return m_workflow.DicPath(); }
     EntryList &entryList() { return *m_list; }
     QString statusText() const;
     /// True once the window was closed: handlers still on the stack stop.
     bool hasEnded() const { return m_ended; }
-    DuplicateCheck &duplicateCheck();
+    DuplicateCheck &duplicateCheck() { return *m_check; }
     /// The search's wait after a change and the save's wait after the engine
     /// restart, 700 and 500 ms; tests that click thousands of times shorten them.
-    void setDelays(int searchMs, int saveMs)
-    {
-        m_searchDelay = searchMs;
-        m_saveDelay = saveMs;
-    }
+    void setDelays(int searchMs, int saveMs);
 
     /// The client area in pixels at 96 dpi.
     static constexpr int kClientWidth = 519;
@@ -74,8 +76,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class Form1Host;
-
     void buildControls();
     void setTabOrder();
     void wire();
@@ -85,19 +85,21 @@ private:
     void Command1Click();
     void Command2Click();
     void load(bool askAboutEdits);
+    void showRows(std::vector<Entry> rows);
     void Command6Click();
+    void saveAfterRestart();
     bool discardEditsConfirmed();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
-    QString workingCopy() const;
 
     // Entry editing.
+    void showRow(int pos);
     void ListView1ItemClick(int pos);
     void Command7Click();
     void Command12Click();
     void Command10Click();
     void Command9Click();
     void Command4Click();
-    bool refusesEntry(const QString &word, const QString &stored);
+    bool refusesEntry(const QString &word, const QString &stored, const QString &outcome);
 
     // Search and listening.
     void Text4Change();
@@ -108,13 +110,14 @@ private:
     void Command15Click();
     void Command11Click();
 
-    // The duplicate check.
-    void createDuplicateCheck();
+    // The duplicate check, as the window shows it.
     void Command5Click();
+    void checkStateChanged(DuplicateCheckState state) override;
+    void checkProgress(int outer, int removed) override;
+    void checkReport(int removed) override;
 
-    // View and list kept in step.
-    void showSelection(int pos);
-    void viewCurrentRowChanged(int row);
+    // The list's view.
+    void viewSelected(int pos);
     void viewClicked(int row);
     void ColumnClick(int section);
     void showSortIndicator();
@@ -122,20 +125,18 @@ private:
     SpeechEngine &m_engine;
     Dialogs &m_dialogs;
     EntryList *m_list;
-    std::unique_ptr<class Form1Host> m_host;
+    DictionaryWorkflow m_workflow;
     std::unique_ptr<DuplicateCheck> m_check;
 
-    QString m_appDir;
-    QString m_dicPath;
     /// The name the file dialog opens with: the last one chosen or saved.
     QString m_dialogFileName;
     bool m_ended = false;
-    int m_searchDelay = 700;
+    /// The search runs once this long after the last change of the search box.
+    QTimer m_searchTimer;
     int m_saveDelay = 500;
-    bool m_syncingView = false;
-    int m_rowChangedByUser = 0;
+    /// Whether the view changed the selection since the last mouse press.
+    bool m_viewSelectedSincePress = false;
 
-public:
     // Controls, named as the program's documentation names them.
     QGroupBox *Frame1 = nullptr;
     QToolButton *Command5 = nullptr;
@@ -161,7 +162,5 @@ public:
     QToolButton *Command3 = nullptr;
     QToolButton *Command4 = nullptr;
     QCheckBox *Check2 = nullptr;
-
-private:
     QLabel *m_statusLabel = nullptr;
 };

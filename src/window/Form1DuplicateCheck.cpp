@@ -1,52 +1,53 @@
-// The duplicate check as the window runs it.
+// The duplicate check as the window shows it: its button's caption, the group
+// box disabled while it runs, its progress and its message boxes.
 
 #include "Form1.h"
-#include "Form1Host.h"
 
 #include "DuplicateCheck.h"
+#include "EntryList.h"
+#include "TextHelpers.h"
 
 #include <QGroupBox>
 #include <QToolButton>
-
-void Form1Host::setCommand5Caption(const QString &caption)
-{
-    m_form.Command5->setText(caption);
-}
-
-void Form1Host::setFrame1Enabled(bool enabled)
-{
-    m_form.Frame1->setEnabled(enabled);
-}
-
-void Form1Host::SetStatus(const QString &text)
-{
-    m_form.SetStatus(text);
-}
-
-void Form1Host::HandleEvents()
-{
-    m_form.HandleEvents();
-}
-
-void Form1Host::showMessage(const QString &text, MessageIcon icon, const QString &title)
-{
-    m_form.showMessage(text, title,
-                       icon == MessageIcon::Exclamation ? Dialogs::Icon::Exclamation : Dialogs::Icon::Information);
-}
-
-void Form1::createDuplicateCheck()
-{
-    m_host = std::make_unique<Form1Host>(*this);
-    m_check = std::make_unique<DuplicateCheck>(*m_list, *m_host);
-    Command5->setText(DuplicateCheck::initialCaption());
-}
 
 void Form1::Command5Click()
 {
     m_check->Command5Click();
 }
 
-DuplicateCheck &Form1::duplicateCheck()
+void Form1::checkStateChanged(DuplicateCheckState state)
 {
-    return *m_check;
+    switch (state) {
+    case DuplicateCheckState::Idle:
+        Command5->setText(QStringLiteral("Проверить"));
+        Frame1->setEnabled(true);
+        break;
+    case DuplicateCheckState::Running:
+        Command5->setText(QStringLiteral("Стоп"));
+        Frame1->setEnabled(false);
+        break;
+    case DuplicateCheckState::Paused:
+        showMessage(QStringLiteral("Обнаружены разные произношения одного слова!"), {}, Dialogs::Icon::Exclamation);
+        Command5->setText(QStringLiteral("Далее"));
+        Frame1->setEnabled(true);
+        // The boxes show the conflicting row, so that storing acts on it.
+        if (const int pos = m_list->SelectedPos(); pos > 0)
+            showRow(pos);
+        break;
+    case DuplicateCheckState::Finished:
+        Command5->setText(QStringLiteral("Проверка"));
+        Frame1->setEnabled(true);
+        break;
+    }
+}
+
+void Form1::checkProgress(int outer, int removed)
+{
+    SetStatus(NumStr(outer) + u' ' + NumStr(removed));
+}
+
+void Form1::checkReport(int removed)
+{
+    showMessage(QStringLiteral("Обнаружено и удалено ") + NumStr(removed) + QStringLiteral(" повторных элементов."),
+                QStringLiteral("Готово!"), Dialogs::Icon::Information);
 }

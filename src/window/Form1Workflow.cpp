@@ -1,14 +1,9 @@
-// Choosing, loading and saving the dictionary, and the settings file.
+// Choosing, loading and saving the dictionary, as the window asks and tells.
 
 #include "Form1.h"
 
 #include "AppPaths.h"
-#include "DictionaryFile.h"
-
 #include "EntryList.h"
-#include "FileCopy.h"
-#include "SettingsFile.h"
-#include "SpeechEngine.h"
 #include "TextHelpers.h"
 
 #include <QFileInfo>
@@ -19,27 +14,28 @@ namespace {
 
 const QString kChooseFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt)");
 const QString kSaveFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt)");
+const QString kWriteError = QStringLiteral("Ошибка записи файла.");
+const QString kReadError = QStringLiteral("Ошибка чтения файла.");
+
+/// The file and the system's reason, for a line of their own under a message.
+QString problemLine(const FileProblem &problem)
+{
+    return QStringLiteral("«%1»: %2").arg(problem.file, problem.reason);
+}
 
 } // namespace
 
-QString Form1::workingCopy() const
-{
-    return AppPaths::join(m_appDir, QStringLiteral("exc_rus.txt"));
-}
-
 void Form1::SaveS()
 {
-    QString error;
-    const QString file = AppPaths::join(m_appDir, QStringLiteral("lexomat.cfg"));
-    if (!SettingsFile::save(file, m_dicPath, &error))
-        showMessage(QStringLiteral("Не удалось запомнить путь к словарю в файле «%1»:\n%2").arg(file, error),
-                    QStringLiteral("Ошибка записи файла."), Dialogs::Icon::Exclamation);
+    if (const auto problem = m_workflow.SaveS())
+        showMessage(QStringLiteral("Не удалось запомнить путь к словарю.\n") + problemLine(*problem), kWriteError,
+                    Dialogs::Icon::Exclamation);
 }
 
 void Form1::LoadS()
 {
-    m_dicPath = SettingsFile::load(AppPaths::join(m_appDir, QStringLiteral("lexomat.cfg")));
-    Text1->setText(m_dicPath);
+    m_workflow.LoadS();
+    Text1->setText(m_workflow.DicPath());
 }
 
 void Form1::Command1Click()
@@ -49,8 +45,9 @@ void Form1::Command1Click()
         return;
     m_dialogFileName = *chosen;
     Text1->setText(*chosen);
-    m_dicPath = *chosen;
-    SaveS();
+    if (const auto problem = m_workflow.choose(*chosen))
+        showMessage(QStringLiteral("Не удалось запомнить путь к словарю.\n") + problemLine(*problem), kWriteError,
+                    Dialogs::Icon::Exclamation);
 }
 
 void Form1::Command2Click()
@@ -60,52 +57,55 @@ void Form1::Command2Click()
 
 void Form1::load(bool askAboutEdits)
 {
-    if (m_dicPath.isEmpty() || !QFileInfo(m_dicPath).isFile()) {
+    if (m_workflow.DicPath().isEmpty() || !QFileInfo(m_workflow.DicPath()).isFile()) {
         showMessage(QStringLiteral("Укажите путь к словарю Vocalith!"));
         return;
     }
     if (askAboutEdits && !discardEditsConfirmed())
         return;
 
-    QString error;
-    const QString backup = AppPaths::join(m_appDir, QStringLiteral("exc_rus.bak"));
-    if (!FileCopy::replace(m_dicPath, workingCopy(), &error) || !FileCopy::replace(m_dicPath, backup, &error)) {
-        showMessage(QStringLiteral("Не удалось загрузить словарь: %1.").arg(error), QStringLiteral("Ошибка чтения файла."),
-                    Dialogs::Icon::Exclamation);
-        setEnabled(true);
+    DictionaryWorkflow::LoadOutcome outcome = m_workflow.load();
+    using Result = DictionaryWorkflow::LoadOutcome::Result;
+    if (outcome.result == Result::NoDictionary) { // gone since the test above
+        showMessage(QStringLiteral("Укажите путь к словарю Vocalith!"));
         return;
     }
-
-    // A path too short to lose its extension keeps it and gains ".bak".
-    const QString beside = (m_dicPath.size() > 4 ? m_dicPath.left(m_dicPath.size() - 4) : m_dicPath)
-        + QStringLiteral(".bak");
-    if (!QFileInfo::exists(beside)) {
-        if (FileCopy::replace(m_dicPath, beside, &error))
-            showMessage(QStringLiteral("Создана резервная копия словаря.\n") + beside);
-        else
-            showMessage(QStringLiteral("Не удалось создать резервную копию словаря: %1.").arg(error),
-                        QStringLiteral("Ошибка записи файла."), Dialogs::Icon::Exclamation);
+    if (outcome.result == Result::CopyFailed) {
+        showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(*outcome.problem), kReadError,
+                    Dialogs::Icon::Exclamation);
+        return;
     }
-
-    if (QFileInfo::exists(workingCopy())) {
-        LoadDict(workingCopy());
-        setEnabled(true);
+    if (!outcome.backupCreated.isEmpty())
+        showMessage(QStringLiteral("Создана резервная копия словаря.\n") + outcome.backupCreated);
+    if (outcome.backupFailed)
+        showMessage(QStringLiteral("Не удалось создать резервную копию словаря.\n") + problemLine(*outcome.backupFailed),
+                    kWriteError, Dialogs::Icon::Exclamation);
+    if (outcome.result == Result::ReadFailed) {
+        showMessage(QStringLiteral("Не удалось прочитать словарь.\n") + problemLine(*outcome.problem), kReadError,
+                    Dialogs::Icon::Exclamation);
+        return;
     }
+    showRows(std::move(outcome.rows));
 }
 
 void Form1::LoadDict(const QString &DicFileName)
 {
-    DictionaryFile::Error error;
-    const qsizetype n = DictionaryFile::load(DicFileName, *m_list, &error);
-    if (n < 0) {
-        showMessage(QStringLiteral("Не удалось прочитать словарь «%1»: %2.").arg(DicFileName, error.message),
-                    QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
-        setEnabled(true);
+    FileProblem problem;
+    auto rows = DictionaryWorkflow::read(DicFileName, &problem);
+    if (!rows) {
+        showMessage(QStringLiteral("Не удалось прочитать словарь.\n") + problemLine(problem), kReadError,
+                    Dialogs::Icon::Exclamation);
         return;
     }
+    showRows(std::move(*rows));
+}
+
+void Form1::showRows(std::vector<Entry> rows)
+{
+    const qsizetype n = qsizetype(rows.size());
+    m_list->Replace(std::move(rows));
     showSortIndicator();
     SetStatus(QStringLiteral("Загружено ") + NumStr(n) + QStringLiteral(" записей."));
-    HandleEvents();
     Command6->setEnabled(true);
     setEnabled(true);
 }
@@ -113,54 +113,58 @@ void Form1::LoadDict(const QString &DicFileName)
 void Form1::Command6Click()
 {
     setEnabled(false);
-    DictionaryFile::Error error;
-    const bool written = DictionaryFile::save(*m_list, workingCopy(), &error, [this](qsizetype n) {
+    m_searchTimer.stop();
+    const auto problem = m_workflow.writeWorkingCopy(m_list->rows(), [this](qsizetype n) {
         SetStatus(QStringLiteral("Записано ") + NumStr(n) + QStringLiteral(" записей"));
-        HandleEvents();
     });
-    showSortIndicator();
-    HandleEvents();
-    if (m_ended)
-        return;
-    if (!written) {
-        showMessage(QStringLiteral("Не удалось записать рабочую копию словаря «%1»:\n%2\nСловарь не сохранён.")
-                        .arg(workingCopy(), error.message),
-                    QStringLiteral("Ошибка записи файла."), Dialogs::Icon::Exclamation);
+    if (problem) {
+        showMessage(QStringLiteral("Не удалось записать рабочую копию словаря. Словарь не сохранён.\n")
+                        + problemLine(*problem),
+                    kWriteError, Dialogs::Icon::Exclamation);
         setEnabled(true);
         return;
     }
+    // The engine was restarted: give it a moment before the dialog, with the
+    // window disabled and the event loop free.
+    QTimer::singleShot(m_saveDelay, this, &Form1::saveAfterRestart);
+}
 
-    m_engine.StopAudio();
-    m_engine.ReleaseEngine();
-    Pause(m_saveDelay);
+void Form1::saveAfterRestart()
+{
     if (m_ended)
         return;
-
-    m_dialogFileName = m_dicPath;
-    const auto chosen = m_dialogs.saveFileName(this, {kSaveFilter, AppPaths::chooseStartDir(), m_dicPath});
-    if (!chosen || m_ended) {
+    m_dialogFileName = m_workflow.DicPath();
+    const auto chosen =
+        m_dialogs.saveFileName(this, {kSaveFilter, AppPaths::chooseStartDir(), m_workflow.DicPath()});
+    if (m_ended)
+        return;
+    if (!chosen) {
         setEnabled(true);
         return;
     }
     m_dialogFileName = *chosen;
 
-    // The target is replaced in one step, so a failed copy leaves it as it
-    // was; a target that is the working copy already holds the dictionary.
-    QString copyError;
-    const bool ontoWorkingCopy = FileCopy::sameFile(workingCopy(), *chosen);
-    const bool copied = FileCopy::replace(workingCopy(), *chosen, &copyError);
+    const DictionaryWorkflow::CopyOutcome outcome = m_workflow.copyTo(*chosen);
     setEnabled(true);
-    if (!copied) {
-        showMessage(QStringLiteral("Не удалось сохранить словарь.\nКопия сохранена в рабочем каталоге программы."),
-                    QStringLiteral("Ошибка записи файла."));
+    using Result = DictionaryWorkflow::CopyOutcome::Result;
+    if (outcome.result == Result::Refused) {
+        showMessage(QStringLiteral("«%1» — служебный файл программы, словарь в него не сохраняется.\n"
+                                   "Выберите другое имя файла. Копия сохранена в рабочем каталоге программы.")
+                        .arg(*chosen),
+                    kWriteError, Dialogs::Icon::Exclamation);
+        SetStatus(QStringLiteral("Не удалось сохранить словарь..."));
+        return;
+    }
+    if (outcome.result == Result::Failed) {
+        showMessage(QStringLiteral("Не удалось сохранить словарь.\nКопия сохранена в рабочем каталоге программы.\n")
+                        + problemLine(*outcome.problem),
+                    kWriteError);
         SetStatus(QStringLiteral("Не удалось сохранить словарь..."));
         return;
     }
     showMessage(QStringLiteral("Словарь успешно сохранен!"), QStringLiteral("Ok!"));
     SetStatus(QStringLiteral("Словарь успешно сохранен!"));
     m_list->setModified(false);
-    // Loading again would copy the dictionary path over the working copy,
-    // which now is the saved dictionary itself.
-    if (!ontoWorkingCopy)
+    if (outcome.reload)
         load(false);
 }

@@ -1,5 +1,7 @@
 #include "QtDialogs.h"
 
+#include "Program.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,7 +40,7 @@ std::optional<QString> runFileDialog(QWidget *parent, const Dialogs::FileRequest
 void QtDialogs::message(QWidget *parent, const QString &text, const QString &title, Icon icon)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(title.isEmpty() ? QStringLiteral("Lexomat") : title);
+    box.setWindowTitle(title.isEmpty() ? Program::name() : title);
     box.setText(text);
     box.setIcon(icon == Icon::Exclamation ? QMessageBox::Warning
                 : icon == Icon::Information ? QMessageBox::Information
@@ -50,7 +52,7 @@ void QtDialogs::message(QWidget *parent, const QString &text, const QString &tit
 bool QtDialogs::question(QWidget *parent, const QString &text, const QString &title)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(title.isEmpty() ? QStringLiteral("Lexomat") : title);
+    box.setWindowTitle(title.isEmpty() ? Program::name() : title);
     box.setText(text);
     box.setIcon(QMessageBox::Question);
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);

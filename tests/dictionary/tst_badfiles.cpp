@@ -87,10 +87,10 @@ private slots:
                 expected.push_back(e);
         }
 
-        QVERIFY2(DictionaryFile::save(list, first, &error), qPrintable(error.message));
+        QVERIFY2(DictionaryFile::save(list.rows(), first, &error), qPrintable(error.message));
         QVERIFY(DictionaryFile::load(first, list, &error) >= 0);
         QVERIFY(list.rows() == expected);
-        QVERIFY(DictionaryFile::save(list, second, &error));
+        QVERIFY(DictionaryFile::save(list.rows(), second, &error));
         QCOMPARE(readAll(second), readAll(first));
     }
 

@@ -122,14 +122,16 @@ private slots:
         QTemporaryDir dir;
         EntryList list;
         list.Replace({{"я", "<я> /i"}, {"new york", "<nju<jork##>"}, {"ёж", "<ё<ж>"}});
-        list.SetSortOrder(1);
-        list.SetSortKey(1);
+        list.SetSortOrder(SortDirection::Descending);
+        list.SetSortKey(SortColumn::Pron);
+        const std::vector<Entry> shown = list.rows();
         qsizetype reported = -1;
         const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
-        QVERIFY(DictionaryFile::save(list, path, nullptr, [&](qsizetype n) { reported = n; }));
+        QVERIFY(DictionaryFile::save(list.rows(), path, nullptr, [&](qsizetype n) { reported = n; }));
         QCOMPARE(reported, qsizetype(3));
-        QCOMPARE(list.SortKey(), 0);
-        QCOMPARE(list.SortOrder(), 0);
+        // The file is in word order; the list the user sees keeps its own.
+        QCOMPARE(list.SortKey(), SortColumn::Pron);
+        QVERIFY(list.rows() == shown);
         QCOMPARE(readAll(path), cp("// cp1251\r\n// Редактор словаря Quillfern 0.2.0\r\n"
                                    "new york :\t<nju<jork##>\r\nёж :\t<ё<ж>\r\nя :\t<я> /i\r\n// End of file\r\n"));
     }
@@ -149,9 +151,9 @@ private slots:
         DictionaryFile::Error error;
         QCOMPARE(DictionaryFile::load(source, list, &error), qsizetype(20000));
         auto sourceRows = DictionaryFile::read(source, &error).value();
-        QVERIFY(DictionaryFile::save(list, first, &error));
+        QVERIFY(DictionaryFile::save(list.rows(), first, &error));
         QCOMPARE(DictionaryFile::load(first, list, &error), qsizetype(20000));
-        QVERIFY(DictionaryFile::save(list, second, &error));
+        QVERIFY(DictionaryFile::save(list.rows(), second, &error));
         QCOMPARE(readAll(second), readAll(first));
 
         auto firstRows = DictionaryFile::read(first, &error).value();
@@ -171,7 +173,7 @@ private slots:
         EntryList list;
         list.Replace({{"альфа", "<а>"}, {"бета", "<β>"}});
         DictionaryFile::Error error;
-        QVERIFY(!DictionaryFile::save(list, path, &error));
+        QVERIFY(!DictionaryFile::save(list.rows(), path, &error));
         QVERIFY2(error.message.contains(QStringLiteral("бета")), qPrintable(error.message));
         QVERIFY(error.message.contains(QStringLiteral("U+03B2")));
         QCOMPARE(readAll(path), QByteArray("old content"));
@@ -201,7 +203,7 @@ private slots:
         EntryList list;
         list.Replace({{"дом", "<до<м>"}});
         DictionaryFile::Error error;
-        const bool saved = DictionaryFile::save(list, path, &error);
+        const bool saved = DictionaryFile::save(list.rows(), path, &error);
         QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (saved && how == QLatin1String("readonly"))
             QSKIP("running with rights that ignore folder permissions");

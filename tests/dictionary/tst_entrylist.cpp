@@ -2,6 +2,7 @@
 #include "EntryList.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,8 +95,8 @@ private slots:
         list.Replace({{"б", "<2>"}, {"в", "<1>"}, {"а", "<3>"}});
         for (int c : clicks)
             list.ColumnClick(c);
-        QTEST(list.SortKey(), "key");
-        QTEST(list.SortOrder(), "order");
+        QTEST(int(list.SortKey()), "key");
+        QTEST(int(list.SortOrder()), "order");
         QTEST(words(list), "expected");
     }
 
@@ -103,18 +104,29 @@ private slots:
     {
         EntryList list;
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QSignalSpy spy(&list, &EntryList::selectionChanged);
+        QSignalSpy byView(&list, &EntryList::selectedByView);
         fill(list, {"в", "а", "б"});
         QCOMPARE(list.SelectedPos(), 0);
         list.Select(2);
         QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("б"));
-        list.SetSortOrder(1);
+        list.SetSortOrder(SortDirection::Descending);
         QCOMPARE(list.SelectedPos(), 2);
-        list.SetSortKey(1);
+        list.SetSortKey(SortColumn::Pron);
         QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("б"));
         list.Select(1);
-        QVERIFY(spy.count() >= 2);
-        QCOMPARE(spy.last().first().toInt(), 1);
+        list.Remove(1);
+        list.AddList(QStringLiteral("а"), QString(), -1);
+        QCOMPARE(byView.count(), 0); // the list's own changes are not the view's
+
+        // The selection model is the selection: what the view does to it is
+        // what SelectedPos() reads, and the list tells it.
+        list.selectionModel()->select(list.index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(list.SelectedPos(), 2);
+        QCOMPARE(byView.count(), 1);
+        QCOMPARE(byView.last().first().toInt(), 2);
+        list.selectionModel()->select(list.index(1, 0), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        QCOMPARE(list.SelectedPos(), 0);
+        QCOMPARE(byView.last().first().toInt(), 0);
     }
 
     void addListSelection()
@@ -144,7 +156,7 @@ private slots:
         // Appending while out of order goes to the end.
         list.AddList(QStringLiteral("аа"), QString(), 0);
         QCOMPARE(list.Word(4), QStringLiteral("аа"));
-        list.SetSortKey(0);
+        list.SetSortKey(SortColumn::Word);
         QCOMPARE(words(list), (QStringList{"аа", "б", "в", "я"}));
         QCOMPARE(list.SelectedPos(), 4);
         list.SetPron(2, QStringLiteral("<x>"));

@@ -116,7 +116,7 @@ private slots:
                 EntryList list;
                 list.Replace({{QString(size, u'w'), QStringLiteral("<x>")}});
                 DictionaryFile::Error e;
-                written = DictionaryFile::save(list, to, &e);
+                written = DictionaryFile::save(list.rows(), to, &e);
                 error = e.message;
             } else {
                 written = SettingsFile::save(to, QString(size, u'p'), &error);

@@ -2,7 +2,6 @@
 
 #include "DuplicateCheckHost.h"
 #include "EntryList.h"
-#include "TextHelpers.h"
 
 #include <algorithm>
 
@@ -26,15 +25,13 @@ public:
     {
         if (m_scanRunning != 0) {
             m_scanRunning = 0;
-            m_host.setCommand5Caption(QStringLiteral("Проверка"));
             m_scanInner = m_list.Count();
             m_scanOuter = m_scanInner;
-            m_host.setFrame1Enabled(true);
+            m_host.checkStateChanged(DuplicateCheckState::Finished);
             return;
         }
         m_scanRunning = 1;
-        m_host.setCommand5Caption(QStringLiteral("Стоп"));
-        m_host.setFrame1Enabled(false);
+        m_host.checkStateChanged(DuplicateCheckState::Running);
         scan();
     }
 
@@ -55,7 +52,7 @@ private:
             ++m_scanOuter;
             const QString w = m_list.Word(m_scanOuter);
             const QString p = m_list.Pron(m_scanOuter);
-            m_host.SetStatus(NumStr(m_scanOuter) + u' ' + NumStr(m_removedCount));
+            m_host.checkProgress(m_scanOuter, m_removedCount);
             m_host.HandleEvents();
             while (m_scanInner < cnt) {
                 ++m_scanInner;
@@ -64,14 +61,11 @@ private:
                 if (m_list.Word(m_scanInner) != w)
                     continue;
                 if (m_list.Pron(m_scanInner) != p) {
-                    m_host.showMessage(QStringLiteral("Обнаружены разные произношения одного слова!"),
-                                       DuplicateCheckHost::MessageIcon::Exclamation, QStringLiteral("Lexomat"));
                     m_list.Select(m_scanInner);
                     m_list.EnsureVisible(m_scanInner);
                     m_scanInner = std::max(m_scanInner - 5, 0);
-                    m_host.setCommand5Caption(QStringLiteral("Далее"));
-                    m_host.setFrame1Enabled(true);
                     m_scanRunning = 0;
+                    m_host.checkStateChanged(DuplicateCheckState::Paused);
                     m_host.HandleEvents();
                     return;
                 }
@@ -87,11 +81,8 @@ private:
         m_scanOuter = 0;
         m_scanInner = 0;
         m_scanRunning = 0;
-        m_host.showMessage(QStringLiteral("Обнаружено и удалено ") + NumStr(m_removedCount)
-                               + QStringLiteral(" повторных элементов."),
-                           DuplicateCheckHost::MessageIcon::Information, QStringLiteral("Готово!"));
-        m_host.setCommand5Caption(QStringLiteral("Проверка"));
-        m_host.setFrame1Enabled(true);
+        m_host.checkReport(m_removedCount);
+        m_host.checkStateChanged(DuplicateCheckState::Finished);
         m_removedCount = 0;
     }
 

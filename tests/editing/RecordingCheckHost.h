@@ -6,30 +6,48 @@
 
 #include <functional>
 
-/// A host for the duplicate check that records every call in order, keeps the
-/// state it was told (caption, Frame1, status line), and runs a test's hook
-/// inside HandleEvents() — where the window would deliver a click on Command5.
+/// A host for the duplicate check that records every call in order, keeps
+/// what it was told (the state, the progress, the reports) and runs a test's
+/// hook inside HandleEvents(), where the window would deliver a click.
 class RecordingCheckHost final : public DuplicateCheckHost
 {
 public:
     RecordingCheckHost() = default;
 
-    void setCommand5Caption(const QString &text) override
+    static QString name(DuplicateCheckState state)
     {
-        caption = text;
-        log << QStringLiteral("caption ") + text;
+        switch (state) {
+        case DuplicateCheckState::Idle:
+            return QStringLiteral("Idle");
+        case DuplicateCheckState::Running:
+            return QStringLiteral("Running");
+        case DuplicateCheckState::Paused:
+            return QStringLiteral("Paused");
+        case DuplicateCheckState::Finished:
+            return QStringLiteral("Finished");
+        }
+        return {};
     }
 
-    void setFrame1Enabled(bool enabled) override
+    void checkStateChanged(DuplicateCheckState s) override
     {
-        frameEnabled = enabled;
-        log << (enabled ? QStringLiteral("frame on") : QStringLiteral("frame off"));
+        state = name(s);
+        log << QStringLiteral("state ") + state;
+        // A pause is the report of a conflict.
+        if (s == DuplicateCheckState::Paused)
+            reports << QStringLiteral("conflict");
     }
 
-    void SetStatus(const QString &text) override
+    void checkProgress(int outer, int removed) override
     {
-        status = text;
-        log << QStringLiteral("status ") + text;
+        status = QStringLiteral("%1 %2").arg(outer).arg(removed);
+        log << QStringLiteral("status ") + status;
+    }
+
+    void checkReport(int removed) override
+    {
+        reports << QStringLiteral("removed %1").arg(removed);
+        log << reports.last();
     }
 
     void HandleEvents() override
@@ -40,18 +58,10 @@ public:
             onEvents(eventCalls);
     }
 
-    void showMessage(const QString &text, MessageIcon icon, const QString &title) override
-    {
-        const QString shown = (icon == MessageIcon::Exclamation ? QStringLiteral("! ") : QStringLiteral("i "))
-                              + title + QStringLiteral(": ") + text;
-        messages << shown;
-        log << QStringLiteral("message ") + shown;
-    }
-
     QStringList log;
-    QStringList messages;
-    QString caption = QStringLiteral("Проверить");
-    bool frameEnabled = true;
+    /// "conflict" for every pause, "removed N" for every report.
+    QStringList reports;
+    QString state = QStringLiteral("Idle");
     QString status;
     int eventCalls = 0;
     /// Runs inside HandleEvents() with the number of the call (1, 2, ...).

@@ -11,11 +11,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kConflict = QStringLiteral("! Lexomat: Обнаружены разные произношения одного слова!");
+const QString kConflict = QStringLiteral("conflict");
 
 QString done(int removed)
 {
-    return QStringLiteral("i Готово!: Обнаружено и удалено %1 повторных элементов.").arg(removed);
+    return QStringLiteral("removed %1").arg(removed);
 }
 
 QStringList rowsOf(const EntryList &list)
@@ -140,15 +140,15 @@ private slots:
         QTest::addColumn<int>("stopAtEvents"); // 0: no stop
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QStringList>("messages");
-        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("state");
         QTest::addColumn<int>("selected");
         QTest::addColumn<int>("outer");
         QTest::addColumn<int>("inner");
         QTest::addColumn<int>("removed");
         QTest::addColumn<QString>("status");
 
-        const QString checked = QStringLiteral("Проверка");
-        const QString next = QStringLiteral("Далее");
+        const QString checked = QStringLiteral("Finished");
+        const QString next = QStringLiteral("Paused");
         QTest::newRow("one repeat") << QStringList{"A/x", "A/x", "B/y"} << 0 << QStringList{"A/x", "B/y"}
                                     << QStringList{done(1)} << checked << 0 << 0 << 0 << 0 << "2 1";
         QTest::newRow("three alike") << QStringList{"A/x", "A/x", "A/x"} << 0 << QStringList{"A/x"}
@@ -190,7 +190,7 @@ private slots:
         QFETCH(int, stopAtEvents);
         QFETCH(QStringList, after);
         QFETCH(QStringList, messages);
-        QFETCH(QString, caption);
+        QFETCH(QString, state);
         QFETCH(int, selected);
         QFETCH(int, outer);
         QFETCH(int, inner);
@@ -214,9 +214,8 @@ private slots:
             check.Command5Click();
 
             QCOMPARE(rowsOf(list), after);
-            QCOMPARE(host.messages, messages);
-            QCOMPARE(host.caption, caption);
-            QVERIFY(host.frameEnabled);
+            QCOMPARE(host.reports, messages);
+            QCOMPARE(host.state, state);
             QCOMPARE(list.SelectedPos(), selected);
             QCOMPARE(check.ScanOuter(), outer);
             QCOMPARE(check.ScanInner(), inner);
@@ -305,18 +304,17 @@ private slots:
         RecordingCheckHost host;
         DuplicateCheck check(list, host);
         check.Command5Click();
-        QCOMPARE(host.caption, QStringLiteral("Далее"));
-        QCOMPARE(host.messages, QStringList{kConflict});
+        QCOMPARE(host.state, QStringLiteral("Paused"));
+        QCOMPARE(host.reports, QStringList{kConflict});
 
         for (const QString &edit : edits)
             applyEdit(list, edit);
-        host.messages.clear();
+        host.reports.clear();
         check.Command5Click();
 
         QCOMPARE(rowsOf(list), after);
-        QCOMPARE(host.messages, messages);
-        QCOMPARE(host.caption, messages.last() == kConflict ? QStringLiteral("Далее") : QStringLiteral("Проверка"));
-        QVERIFY(host.frameEnabled);
+        QCOMPARE(host.reports, messages);
+        QCOMPARE(host.state, messages.last() == kConflict ? QStringLiteral("Paused") : QStringLiteral("Finished"));
         QCOMPARE(list.SelectedPos(), selected);
         QCOMPARE(check.ScanOuter(), outer);
         QCOMPARE(check.ScanInner(), inner);
@@ -332,7 +330,7 @@ private slots:
         check.setEventInterval(0ms);
         QStringList seenWhileRunning;
         host.onEvents = [&](int call) {
-            seenWhileRunning << QStringLiteral("%1 %2 %3").arg(host.caption).arg(host.frameEnabled).arg(check.ScanRunning());
+            seenWhileRunning << QStringLiteral("%1 %2").arg(host.state).arg(check.ScanRunning());
             if (call == 2) {
                 check.Command5Click();
                 // The stop is complete when the click returns: the rows found
@@ -346,19 +344,18 @@ private slots:
 
         check.Command5Click();
 
-        QCOMPARE(seenWhileRunning, (QStringList{"Стоп 0 1", "Стоп 0 1"}));
-        QCOMPARE(host.log, (QStringList{"caption Стоп", "frame off", "status 1 0", "events", "status 2 1", "events",
-                                        "caption Проверка", "frame on", "message " + done(1), "caption Проверка",
-                                        "frame on"}));
+        QCOMPARE(seenWhileRunning, (QStringList{"Running 1", "Running 1"}));
+        QCOMPARE(host.log, (QStringList{"state Running", "status 1 0", "events", "status 2 1", "events",
+                                        "state Finished", done(1), "state Finished"}));
         QCOMPARE(check.RemovedCount(), 0);
 
         // The next click starts again from the top.
         host.log.clear();
         host.onEvents = nullptr;
         check.Command5Click();
-        QCOMPARE(host.log.mid(0, 3), (QStringList{"caption Стоп", "frame off", "status 1 0"}));
+        QCOMPARE(host.log.mid(0, 2), (QStringList{"state Running", "status 1 0"}));
         QCOMPARE(rowsOf(list), (QStringList{"A/x", "B/y"}));
-        QCOMPARE(host.messages.last(), done(1));
+        QCOMPARE(host.reports.last(), done(1));
     }
 
     void abandonEndsQuietly()
@@ -375,7 +372,7 @@ private slots:
 
         check.Command5Click();
 
-        QCOMPARE(host.log, (QStringList{"caption Стоп", "frame off", "status 1 0", "events", "status 2 1", "events"}));
+        QCOMPARE(host.log, (QStringList{"state Running", "status 1 0", "events", "status 2 1", "events"}));
         QCOMPARE(rowsOf(list), (QStringList{"A/x", "B/y", "B/y"}));
         QCOMPARE(check.ScanRunning(), 0);
     }
@@ -447,8 +444,8 @@ private slots:
                                          .arg(history.join(u'\n'))
                                          .arg(f.describe())));
                 }
-                conflicts += p.log.contains(QStringLiteral("message ") + kConflict);
-                stops += p.log.contains(QStringLiteral("caption Проверка")) && p.log.count(QStringLiteral("caption Проверка")) > 1;
+                conflicts += p.log.contains(QStringLiteral("state Paused"));
+                stops += p.log.count(QStringLiteral("state Finished")) > 1;
                 if (p.running == 0 && p.outer == 0 && p.removed == 0 && rng() % 3 == 0)
                     break;
 
@@ -561,14 +558,13 @@ private slots:
             plain.Command5Click();
             QCOMPARE(rowsOf(fastList), rowsOf(plainList));
             QCOMPARE(fastList.SelectedPos(), plainList.SelectedPos());
-            QCOMPARE(fastHost.messages, plainHost.messages);
-            QCOMPARE(fastHost.caption, plainHost.caption);
-            QCOMPARE(fastHost.frameEnabled, plainHost.frameEnabled);
+            QCOMPARE(fastHost.reports, plainHost.reports);
+            QCOMPARE(fastHost.state, plainHost.state);
             QCOMPARE(fastHost.status, plainHost.status);
             QCOMPARE(fast.ScanOuter(), plain.ScanOuter());
             QCOMPARE(fast.ScanInner(), plain.ScanInner());
             QCOMPARE(fast.RemovedCount(), plain.RemovedCount());
-            if (plainHost.caption != QStringLiteral("Далее"))
+            if (plainHost.state != QStringLiteral("Paused"))
                 break;
             const int pos = plainList.SelectedPos();
             if (click % 3 == 0) {
@@ -581,8 +577,8 @@ private slots:
             }
             // else: continue without resolving; the same pair is met again.
         }
-        QCOMPARE(plainHost.caption, QStringLiteral("Проверка"));
-        QVERIFY(plainHost.messages.size() > 3);
+        QCOMPARE(plainHost.state, QStringLiteral("Finished"));
+        QVERIFY(plainHost.reports.size() > 3);
     }
 };
 

@@ -52,8 +52,8 @@ int plainFindWord(const EntryList &list, const QString &s)
 // are numbered so that the rows keep the order given.
 void fill(EntryList &list, const QStringList &words, int sortKey, int sortOrder)
 {
-    list.SetSortKey(sortKey);
-    list.SetSortOrder(sortOrder);
+    list.SetSortKey(SortColumn(sortKey));
+    list.SetSortOrder(SortDirection(sortOrder));
     std::vector<Entry> rows;
     for (int i = 0; i < words.size(); ++i) {
         const int rank = sortOrder == 0 ? i : int(words.size()) - i;
@@ -74,8 +74,8 @@ QString describe(const EntryList &list, const QString &text)
 {
     return QStringLiteral("text \"%1\", sort %2/%3, in order %4, words [%5]")
         .arg(text)
-        .arg(list.SortKey())
-        .arg(list.SortOrder())
+        .arg(int(list.SortKey()))
+        .arg(int(list.SortOrder()))
         .arg(list.IsInOrder())
         .arg(wordsOf(list).join(QStringLiteral("|")));
 }
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(!list.IsInOrder());
         QCOMPARE(WordSearch::FindWord(list, u"ак"), 3);
         QCOMPARE(WordSearch::FindWord(list, u"кош"), 1);
-        list.SetSortKey(0); // sorts again: акула moves to the top
+        list.SetSortKey(SortColumn::Word); // sorts again: акула moves to the top
         QVERIFY(list.IsInOrder());
         QCOMPARE(WordSearch::FindWord(list, u"ак"), 1);
         QCOMPARE(WordSearch::FindWord(list, u"коти"), 3);
@@ -198,8 +198,8 @@ private slots:
         int walked = 0;
         for (int round = 0; round < 5000; ++round) {
             EntryList list;
-            list.SetSortKey(int(rng.bounded(2)));
-            list.SetSortOrder(int(rng.bounded(2)));
+            list.SetSortKey(SortColumn(rng.bounded(2)));
+            list.SetSortOrder(SortDirection(rng.bounded(2)));
             std::vector<Entry> rows;
             const int count = int(rng.bounded(13));
             for (int i = 0; i < count; ++i) {
@@ -226,7 +226,7 @@ private slots:
                 break;
             }
 
-            const bool fast = list.SortKey() == 0 && list.IsInOrder();
+            const bool fast = list.SortKey() == SortColumn::Word && list.IsInOrder();
             for (int q = 0; q < 12; ++q) {
                 QString text = randomText(5);
                 if (q % 3 == 0 && list.Count() > 0) {

@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     DictionaryFile::Error error;
-    if (!DictionaryFile::save(list, args[1], &error))
+    if (!DictionaryFile::save(list.rows(), args[1], &error))
         return 3;
     QString copyError;
     if (!FileCopy::replace(args[1], args[2], &copyError))

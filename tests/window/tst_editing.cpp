@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "EntryList.h"
 #include "Form1.h"
 #include "FreshWindow.h"
@@ -14,6 +15,8 @@
 
 #include <memory>
 
+using namespace Controls;
+
 class TestEditing final : public QObject
 {
     Q_OBJECT
@@ -24,7 +27,7 @@ class TestEditing final : public QObject
 
     void clickRow(int pos)
     {
-        QTableView *view = m_w->form->ListView1;
+        QTableView *view = listView(*m_w->form);
         view->scrollTo(list().index(pos - 1, 0));
         const QRect rect = view->visualRect(list().index(pos - 1, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
@@ -70,14 +73,14 @@ private slots:
     void rowClickLoadsRow()
     {
         QFETCH(QString, word);
-        m_w->form->Check1->setChecked(true);
-        m_w->form->Check2->setChecked(!m_w->form->Check2->isChecked());
+        button(*m_w->form, "Check1")->setChecked(true);
+        checkBox(*m_w->form, "Check2")->setChecked(!checkBox(*m_w->form, "Check2")->isChecked());
         const int pos = int(words().indexOf(word)) + 1;
         clickRow(pos);
         QCOMPARE(list().SelectedPos(), pos);
-        QCOMPARE(m_w->form->Text2->text(), word);
-        QTEST(m_w->form->Text3->text(), "display");
-        QTEST(m_w->form->Check2->isChecked(), "matchCase");
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), word);
+        QTEST(textBox(*m_w->form, "Text3")->text(), "display");
+        QTEST(checkBox(*m_w->form, "Check2")->isChecked(), "matchCase");
         QFETCH(QString, spokenPron);
         QCOMPARE(m_w->engine.calls, (QStringList{"StopAudio", "Speak:<" + word + ">", "Speak:" + spokenPron}));
     }
@@ -87,17 +90,17 @@ private slots:
         m_w->form->selitem(0);
         m_w->form->selitem(list().Count() + 1);
         QCOMPARE(list().SelectedPos(), 0);
-        QCOMPARE(m_w->form->Text2->text(), QString());
-        m_w->form->Check2->setChecked(true);
-        m_w->form->Check1->setChecked(true);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QString());
+        checkBox(*m_w->form, "Check2")->setChecked(true);
+        button(*m_w->form, "Check1")->setChecked(true);
         m_w->form->selitem(2);
-        QCOMPARE(m_w->form->ListView1->currentIndex().row(), 1);
-        QCOMPARE(m_w->form->Text2->text(), QStringLiteral("котик"));
-        QCOMPARE(m_w->form->Text3->text(), QStringLiteral("ко<тик"));
-        QVERIFY(m_w->form->Check2->isChecked());
+        QCOMPARE(listView(*m_w->form)->currentIndex().row(), 1);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("котик"));
+        QCOMPARE(textBox(*m_w->form, "Text3")->text(), QStringLiteral("ко<тик"));
+        QVERIFY(checkBox(*m_w->form, "Check2")->isChecked());
         QCOMPARE(m_w->engine.calls, (QStringList{"Speak:<котик>", "Speak:<ко<тик>"}));
         m_w->engine.calls.clear();
-        m_w->form->Check1->setChecked(false);
+        button(*m_w->form, "Check1")->setChecked(false);
         m_w->form->selitem(1);
         QVERIFY(m_w->engine.calls.isEmpty());
     }
@@ -119,10 +122,10 @@ private slots:
         QFETCH(QString, display);
         QFETCH(bool, matchCase);
         QFETCH(QString, stored);
-        m_w->form->Text2->setText(word);
-        m_w->form->Text3->setText(display);
-        m_w->form->Check2->setChecked(matchCase);
-        m_w->form->Command7->click();
+        textBox(*m_w->form, "Text2")->setText(word);
+        textBox(*m_w->form, "Text3")->setText(display);
+        checkBox(*m_w->form, "Check2")->setChecked(matchCase);
+        button(*m_w->form, "Command7")->click();
         if (stored.isEmpty()) {
             QCOMPARE(list().Count(), 4);
             return;
@@ -131,7 +134,7 @@ private slots:
         const int pos = list().SelectedPos();
         QCOMPARE(list().Word(pos), word);
         QCOMPARE(list().Pron(pos), stored);
-        QCOMPARE(m_w->form->ListView1->currentIndex().row(), pos - 1);
+        QCOMPARE(listView(*m_w->form)->currentIndex().row(), pos - 1);
     }
 
     void refusedEntries_data()
@@ -152,16 +155,16 @@ private slots:
     {
         QFETCH(QString, word);
         QFETCH(QString, display);
-        m_w->form->Text2->setText(word);
-        m_w->form->Text3->setText(display);
-        m_w->form->Command7->click();
+        textBox(*m_w->form, "Text2")->setText(word);
+        textBox(*m_w->form, "Text3")->setText(display);
+        button(*m_w->form, "Command7")->click();
         QCOMPARE(list().Count(), 4);
         QCOMPARE(m_w->dialogs.shown.size(), 1);
         QCOMPARE(m_w->dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
         m_w->form->selitem(1);
-        m_w->form->Text2->setText(word);
-        m_w->form->Text3->setText(display);
-        m_w->form->Command12->click();
+        textBox(*m_w->form, "Text2")->setText(word);
+        textBox(*m_w->form, "Text3")->setText(display);
+        button(*m_w->form, "Command12")->click();
         QCOMPARE(list().Word(1), QStringLiteral("кот"));
         QCOMPARE(list().Pron(1), QStringLiteral("<ко<т>"));
         QCOMPARE(m_w->dialogs.shown.size(), 2);
@@ -170,35 +173,35 @@ private slots:
     void storeEdits()
     {
         m_w->form->selitem(3);
-        m_w->form->Check1->setChecked(true);
-        m_w->form->Text2->setText(QStringLiteral("кошки мышки"));
-        m_w->form->Text3->setText(QStringLiteral("ко<шки"));
-        m_w->form->Check2->setChecked(true);
+        button(*m_w->form, "Check1")->setChecked(true);
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("кошки мышки"));
+        textBox(*m_w->form, "Text3")->setText(QStringLiteral("ко<шки"));
+        checkBox(*m_w->form, "Check2")->setChecked(true);
         m_w->engine.calls.clear();
-        m_w->form->Command12->click();
+        button(*m_w->form, "Command12")->click();
         const int pos = list().SelectedPos();
         QCOMPARE(pos, 3);
         QCOMPARE(list().Word(pos), QStringLiteral("кошки мышки"));
         QCOMPARE(list().Pron(pos), QStringLiteral("<ко<шки##>"));
-        QCOMPARE(m_w->form->Text3->text(), QStringLiteral("ко<шки ")); // with the padding PackPron added
+        QCOMPARE(textBox(*m_w->form, "Text3")->text(), QStringLiteral("ко<шки ")); // with the padding PackPron added
         QCOMPARE(m_w->engine.calls, (QStringList{"Speak:<кошки мышки>", "Speak:<ко<шки >"}));
         // Empty boxes store an empty pronunciation.
-        m_w->form->Text2->clear();
-        m_w->form->Text3->clear();
-        m_w->form->Check2->setChecked(false);
-        m_w->form->Command12->click();
+        textBox(*m_w->form, "Text2")->clear();
+        textBox(*m_w->form, "Text3")->clear();
+        checkBox(*m_w->form, "Check2")->setChecked(false);
+        button(*m_w->form, "Command12")->click();
         QCOMPARE(list().Pron(3), QStringLiteral("<> /i"));
     }
 
     void nothingSelectedChangesNothing()
     {
         QCOMPARE(list().SelectedPos(), 0);
-        m_w->form->Text2->setText(QStringLiteral("x"));
-        m_w->form->Text3->setText(QStringLiteral("y"));
-        m_w->form->Command12->click();
-        m_w->form->Command10->click();
-        QTest::keyClick(m_w->form->Text4, Qt::Key_Down);
-        QTest::keyClick(m_w->form->Text4, Qt::Key_Up);
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("x"));
+        textBox(*m_w->form, "Text3")->setText(QStringLiteral("y"));
+        button(*m_w->form, "Command12")->click();
+        button(*m_w->form, "Command10")->click();
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_Down);
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_Up);
         QCOMPARE(words(), (QStringList{"кот", "котик", "кошка", "кто там"}));
         QCOMPARE(list().SelectedPos(), 0);
         QVERIFY(m_w->engine.calls.isEmpty());
@@ -207,20 +210,20 @@ private slots:
     void deleteEntry()
     {
         m_w->form->selitem(2);
-        m_w->form->Command10->click();
+        button(*m_w->form, "Command10")->click();
         QCOMPARE(words(), (QStringList{"кот", "кошка", "кто там"}));
         QCOMPARE(list().SelectedPos(), 0);
-        QCOMPARE(m_w->form->Text2->text(), QStringLiteral("котик")); // the boxes keep their text
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("котик")); // the boxes keep their text
         list().Clear();
-        m_w->form->Command10->click();
+        button(*m_w->form, "Command10")->click();
         QCOMPARE(list().Count(), 0);
     }
 
     void copyWord()
     {
-        m_w->form->Text2->setText(QStringLiteral("слово"));
-        m_w->form->Command9->click();
-        QCOMPARE(m_w->form->Text3->text(), QStringLiteral("слово"));
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("слово"));
+        button(*m_w->form, "Command9")->click();
+        QCOMPARE(textBox(*m_w->form, "Text3")->text(), QStringLiteral("слово"));
     }
 
     void stressMark_data()
@@ -244,31 +247,31 @@ private slots:
         QFETCH(int, caret);
         QFETCH(int, selectionLength);
         QFETCH(bool, byKey);
-        m_w->form->Text3->setText(text);
-        m_w->form->Text3->setFocus();
+        textBox(*m_w->form, "Text3")->setText(text);
+        textBox(*m_w->form, "Text3")->setFocus();
         if (selectionLength > 0)
-            m_w->form->Text3->setSelection(caret, selectionLength);
+            textBox(*m_w->form, "Text3")->setSelection(caret, selectionLength);
         else
-            m_w->form->Text3->setCursorPosition(caret);
+            textBox(*m_w->form, "Text3")->setCursorPosition(caret);
         if (byKey)
-            QTest::keyClick(m_w->form->Text3, Qt::Key_Insert);
+            QTest::keyClick(textBox(*m_w->form, "Text3"), Qt::Key_Insert);
         else
-            m_w->form->Command4->click();
-        QTEST(m_w->form->Text3->text(), "expected");
-        QTEST(m_w->form->Text3->cursorPosition(), "caretAfter");
+            button(*m_w->form, "Command4")->click();
+        QTEST(textBox(*m_w->form, "Text3")->text(), "expected");
+        QTEST(textBox(*m_w->form, "Text3")->cursorPosition(), "caretAfter");
     }
 
     void searchWaitsForTyping()
     {
-        m_w->form->Check1->setChecked(true);
-        m_w->form->Text4->setFocus();
+        button(*m_w->form, "Check1")->setChecked(true);
+        textBox(*m_w->form, "Text4")->setFocus();
         QElapsedTimer clock;
         clock.start();
         // Keys arrive through the event loop, as typing does, and so run
         // inside the waiting searches of the keys before them.
         int at = 0;
         for (QChar c : QStringLiteral("кот")) {
-            QTimer::singleShot(at, m_w->form->Text4, [this, c] { type(m_w->form->Text4, QString(c)); });
+            QTimer::singleShot(at, textBox(*m_w->form, "Text4"), [this, c] { type(textBox(*m_w->form, "Text4"), QString(c)); });
             at += 150;
         }
         // One search, for the whole text, after the typing stopped.
@@ -298,50 +301,50 @@ private slots:
     void arrowsAndEnter()
     {
         m_w->form->selitem(3);
-        m_w->form->Text4->setFocus();
+        textBox(*m_w->form, "Text4")->setFocus();
         m_w->engine.calls.clear();
-        QTest::keyClick(m_w->form->Text4, Qt::Key_Down);
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_Down);
         QCOMPARE(list().SelectedPos(), 4);
-        QCOMPARE(m_w->form->Text4->text(), QStringLiteral("кто там"));
-        QTest::keyClick(m_w->form->Text4, Qt::Key_Down); // the last row: nothing
+        QCOMPARE(textBox(*m_w->form, "Text4")->text(), QStringLiteral("кто там"));
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_Down); // the last row: nothing
         QCOMPARE(list().SelectedPos(), 4);
         m_w->form->selitem(1);
-        QTest::keyClick(m_w->form->Text4, Qt::Key_Up, Qt::ShiftModifier); // the first row: nothing
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_Up, Qt::ShiftModifier); // the first row: nothing
         QCOMPARE(list().SelectedPos(), 1);
-        QTest::keyClick(m_w->form->Text4, Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(list().SelectedPos(), 2);
         QVERIFY(m_w->engine.calls.isEmpty());
-        m_w->form->Text4->setText(QStringLiteral("Текст как есть"));
-        QTest::keyClick(m_w->form->Text4, Qt::Key_Return);
+        textBox(*m_w->form, "Text4")->setText(QStringLiteral("Текст как есть"));
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_Return);
         QCOMPARE(m_w->engine.calls, QStringList{"Speak:Текст как есть"});
     }
 
     void listeningButtons()
     {
-        m_w->form->Command8->click();
-        m_w->form->Command3->click();
-        m_w->form->Command15->click();
-        m_w->form->Command11->click();
+        button(*m_w->form, "Command8")->click();
+        button(*m_w->form, "Command3")->click();
+        button(*m_w->form, "Command15")->click();
+        button(*m_w->form, "Command11")->click();
         QCOMPARE(m_w->engine.take(), (QStringList{"Speak:<>", "Speak:", "StopAudio", "Speak:", "StopAudio", "ReleaseEngine"}));
-        m_w->form->Text2->setText(QStringLiteral("замок"));
-        m_w->form->Text3->setText(QStringLiteral("за<мок  "));
-        m_w->form->Text4->setText(QStringLiteral("Старый замок"));
-        m_w->form->Command8->click();
-        QCOMPARE(QApplication::focusWidget(), m_w->form->Text2);
-        m_w->form->Command3->click();
-        QCOMPARE(QApplication::focusWidget(), m_w->form->Text3);
-        m_w->form->Command15->click();
-        QCOMPARE(QApplication::focusWidget(), m_w->form->Text4);
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("замок"));
+        textBox(*m_w->form, "Text3")->setText(QStringLiteral("за<мок  "));
+        textBox(*m_w->form, "Text4")->setText(QStringLiteral("Старый замок"));
+        button(*m_w->form, "Command8")->click();
+        QCOMPARE(QApplication::focusWidget(), textBox(*m_w->form, "Text2"));
+        button(*m_w->form, "Command3")->click();
+        QCOMPARE(QApplication::focusWidget(), textBox(*m_w->form, "Text3"));
+        button(*m_w->form, "Command15")->click();
+        QCOMPARE(QApplication::focusWidget(), textBox(*m_w->form, "Text4"));
         QCOMPARE(m_w->engine.take(), (QStringList{"Speak:<замок>", "Speak:за<мок  ", "StopAudio", "Speak:Старый замок"}));
     }
 
     void newEntryFromSearch()
     {
-        m_w->form->Text4->setText(QStringLiteral("ёлка"));
-        m_w->form->Command14->click();
-        QCOMPARE(m_w->form->Text2->text(), QStringLiteral("ёлка"));
-        QCOMPARE(m_w->form->Text3->text(), QStringLiteral("ёлка"));
-        QCOMPARE(QApplication::focusWidget(), m_w->form->Text3);
+        textBox(*m_w->form, "Text4")->setText(QStringLiteral("ёлка"));
+        button(*m_w->form, "Command14")->click();
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("ёлка"));
+        QCOMPARE(textBox(*m_w->form, "Text3")->text(), QStringLiteral("ёлка"));
+        QCOMPARE(QApplication::focusWidget(), textBox(*m_w->form, "Text3"));
     }
 };
 

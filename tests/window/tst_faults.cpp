@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "TestFiles.h"
 #include "EntryList.h"
 #include "FakeSpeechEngine.h"
@@ -15,6 +16,8 @@
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
+
+using namespace Controls;
 
 using TestFiles::readAll;
 using TestFiles::writeAll;
@@ -83,8 +86,8 @@ private slots:
         m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_appDir);
         m_form->show();
         m_dialogs.files.append(m_dic);
-        m_form->Command1->click();
-        m_form->Command2->click(); // loaded: working copy, backups, settings in place
+        button(*m_form, "Command1")->click();
+        button(*m_form, "Command2")->click(); // loaded: working copy, backups, settings in place
         QCOMPARE(m_form->entryList().Count(), 3000);
         m_dialogs.shown.clear();
     }
@@ -153,13 +156,14 @@ private slots:
         m_form->entryList().Remove(1); // an edit, so the load asks first
         m_dialogs.answers.append(true);
         if (command == QLatin1String("load")) {
-            m_form->Command2->click();
+            button(*m_form, "Command2")->click();
         } else if (command == QLatin1String("save")) {
             m_dialogs.files.append(m_dic);
-            m_form->Command6->click();
+            button(*m_form, "Command6")->click();
+            QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         } else {
             m_dialogs.files.append(m_dic);
-            m_form->Command1->click();
+            button(*m_form, "Command1")->click();
         }
         limit.reset();
         if (fault.startsWith(QLatin1String("dic ")))

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "EntryList.h"
 #include "Form1.h"
 #include "FreshWindow.h"
@@ -20,6 +21,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+using namespace Controls;
 
 class TestForm1 final : public QObject
 {
@@ -48,7 +51,7 @@ private slots:
         QVERIFY(!m_w->form->windowIcon().isNull());
         QCOMPARE(m_w->form->AppDir(), m_w->dir.path());
         QCOMPARE(m_w->form->DicPath(), QString());
-        QCOMPARE(QApplication::focusWidget(), m_w->form->Command5);
+        QCOMPARE(QApplication::focusWidget(), button(*m_w->form, "Command5"));
         QCOMPARE(m_w->form->entryList().Count(), 0);
     }
 
@@ -60,7 +63,7 @@ private slots:
         cfg.close();
         Form1 form(m_w->engine, m_w->dialogs, m_w->dir.path());
         QCOMPARE(form.DicPath(), QStringLiteral("/home/пользователь/exc_rus.txt"));
-        QCOMPARE(form.Text1->text(), form.DicPath());
+        QCOMPARE(textBox(form, "Text1")->text(), form.DicPath());
     }
 
     void controls_data()
@@ -131,12 +134,12 @@ private slots:
 
     void initialState()
     {
-        QVERIFY(m_w->form->Check1->isCheckable());
-        QVERIFY(!m_w->form->Check1->isChecked());
-        QVERIFY(!m_w->form->Check2->isChecked());
-        QVERIFY(m_w->form->Command4->font().bold());
+        QVERIFY(button(*m_w->form, "Check1")->isCheckable());
+        QVERIFY(!button(*m_w->form, "Check1")->isChecked());
+        QVERIFY(!checkBox(*m_w->form, "Check2")->isChecked());
+        QVERIFY(button(*m_w->form, "Command4")->font().bold());
         QVERIFY(!m_w->form->findChild<QLabel *>(QStringLiteral("Picture1"))->pixmap().isNull());
-        auto *view = m_w->form->ListView1;
+        auto *view = listView(*m_w->form);
         QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Слово"));
         QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Произношение"));
         QCOMPARE(view->columnWidth(0), 190);
@@ -144,7 +147,7 @@ private slots:
         QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-        QCOMPARE(m_w->form->StatusBar1->geometry().bottom(), m_w->form->height() - 1);
+        QCOMPARE(statusBar(*m_w->form)->geometry().bottom(), m_w->form->height() - 1);
         // No default button for Enter or Escape.
         for (auto *b : m_w->form->findChildren<QPushButton *>())
             QVERIFY(!b->isDefault() && !b->autoDefault());
@@ -156,7 +159,7 @@ private slots:
                                    "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
                                    "Command12", "Command10", "Command7", "Command11", "Check1", "Command2"};
         // Command6 is disabled at start and is passed over.
-        m_w->form->Command5->setFocus();
+        button(*m_w->form, "Command5")->setFocus();
         QStringList seen{QApplication::focusWidget()->objectName()};
         for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -167,13 +170,13 @@ private slots:
 
     void frameDisabledLeavesCheckButton()
     {
-        m_w->form->Frame1->setEnabled(false);
-        QVERIFY(!m_w->form->Text4->isEnabled());
-        QVERIFY(!m_w->form->ListView1->isEnabled());
-        QVERIFY(m_w->form->Command5->isEnabled());
+        groupBox(*m_w->form, "Frame1")->setEnabled(false);
+        QVERIFY(!textBox(*m_w->form, "Text4")->isEnabled());
+        QVERIFY(!listView(*m_w->form)->isEnabled());
+        QVERIFY(button(*m_w->form, "Command5")->isEnabled());
         // Command5 lies on top of the group box where they overlap.
-        const QPoint centre = m_w->form->Command5->geometry().center();
-        QCOMPARE(m_w->form->childAt(centre), m_w->form->Command5);
+        const QPoint centre = button(*m_w->form, "Command5")->geometry().center();
+        QCOMPARE(m_w->form->childAt(centre), button(*m_w->form, "Command5"));
     }
 
     void headerClickSorts()
@@ -181,7 +184,7 @@ private slots:
         EntryList &list = m_w->form->entryList();
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.Replace({{"б", "<1>"}, {"в", "<3>"}, {"а", "<2>"}});
-        QHeaderView *header = m_w->form->ListView1->horizontalHeader();
+        QHeaderView *header = listView(*m_w->form)->horizontalHeader();
         const auto clickHeader = [&](int section) {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
@@ -189,7 +192,7 @@ private slots:
         const auto column = [&](int c) {
             QStringList out;
             for (int row = 0; row < list.rowCount(); ++row)
-                out << m_w->form->ListView1->model()->index(row, c).data().toString();
+                out << listView(*m_w->form)->model()->index(row, c).data().toString();
             return out;
         };
         QCOMPARE(column(0), (QStringList{"а", "б", "в"}));
@@ -203,34 +206,23 @@ private slots:
         QCOMPARE(column(1), (QStringList{"<1>", "<2>", "<3>"}));
     }
 
-    void pauseRunsEvents()
-    {
-        int fired = 0;
-        QTimer::singleShot(100, this, [&] { ++fired; });
-        QElapsedTimer clock;
-        clock.start();
-        m_w->form->Pause(300);
-        const qint64 waited = clock.elapsed();
-        QCOMPARE(fired, 1);
-        QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
-    }
-
-    void closeDuringPauseEndsQuietly()
+    // The window closed while the search waits: the search never comes.
+    void closeDuringSearchWaitEndsQuietly()
     {
         QSignalSpy ended(m_w->form.get(), &Form1::programEnded);
+        m_w->form->entryList().Replace({{"кот", "<кот>"}});
+        button(*m_w->form, "Check1")->setChecked(true);
         m_w->engine.calls.clear();
-        QTimer::singleShot(50, m_w->form.get(), [&] { m_w->form->close(); });
-        QElapsedTimer clock;
-        clock.start();
-        m_w->form->Pause(5000);
-        QVERIFY(clock.elapsed() < 5000);
+        textBox(*m_w->form, "Text4")->setText(QStringLiteral("ко"));
+        m_w->form->close();
         QCOMPARE(ended.count(), 1);
+        QTest::qWait(900);
+        QCOMPARE(m_w->form->entryList().SelectedPos(), 0);
         QCOMPARE(m_w->engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
         QVERIFY(m_w->dialogs.shown.isEmpty());
         // A search started now finds the program ended: nothing selected, nothing spoken.
-        m_w->form->entryList().Replace({{"кот", "<кот>"}});
-        m_w->form->Check1->setChecked(true);
-        m_w->form->Text4->setText(QStringLiteral("кот"));
+        textBox(*m_w->form, "Text4")->setText(QStringLiteral("кот"));
+        QTest::qWait(900);
         QCOMPARE(m_w->form->entryList().SelectedPos(), 0);
         QCOMPARE(m_w->engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
     }

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "DictGen.h"
 #include "DictionaryFile.h"
 #include "DuplicateCheck.h"
@@ -25,6 +26,8 @@
 // consistent, every saved file reads back to the rows it was saved from, and
 // nothing crashes. LEXOMAT_SOAK_STEPS and LEXOMAT_SOAK_SEED override the
 // defaults (20,000 steps, a fresh seed printed at the start).
+using namespace Controls;
+
 class TestSoak final : public QObject
 {
     Q_OBJECT
@@ -87,56 +90,56 @@ private slots:
 
         const QStringList texts{"", "а", "ко", "слово", "Ёлка", "a b", "x:y", " пробел", "//к", "α", "сло<во", "дом "};
         const auto text = [&] { return texts[int(rng.bounded(qsizetype(texts.size())))]; };
-        const QList<QToolButton *> buttons{form.Command2, form.Command6, form.Command5, form.Command7, form.Command12,
-                                           form.Command10, form.Command9, form.Command4, form.Command8, form.Command3,
-                                           form.Command15, form.Command11, form.Command14, form.Check1};
+        const QList<QToolButton *> buttons{button(form, "Command2"), button(form, "Command6"), button(form, "Command5"), button(form, "Command7"), button(form, "Command12"),
+                                           button(form, "Command10"), button(form, "Command9"), button(form, "Command4"), button(form, "Command8"), button(form, "Command3"),
+                                           button(form, "Command15"), button(form, "Command11"), button(form, "Command14"), button(form, "Check1")};
         while (form.DicPath().isEmpty())
-            form.Command1->click();
-        form.Command2->click();
+            button(form, "Command1")->click();
+        button(form, "Command2")->click();
 
         for (int step = 0; step < steps; ++step) {
             switch (rng.bounded(10)) {
             case 0:
             case 1: {
                 QToolButton *b = buttons[int(rng.bounded(qsizetype(buttons.size())))];
-                if (b == form.Command5 && rng.bounded(2)) {
+                if (b == button(form, "Command5") && rng.bounded(2)) {
                     // A click while the check runs stops it.
-                    QTimer::singleShot(0, &form, [&form] { form.Command5->click(); });
+                    QTimer::singleShot(0, &form, [&form] { button(form, "Command5")->click(); });
                 }
                 b->click();
                 break;
             }
             case 2:
-                form.Text2->setText(text());
+                textBox(form, "Text2")->setText(text());
                 break;
             case 3:
-                form.Text3->setText(text());
-                form.Text3->setCursorPosition(int(rng.bounded(form.Text3->text().size() + 1)));
+                textBox(form, "Text3")->setText(text());
+                textBox(form, "Text3")->setCursorPosition(int(rng.bounded(textBox(form, "Text3")->text().size() + 1)));
                 if (rng.bounded(2))
-                    QTest::keyClick(form.Text3, Qt::Key_Insert);
+                    QTest::keyClick(textBox(form, "Text3"), Qt::Key_Insert);
                 break;
             case 4:
-                form.Text4->setText(text());
+                textBox(form, "Text4")->setText(text());
                 break;
             case 5:
-                QTest::keyClick(form.Text4, rng.bounded(2) ? Qt::Key_Down : Qt::Key_Up);
+                QTest::keyClick(textBox(form, "Text4"), rng.bounded(2) ? Qt::Key_Down : Qt::Key_Up);
                 break;
             case 6:
                 if (list.Count() > 0) {
                     const QModelIndex index = list.index(int(rng.bounded(list.Count())), 0);
-                    form.ListView1->scrollTo(index);
-                    QTest::mouseClick(form.ListView1->viewport(), Qt::LeftButton, {},
-                                      form.ListView1->visualRect(index).center());
+                    listView(form)->scrollTo(index);
+                    QTest::mouseClick(listView(form)->viewport(), Qt::LeftButton, {},
+                                      listView(form)->visualRect(index).center());
                 }
                 break;
             case 7: {
-                QHeaderView *header = form.ListView1->horizontalHeader();
+                QHeaderView *header = listView(form)->horizontalHeader();
                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                                   QPoint(header->sectionViewportPosition(int(rng.bounded(2))) + 20, header->height() / 2));
                 break;
             }
             case 8:
-                form.Check2->setChecked(rng.bounded(2));
+                checkBox(form, "Check2")->setChecked(rng.bounded(2));
                 break;
             default:
                 form.selitem(int(rng.bounded(list.Count() + 2)));

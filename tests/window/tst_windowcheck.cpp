@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "Form1.h"
@@ -16,6 +17,8 @@
 
 // The duplicate check as the window runs it: its button, its group box, its
 // status line and its message boxes.
+using namespace Controls;
+
 class TestWindowCheck final : public QObject
 {
     Q_OBJECT
@@ -34,29 +37,29 @@ private slots:
     void repeatsRemoved()
     {
         m_w->form->entryList().Replace({{"а", "<x>"}, {"а", "<x>"}, {"б", "<y>"}, {"б", "<y>"}, {"б", "<y>"}});
-        QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Проверить"));
-        QTest::mouseClick(m_w->form->Command5, Qt::LeftButton);
+        QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Проверить"));
+        QTest::mouseClick(button(*m_w->form, "Command5"), Qt::LeftButton);
         QCOMPARE(m_w->dialogs.messages(), QStringList{"Обнаружено и удалено 3 повторных элементов."});
         QCOMPARE(m_w->dialogs.shown.last().title, QStringLiteral("Готово!"));
         QCOMPARE(m_w->dialogs.shown.last().icon, Dialogs::Icon::Information);
         QCOMPARE(m_w->form->entryList().Count(), 2);
-        QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Проверка"));
-        QVERIFY(m_w->form->Frame1->isEnabled());
+        QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Проверка"));
+        QVERIFY(groupBox(*m_w->form, "Frame1")->isEnabled());
     }
 
     void conflictPausesAndContinues()
     {
         m_w->form->entryList().Replace({{"а", "<x>"}, {"а", "<y>"}, {"в", "<z>"}, {"в", "<z>"}});
-        m_w->form->Command5->click();
+        button(*m_w->form, "Command5")->click();
         QCOMPARE(m_w->dialogs.messages(), QStringList{"Обнаружены разные произношения одного слова!"});
         QCOMPARE(m_w->dialogs.shown.last().title, QStringLiteral("Lexomat"));
         QCOMPARE(m_w->dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
-        QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Далее"));
+        QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Далее"));
         QCOMPARE(m_w->form->entryList().SelectedPos(), 2);
-        QVERIFY(m_w->form->Frame1->isEnabled());
+        QVERIFY(groupBox(*m_w->form, "Frame1")->isEnabled());
         // The user settles the conflict, then goes on.
-        m_w->form->Command10->click();
-        m_w->form->Command5->click();
+        button(*m_w->form, "Command10")->click();
+        button(*m_w->form, "Command5")->click();
         QCOMPARE(m_w->dialogs.messages().last(), QStringLiteral("Обнаружено и удалено 1 повторных элементов."));
         QCOMPARE(m_w->form->entryList().Count(), 2);
     }
@@ -72,14 +75,14 @@ private slots:
         m_w->form->duplicateCheck().setEventInterval(std::chrono::milliseconds(0));
         bool sawDisabled = false;
         QTimer::singleShot(0, this, [&] {
-            sawDisabled = !m_w->form->Frame1->isEnabled() && m_w->form->Command5->isEnabled();
-            QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Стоп"));
-            QTest::mouseClick(m_w->form->Command5, Qt::LeftButton);
+            sawDisabled = !groupBox(*m_w->form, "Frame1")->isEnabled() && button(*m_w->form, "Command5")->isEnabled();
+            QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Стоп"));
+            QTest::mouseClick(button(*m_w->form, "Command5"), Qt::LeftButton);
         });
-        m_w->form->Command5->click();
+        button(*m_w->form, "Command5")->click();
         QVERIFY(sawDisabled);
-        QCOMPARE(m_w->form->Command5->text(), QStringLiteral("Проверка"));
-        QVERIFY(m_w->form->Frame1->isEnabled());
+        QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Проверка"));
+        QVERIFY(groupBox(*m_w->form, "Frame1")->isEnabled());
         QCOMPARE(m_w->dialogs.messages().size(), 1);
         QVERIFY(m_w->dialogs.messages().first().startsWith(QStringLiteral("Обнаружено и удалено ")));
         QVERIFY(m_w->form->entryList().Count() > 100000); // stopped well before the end
@@ -94,7 +97,7 @@ private slots:
         m_w->form->duplicateCheck().setEventInterval(std::chrono::milliseconds(0));
         QSignalSpy ended(m_w->form.get(), &Form1::programEnded);
         QTimer::singleShot(0, m_w->form.get(), [&] { m_w->form->close(); });
-        m_w->form->Command5->click();
+        button(*m_w->form, "Command5")->click();
         QCOMPARE(ended.count(), 1);
         QVERIFY(m_w->dialogs.shown.isEmpty());
     }

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "TestFiles.h"
 #include "DictGen.h"
 #include "EntryList.h"
@@ -14,6 +15,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+using namespace Controls;
 
 using TestFiles::readAll;
 using TestFiles::writeAll;
@@ -39,7 +42,7 @@ class TestWorkflow final : public QObject
     void choose(const QString &path)
     {
         m_dialogs.files.append(path);
-        m_form->Command1->click();
+        button(*m_form, "Command1")->click();
     }
 
 private slots:
@@ -67,13 +70,13 @@ private slots:
 
     void loadWithoutPath()
     {
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         QCOMPARE(m_dialogs.messages(), QStringList{"Укажите путь к словарю Vocalith!"});
         QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Lexomat"));
         choose(m_dataDir + QStringLiteral("/missing.txt"));
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         QCOMPARE(m_dialogs.messages().size(), 2);
-        QVERIFY(!m_form->Command6->isEnabled());
+        QVERIFY(!button(*m_form, "Command6")->isEnabled());
         QVERIFY(!QFile::exists(m_appDir + QStringLiteral("/exc_rus.txt")));
     }
 
@@ -85,10 +88,10 @@ private slots:
         QCOMPARE(open.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt)"));
         QCOMPARE(open.request.fileName, QString());
         QCOMPARE(m_form->DicPath(), m_dic);
-        QCOMPARE(m_form->Text1->text(), m_dic);
+        QCOMPARE(textBox(*m_form, "Text1")->text(), m_dic);
         QCOMPARE(readAll(m_appDir + QStringLiteral("/lexomat.cfg")), QByteArray("\"") + m_dic.toUtf8() + "\"\r\n");
         // The dialog opens with the name last chosen; a cancel changes nothing.
-        m_form->Command1->click();
+        button(*m_form, "Command1")->click();
         QCOMPARE(m_dialogs.shown.last().request.fileName, m_dic);
         QCOMPARE(m_form->DicPath(), m_dic);
         // A restart remembers the path.
@@ -99,7 +102,7 @@ private slots:
     void firstAndSecondLoad()
     {
         choose(m_dic);
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         const QString beside = m_dataDir + QStringLiteral("/exc_rus.bak");
         QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Создана резервная копия словаря.\n") + beside});
         QCOMPARE(readAll(beside), kTwoWords);
@@ -107,11 +110,11 @@ private slots:
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), kTwoWords);
         QCOMPARE(m_form->entryList().Count(), 2);
         QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 2 записей."));
-        QVERIFY(m_form->Command6->isEnabled());
+        QVERIFY(button(*m_form, "Command6")->isEnabled());
 
         const QByteArray changed = kTwoWords + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
         QVERIFY(writeAll(m_dic, changed));
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         QCOMPARE(m_dialogs.messages().size(), 1); // no second backup message
         QCOMPARE(readAll(beside), kTwoWords);
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.txt")), changed);
@@ -123,13 +126,14 @@ private slots:
     {
         choose(m_dic);
         QVERIFY(writeAll(m_dic, DictGen::generate({10, 3, 0, 0})));
-        m_form->Command2->click();
-        m_form->entryList().SetSortKey(1);
+        button(*m_form, "Command2")->click();
+        m_form->entryList().SetSortKey(SortColumn::Pron);
         m_dialogs.files.append(m_dic);
         QStringList statuses;
         m_dialogs.onShow = [&](const ScriptedDialogs::Shown &) { statuses << m_form->statusText(); };
         m_engine.calls.clear();
-        m_form->Command6->click();
+        button(*m_form, "Command6")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
 
         QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
         const ScriptedDialogs::Shown &save = m_dialogs.shown.at(m_dialogs.shown.size() - 2);
@@ -146,7 +150,7 @@ private slots:
         QVERIFY(saved.startsWith("// cp1251\r\n"));
         QVERIFY(saved.endsWith("// End of file\r\n"));
         QCOMPARE(saved, readAll(m_appDir + QStringLiteral("/exc_rus.txt")));
-        QCOMPARE(m_form->entryList().SortKey(), 0);
+        QCOMPARE(m_form->entryList().SortKey(), SortColumn::Word);
         // The reload copied the saved dictionary over the program's backup.
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), saved);
     }
@@ -154,9 +158,10 @@ private slots:
     void saveCancelled()
     {
         choose(m_dic);
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         m_form->entryList().Remove(1);
-        m_form->Command6->click(); // nothing queued: the save dialog is cancelled
+        button(*m_form, "Command6")->click(); // nothing queued: the save dialog is cancelled
+        QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         QCOMPARE(readAll(m_dic), kTwoWords);
         QVERIFY(readAll(m_appDir + QStringLiteral("/exc_rus.txt")).contains("// End of file"));
         QCOMPARE(m_form->statusText(), QStringLiteral("Записано 1 записей"));
@@ -167,31 +172,33 @@ private slots:
     void saveToNewNameReloadsDicPath()
     {
         choose(m_dic);
-        m_form->Command2->click();
-        m_form->Text2->setText(QStringLiteral("лес"));
-        m_form->Text3->setText(QStringLiteral("ле<с"));
-        m_form->Command7->click();
+        button(*m_form, "Command2")->click();
+        textBox(*m_form, "Text2")->setText(QStringLiteral("лес"));
+        textBox(*m_form, "Text3")->setText(QStringLiteral("ле<с"));
+        button(*m_form, "Command7")->click();
         QCOMPARE(m_form->entryList().Count(), 3);
         const QString other = m_dataDir + QStringLiteral("/other.txt");
         m_dialogs.files.append(other);
-        m_form->Command6->click();
+        button(*m_form, "Command6")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         QVERIFY(readAll(other).contains("\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1> /i\r\n"));
         QCOMPARE(readAll(m_dic), kTwoWords);
         QCOMPARE(m_form->entryList().Count(), 2); // loaded again from the dictionary path
         QCOMPARE(m_form->DicPath(), m_dic);
         // The next dialog opens with the name last saved.
-        m_form->Command1->click();
+        button(*m_form, "Command1")->click();
         QCOMPARE(m_dialogs.shown.last().request.fileName, other);
     }
 
     void saveOntoWorkingCopy()
     {
         choose(m_dic);
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         m_form->entryList().Remove(1);
         const QString working = m_appDir + QStringLiteral("/exc_rus.txt");
         m_dialogs.files.append(working);
-        m_form->Command6->click();
+        button(*m_form, "Command6")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Словарь успешно сохранен!"));
         const QByteArray written = readAll(working);
         QVERIFY(written.startsWith("// cp1251\r\n"));
@@ -213,9 +220,10 @@ private slots:
         QFETCH(QString, target);
         QVERIFY(QDir().mkpath(m_dataDir + QStringLiteral("/folder.txt")));
         choose(m_dic);
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         m_dialogs.files.append(m_dataDir + u'/' + target);
-        m_form->Command6->click();
+        button(*m_form, "Command6")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         const ScriptedDialogs::Shown &box = m_dialogs.shown.last();
         QCOMPARE(box.text, QStringLiteral("Не удалось сохранить словарь.\nКопия сохранена в рабочем каталоге программы."));
         QCOMPARE(box.title, QStringLiteral("Ошибка записи файла."));
@@ -229,20 +237,22 @@ private slots:
     void workingCopyUnwritable()
     {
         choose(m_dic);
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         const QString working = m_appDir + QStringLiteral("/exc_rus.txt");
         QVERIFY(QFile::remove(working));
         QVERIFY(QDir().mkpath(working)); // a folder where the working copy belongs
         m_form->entryList().Remove(1);
 
-        m_form->Command6->click(); // save: the working copy cannot be written
+        button(*m_form, "Command6")->click(); // save: the working copy cannot be written
+
+        QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         QVERIFY(m_dialogs.messages().last().contains(working));
         QVERIFY(m_form->isEnabled());
         QVERIFY(m_engine.calls.indexOf(QStringLiteral("ReleaseEngine")) < 0);
         QCOMPARE(readAll(m_dic), kTwoWords);
 
         m_dialogs.answers.append(true); // discard the removal
-        m_form->Command2->click(); // load: the working copy cannot be replaced
+        button(*m_form, "Command2")->click(); // load: the working copy cannot be replaced
         QVERIFY(m_dialogs.messages().last().contains(working));
         QCOMPARE(m_form->entryList().Count(), 1); // the list as it was
         QVERIFY(m_form->isEnabled());
@@ -251,10 +261,10 @@ private slots:
     void unsavedEditsAsk()
     {
         choose(m_dic);
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         m_form->entryList().Remove(1);
         m_dialogs.answers.append(false);
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Несохранённые изменения будут потеряны. Продолжить?"));
         QCOMPARE(m_form->entryList().Count(), 1);
         m_dialogs.answers.append(false);
@@ -268,7 +278,7 @@ private slots:
     void unchangedListClosesWithoutQuestion()
     {
         choose(m_dic);
-        m_form->Command2->click();
+        button(*m_form, "Command2")->click();
         const qsizetype shown = m_dialogs.shown.size();
         QVERIFY(m_form->close());
         QCOMPARE(m_dialogs.shown.size(), shown);

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Entry.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class SpeechEngine;
+
+/// A file that could not be read or written, and the system's reason.
+struct FileProblem
+{
+    QString file;
+    QString reason;
+};
+
+/// Choosing, loading and saving the dictionary, without a window.
+///
+/// The program never edits the user's dictionary in place: a load copies it
+/// into the program folder (the working copy and a backup of it as it was),
+/// makes a one-time backup beside it, and reads the working copy; a save writes
+/// the rows to the working copy, restarts the speech engine so that it reads
+/// them, and, once the window has asked where, puts the same bytes there.
+/// Every step returns what happened; asking and telling the user is the
+/// window's.
+class DictionaryWorkflow final
+{
+public:
+    /// Works in the program folder @p appDir and restarts @p engine after a save.
+    DictionaryWorkflow(const QString &appDir, SpeechEngine &engine);
+
+    const QString &AppDir() const { return m_appDir; }
+    /// The user's dictionary, as chosen or remembered.
+    const QString &DicPath() const { return m_dicPath; }
+    /// The working copy, the backup of the last load and the settings file.
+    QString workingCopy() const;
+    QString backup() const;
+    QString settingsFile() const;
+    /// The one-time backup beside @p dicPath: its last four characters
+    /// replaced by ".bak"; a path too short to lose them keeps them.
+    static QString besideBackup(const QString &dicPath);
+
+    /// Reads the remembered dictionary path from the settings file.
+    void LoadS();
+    /// Writes the dictionary path to the settings file.
+    std::optional<FileProblem> SaveS() const;
+    /// Takes @p path as the dictionary and remembers it; a path that names no
+    /// file is taken all the same (the load tells). The problem, if any, is
+    /// that the settings file could not be written.
+    std::optional<FileProblem> choose(const QString &path);
+
+    struct LoadOutcome
+    {
+        enum class Result {
+            /// No dictionary chosen, or none at the chosen path: nothing changed.
+            NoDictionary,
+            /// Copying into the program folder failed (problem): nothing read.
+            CopyFailed,
+            /// The working copy could not be read (problem).
+            ReadFailed,
+            Loaded,
+        };
+        Result result = Result::NoDictionary;
+        std::optional<FileProblem> problem;
+        /// The one-time backup made beside the dictionary by this load.
+        QString backupCreated;
+        /// Why the one-time backup could not be made.
+        std::optional<FileProblem> backupFailed;
+        /// The rows read, in file order.
+        std::vector<Entry> rows;
+    };
+    /// Copies the dictionary over the working copy and the program folder's
+    /// backup, makes the one-time backup beside it when missing, and reads
+    /// the working copy.
+    LoadOutcome load();
+
+    /// The rows of the dictionary file @p path, in file order; nothing, with
+    /// @p problem filled, when it cannot be read.
+    static std::optional<std::vector<Entry>> read(const QString &path, FileProblem *problem);
+
+    /// Writes @p rows in word order to the working copy and keeps the bytes
+    /// for copyTo(); @p beforeFooter runs after the last entry line with their
+    /// number. On success stops and releases the engine, so that it reads the
+    /// dictionary afresh. On failure nothing else happens.
+    std::optional<FileProblem> writeWorkingCopy(const std::vector<Entry> &rows,
+                                                const std::function<void(qsizetype)> &beforeFooter = {});
+
+    struct CopyOutcome
+    {
+        enum class Result {
+            /// The dictionary now stands at the target.
+            Copied,
+            /// The target is a file of the program's own; nothing was written.
+            Refused,
+            /// Writing the target failed (problem); it keeps what it held.
+            Failed,
+        };
+        Result result = Result::Failed;
+        std::optional<FileProblem> problem;
+        /// Whether loading again makes sense: not when the target is the
+        /// working copy, which the load would overwrite with the dictionary path.
+        bool reload = false;
+    };
+    /// Puts the bytes of the last writeWorkingCopy() at @p target, replacing
+    /// it in one step.
+    CopyOutcome copyTo(const QString &target);
+
+private:
+    Q_DISABLE_COPY_MOVE(DictionaryWorkflow)
+
+    const QString m_appDir;
+    SpeechEngine &m_engine;
+    QString m_dicPath;
+    /// The file the last save wrote to the working copy: what copyTo() puts at
+    /// the target, whatever happens to the working copy meanwhile.
+    QByteArray m_written;
+};
