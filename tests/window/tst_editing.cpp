@@ -85,20 +85,44 @@ private slots:
         QCOMPARE(m_w->engine.calls, (QStringList{"StopAudio", "Speak:<" + word + ">", "Speak:" + spokenPron}));
     }
 
-    void selitemLoadsWithoutTouchingCase()
+    // A row selected by position (the search, the arrows) fills the boxes as
+    // a click does, the match-case box included: storing it unchanged, by the
+    // button or by the search's route, leaves the row as it was.
+    void selitemLoadsTheWholeRow_data()
     {
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<bool>("matchCase");
+        QTest::newRow("matches case") << 1 << true;
+        QTest::newRow("ignores case") << 2 << false;
+    }
+    void selitemLoadsTheWholeRow()
+    {
+        QFETCH(int, pos);
+        QFETCH(bool, matchCase);
         m_w->form->selitem(0);
         m_w->form->selitem(list().Count() + 1);
         QCOMPARE(list().SelectedPos(), 0);
         QCOMPARE(textBox(*m_w->form, "Text2")->text(), QString());
-        checkBox(*m_w->form, "Check2")->setChecked(true);
+
+        const Entry before{list().Word(pos), list().Pron(pos)};
+        checkBox(*m_w->form, "Check2")->setChecked(!matchCase);
         button(*m_w->form, "Check1")->setChecked(true);
-        m_w->form->selitem(2);
-        QCOMPARE(listView(*m_w->form)->currentIndex().row(), 1);
-        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("котик"));
-        QCOMPARE(textBox(*m_w->form, "Text3")->text(), QStringLiteral("ко<тик"));
-        QVERIFY(checkBox(*m_w->form, "Check2")->isChecked());
-        QCOMPARE(m_w->engine.calls, (QStringList{"Speak:<котик>", "Speak:<ко<тик>"}));
+        m_w->form->selitem(pos);
+        QCOMPARE(listView(*m_w->form)->currentIndex().row(), pos - 1);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), before.word);
+        QCOMPARE(checkBox(*m_w->form, "Check2")->isChecked(), matchCase);
+        QCOMPARE(m_w->engine.calls, (QStringList{"Speak:<" + before.word + ">",
+                                                 "Speak:<" + textBox(*m_w->form, "Text3")->text() + ">"}));
+        button(*m_w->form, "Command12")->click();
+        QCOMPARE(list().Word(list().SelectedPos()), before.word);
+        QCOMPARE(list().Pron(list().SelectedPos()), before.pron);
+
+        // The same by the search: the word typed, the row found, stored as it is.
+        checkBox(*m_w->form, "Check2")->setChecked(!matchCase);
+        list().Select(0);
+        m_w->form->FindWord(before.word);
+        button(*m_w->form, "Command12")->click();
+        QCOMPARE(list().Pron(list().SelectedPos()), before.pron);
         m_w->engine.calls.clear();
         button(*m_w->form, "Check1")->setChecked(false);
         m_w->form->selitem(1);

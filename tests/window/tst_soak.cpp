@@ -79,7 +79,10 @@ private slots:
                     dialogs.files.append(std::nullopt);
                 else
                     dialogs.files.append(savedTo);
-                rowsAtSave = list.rows();
+                // The file holds the rows in word order; the list keeps its own.
+                rowsAtSave.clear();
+                for (const std::uint32_t i : EntryList::sortedOrder(list.rows(), SortColumn::Word, SortDirection::Ascending))
+                    rowsAtSave.push_back(list.rows()[i]);
             } else if (shown.text == QStringLiteral("Словарь успешно сохранен!")) {
                 auto back = DictionaryFile::read(savedTo, nullptr);
                 QVERIFY(back.has_value());
@@ -146,10 +149,11 @@ private slots:
                 break;
             }
             QCoreApplication::processEvents();
+            // A save waits for the engine with the window disabled, then asks.
+            QTRY_VERIFY2_WITH_TIMEOUT(form.isEnabled(), qPrintable(QStringLiteral("step %1: window left disabled, seed %2").arg(step).arg(seed)), 2000);
             const int selected = list.SelectedPos();
             QVERIFY2(selected >= 0 && selected <= list.Count(),
                      qPrintable(QStringLiteral("step %1: selection %2 of %3, seed %4").arg(step).arg(selected).arg(list.Count()).arg(seed)));
-            QVERIFY2(form.isEnabled(), qPrintable(QStringLiteral("step %1: window left disabled, seed %2").arg(step).arg(seed)));
             if (QTest::currentTestFailed())
                 return;
         }

@@ -150,7 +150,8 @@ private slots:
         QVERIFY(saved.startsWith("// cp1251\r\n"));
         QVERIFY(saved.endsWith("// End of file\r\n"));
         QCOMPARE(saved, readAll(m_appDir + QStringLiteral("/exc_rus.txt")));
-        QCOMPARE(m_form->entryList().SortKey(), SortColumn::Word);
+        // The list keeps the order the user chose; only the file is in word order.
+        QCOMPARE(m_form->entryList().SortKey(), SortColumn::Pron);
         // The reload copied the saved dictionary over the program's backup.
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), saved);
     }
@@ -225,7 +226,13 @@ private slots:
         button(*m_form, "Command6")->click();
         QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         const ScriptedDialogs::Shown &box = m_dialogs.shown.last();
-        QCOMPARE(box.text, QStringLiteral("Не удалось сохранить словарь.\nКопия сохранена в рабочем каталоге программы."));
+        // The documented lines, then the file and the system's reason on a line of their own.
+        const QStringList lines = box.text.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.mid(0, 2).join(u'\n'),
+                 QStringLiteral("Не удалось сохранить словарь.\nКопия сохранена в рабочем каталоге программы."));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("«%1»: ").arg(m_dataDir + u'/' + target)) && lines[2].size() > target.size() + 8,
+                 qPrintable(lines[2]));
         QCOMPARE(box.title, QStringLiteral("Ошибка записи файла."));
         QCOMPARE(box.icon, Dialogs::Icon::None);
         QCOMPARE(m_form->statusText(), QStringLiteral("Не удалось сохранить словарь..."));

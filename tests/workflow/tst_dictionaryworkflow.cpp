@@ -1,0 +1,196 @@
+#include "DictionaryWorkflow.h"
+#include "FakeSpeechEngine.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TestFiles::readAll;
+using TestFiles::writeAll;
+
+namespace {
+
+const QByteArray kDictionary = "// cp1251\r\n\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xE4\xEE\xEC :\t<\xE4\xEE<\xEC>\r\n";
+
+} // namespace
+
+// Choose, load and save without a window: every step's outcome and every file.
+class TestDictionaryWorkflow final : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_appDir;
+    QString m_dic;
+    FakeSpeechEngine m_engine;
+
+    QString app(const char *name) const { return m_appDir + u'/' + QLatin1String(name); }
+
+private slots:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        m_appDir = m_root->filePath(QStringLiteral("app"));
+        QVERIFY(QDir().mkpath(m_appDir));
+        QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("data"))));
+        m_dic = m_root->filePath(QStringLiteral("data/exc_rus.txt"));
+        QVERIFY(writeAll(m_dic, kDictionary));
+        m_engine.calls.clear();
+    }
+
+    void chooseIsRemembered()
+    {
+        const QString path = m_root->filePath(QStringLiteral("data/мой словарь.txt"));
+        DictionaryWorkflow first(m_appDir, m_engine);
+        QVERIFY(!first.choose(path));
+        DictionaryWorkflow next(m_appDir, m_engine);
+        next.LoadS();
+        QCOMPARE(next.DicPath(), path);
+
+        // A settings file that cannot be written is told, with the file.
+        DictionaryWorkflow broken(m_root->filePath(QStringLiteral("no such folder")), m_engine);
+        const auto problem = broken.choose(path);
+        QVERIFY(problem);
+        QCOMPARE(problem->file, broken.settingsFile());
+        QVERIFY(!problem->reason.isEmpty());
+        QCOMPARE(broken.DicPath(), path);
+    }
+
+    void besideBackup_data()
+    {
+        QTest::addColumn<QString>("dicPath");
+        QTest::addColumn<QString>("backup");
+        QTest::newRow("exc_rus.txt") << "/d/exc_rus.txt" << "/d/exc_rus.bak";
+        QTest::newRow("other ending") << "/d/dict.dic" << "/d/dict.bak";
+        QTest::newRow("four characters") << "a.tx" << "a.tx.bak";
+        QTest::newRow("shorter") << "ab" << "ab.bak";
+    }
+    void besideBackup()
+    {
+        QFETCH(QString, dicPath);
+        QTEST(DictionaryWorkflow::besideBackup(dicPath), "backup");
+    }
+
+    void loadMakesCopiesAndBackups()
+    {
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        QCOMPARE(workflow.load().result, DictionaryWorkflow::LoadOutcome::Result::NoDictionary);
+        workflow.choose(m_root->filePath(QStringLiteral("data/missing.txt")));
+        QCOMPARE(workflow.load().result, DictionaryWorkflow::LoadOutcome::Result::NoDictionary);
+        QVERIFY(!QFile::exists(workflow.workingCopy()));
+
+        workflow.choose(m_dic);
+        auto first = workflow.load();
+        QCOMPARE(first.result, DictionaryWorkflow::LoadOutcome::Result::Loaded);
+        QCOMPARE(first.rows.size(), std::size_t(2));
+        QCOMPARE(first.rows[0].word, QStringLiteral("кот"));
+        QCOMPARE(first.backupCreated, m_root->filePath(QStringLiteral("data/exc_rus.bak")));
+        QCOMPARE(readAll(first.backupCreated), kDictionary);
+        QCOMPARE(readAll(app("exc_rus.txt")), kDictionary);
+        QCOMPARE(readAll(app("exc_rus.bak")), kDictionary);
+
+        // The second load refreshes the program's copies; the one beside stays.
+        const QByteArray changed = kDictionary + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
+        QVERIFY(writeAll(m_dic, changed));
+        const auto second = workflow.load();
+        QCOMPARE(second.rows.size(), std::size_t(3));
+        QVERIFY(second.backupCreated.isEmpty());
+        QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/exc_rus.bak"))), kDictionary);
+        QCOMPARE(readAll(app("exc_rus.bak")), changed);
+        QVERIFY(m_engine.calls.isEmpty());
+    }
+
+    void loadCopyFails()
+    {
+        // The program folder is a file: nothing can be copied into it.
+        const QString notAFolder = m_root->filePath(QStringLiteral("app-file"));
+        QVERIFY(writeAll(notAFolder, "x"));
+        DictionaryWorkflow workflow(notAFolder, m_engine);
+        workflow.choose(m_dic);
+        const auto outcome = workflow.load();
+        QCOMPARE(outcome.result, DictionaryWorkflow::LoadOutcome::Result::CopyFailed);
+        QCOMPARE(outcome.problem->file, workflow.workingCopy());
+        QVERIFY(!outcome.problem->reason.isEmpty());
+        QVERIFY(outcome.rows.empty());
+    }
+
+    // The save writes the rows in word order, restarts the engine, and puts
+    // at the target the very bytes it wrote, whatever became of the working
+    // copy meanwhile (another running copy may load into the same folder).
+    void saveCopiesWhatItWrote()
+    {
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        workflow.choose(m_dic);
+        const std::vector<Entry> rows{{"я", "<я>"}, {"ад", "<а<д>"}};
+        qsizetype reported = -1;
+        QVERIFY(!workflow.writeWorkingCopy(rows, [&](qsizetype n) { reported = n; }));
+        QCOMPARE(reported, qsizetype(2));
+        QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
+        const QByteArray written = readAll(workflow.workingCopy());
+        QVERIFY(written.indexOf("\xE0\xE4 :") < written.indexOf("\xFF :"));
+
+        QVERIFY(writeAll(workflow.workingCopy(), "// another program's dictionary\r\n"));
+        const auto outcome = workflow.copyTo(m_dic);
+        QCOMPARE(outcome.result, DictionaryWorkflow::CopyOutcome::Result::Copied);
+        QVERIFY(outcome.reload);
+        QCOMPARE(readAll(m_dic), written);
+    }
+
+    void saveTargets_data()
+    {
+        QTest::addColumn<QString>("target"); // in the program folder, or "missing/…" under the root
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("reload");
+        using R = DictionaryWorkflow::CopyOutcome::Result;
+        QTest::newRow("the working copy") << "app/exc_rus.txt" << int(R::Copied) << false;
+        QTest::newRow("the program's backup") << "app/exc_rus.bak" << int(R::Refused) << false;
+        QTest::newRow("the settings file") << "app/lexomat.cfg" << int(R::Refused) << false;
+        QTest::newRow("the backup by another name") << "app/../app/exc_rus.bak" << int(R::Refused) << false;
+        QTest::newRow("a missing folder") << "missing/exc_rus.txt" << int(R::Failed) << false;
+        QTest::newRow("a folder") << "app" << int(R::Failed) << false;
+    }
+    void saveTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, result);
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        workflow.choose(m_dic);
+        workflow.load();
+        const QByteArray backup = readAll(workflow.backup());
+        const QByteArray settings = readAll(workflow.settingsFile());
+        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+
+        const QString path = m_root->filePath(target);
+        const auto outcome = workflow.copyTo(path);
+        QCOMPARE(int(outcome.result), result);
+        QTEST(outcome.reload, "reload");
+        if (outcome.result != DictionaryWorkflow::CopyOutcome::Result::Copied)
+            QCOMPARE(outcome.problem->file, path);
+        if (outcome.result == DictionaryWorkflow::CopyOutcome::Result::Failed)
+            QVERIFY(!outcome.problem->reason.isEmpty());
+        // The program's own files keep what they held; the dictionary too.
+        QCOMPARE(readAll(workflow.backup()), backup);
+        QCOMPARE(readAll(workflow.settingsFile()), settings);
+        QCOMPARE(readAll(m_dic), kDictionary);
+    }
+
+    void unwritableRowsChangeNothing()
+    {
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        workflow.choose(m_dic);
+        workflow.load();
+        const auto problem = workflow.writeWorkingCopy({{QStringLiteral("日本"), QStringLiteral("<x>")}});
+        QVERIFY(problem);
+        QCOMPARE(problem->file, workflow.workingCopy());
+        QVERIFY(problem->reason.contains(QStringLiteral("U+65E5")));
+        QCOMPARE(readAll(workflow.workingCopy()), kDictionary);
+        QVERIFY(m_engine.calls.isEmpty());
+        // Nothing written, nothing to put anywhere.
+        QCOMPARE(workflow.copyTo(m_dic).result, DictionaryWorkflow::CopyOutcome::Result::Failed);
+        QCOMPARE(readAll(m_dic), kDictionary);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictionaryWorkflow)
+#include "tst_dictionaryworkflow.moc"
