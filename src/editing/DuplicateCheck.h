@@ -70,7 +70,6 @@ public:
     /// a little more often than that). Zero handles them at every row taken as
     /// the compared row, the rate of a plain row-by-row check.
     void setEventInterval(std::chrono::milliseconds interval) { m_eventInterval = interval; }
-    std::chrono::milliseconds eventInterval() const { return m_eventInterval; }
 
     /// For tests: replaces the hash by which rows are grouped before their
     /// words are compared exactly (nullptr restores the real one). A poor hash

@@ -55,8 +55,6 @@ public:
     const QString &DicPath() const { return m_workflow.DicPath(); }
     EntryList &entryList() { return *m_list; }
     QString statusText() const;
-    /// True once the window was closed: handlers still on the stack stop.
-    bool hasEnded() const { return m_ended; }
     DuplicateCheck &duplicateCheck() { return *m_check; }
     /// The search's wait after a change and the save's wait after the engine
     /// restart, 700 and 500 ms; tests that click thousands of times shorten them.

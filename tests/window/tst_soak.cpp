@@ -129,10 +129,31 @@ private slots:
                 break;
             case 6:
                 if (list.Count() > 0) {
-                    const QModelIndex index = list.index(int(rng.bounded(list.Count())), 0);
-                    listView(form)->scrollTo(index);
-                    QTest::mouseClick(listView(form)->viewport(), Qt::LeftButton, {},
-                                      listView(form)->visualRect(index).center());
+                    // A click, a Ctrl+click, a click below the rows or a drag.
+                    QWidget *viewport = listView(form)->viewport();
+                    const auto rowPoint = [&] {
+                        const QModelIndex index = list.index(int(rng.bounded(list.Count())), 0);
+                        listView(form)->scrollTo(index);
+                        return listView(form)->visualRect(index).center();
+                    };
+                    switch (rng.bounded(4)) {
+                    case 0:
+                        QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint());
+                        break;
+                    case 1:
+                        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, rowPoint());
+                        break;
+                    case 2:
+                        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, viewport->height() - 3));
+                        break;
+                    default: {
+                        const QPoint from = rowPoint();
+                        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+                        QTest::mouseMove(viewport, from + QPoint(0, int(rng.bounded(60)) - 30));
+                        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, int(rng.bounded(60)) - 30));
+                        break;
+                    }
+                    }
                 }
                 break;
             case 7: {
@@ -154,6 +175,11 @@ private slots:
             const int selected = list.SelectedPos();
             QVERIFY2(selected >= 0 && selected <= list.Count(),
                      qPrintable(QStringLiteral("step %1: selection %2 of %3, seed %4").arg(step).arg(selected).arg(list.Count()).arg(seed)));
+            // The highlighted row is the selected row; no highlight, no selection.
+            const QModelIndexList highlighted = listView(form)->selectionModel()->selectedRows();
+            QVERIFY2(selected == 0 ? highlighted.isEmpty() : highlighted.size() == 1 && highlighted.first().row() == selected - 1,
+                     qPrintable(QStringLiteral("step %1: %2 rows highlighted, row %3 selected, seed %4")
+                                    .arg(step).arg(highlighted.size()).arg(selected).arg(seed)));
             if (QTest::currentTestFailed())
                 return;
         }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -274,12 +275,13 @@ private slots:
         button(*m_form, "Command2")->click();
         QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Несохранённые изменения будут потеряны. Продолжить?"));
         QCOMPARE(m_form->entryList().Count(), 1);
+        QSignalSpy ended(m_form.get(), &Form1::programEnded);
         m_dialogs.answers.append(false);
         QVERIFY(!m_form->close());
-        QVERIFY(!m_form->hasEnded());
+        QCOMPARE(ended.count(), 0);
         m_dialogs.answers.append(true);
         QVERIFY(m_form->close());
-        QVERIFY(m_form->hasEnded());
+        QCOMPARE(ended.count(), 1);
     }
 
     void unchangedListClosesWithoutQuestion()
