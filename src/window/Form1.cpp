@@ -11,7 +11,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -260,6 +260,12 @@ void Form1::wire()
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(700);
     connect(&m_searchTimer, &QTimer::timeout, this, [this] {
+        // Not behind an open message box or file dialog: the search would
+        // change the boxes under it. It comes once the box is closed.
+        if (QApplication::activeModalWidget()) {
+            m_searchTimer.start();
+            return;
+        }
         // A search box disabled meanwhile (a check runs, a save) searches nothing.
         if (Text4->isEnabled())
             FindWord(Text4->text());

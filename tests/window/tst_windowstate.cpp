@@ -4,10 +4,12 @@
 #include "FreshWindow.h"
 #include "TestFiles.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -179,6 +181,22 @@ private slots:
         QVERIFY(!checkBox(form(), "Check2")->isChecked());
         Controls::button(form(), "Command12")->click();
         QCOMPARE(list().rows(), (std::vector<Entry>{{"кот", "<ко<т>"}, {"кот", "<ко<т> /i"}, {"пёс", "<пё<с>"}}));
+    }
+
+    // The search that comes due while a message box is open waits for it to
+    // close: it would change the boxes under the message.
+    void searchWaitsForAnOpenBox()
+    {
+        textBox(form(), "Text4")->setText(QStringLiteral("в"));
+        QDialog box(&form());
+        int selectedWhileOpen = -1;
+        QTimer::singleShot(1000, &box, [&] {
+            selectedWhileOpen = list().SelectedPos();
+            box.accept();
+        });
+        box.exec();
+        QCOMPARE(selectedWhileOpen, 0);
+        QTRY_COMPARE(list().SelectedPos(), 3);
     }
 
     // A word or a pronunciation longer than a text box's usual limit is shown
