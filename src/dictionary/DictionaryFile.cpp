@@ -157,10 +157,9 @@ bool appendEntry(const Entry &entry, qsizetype pos, QByteArray &out, Error *erro
         return true;
     }
     if (error) {
-        const QChar bad = wordBad >= 0 ? entry.word.at(wordBad) : entry.pron.at(pronBad);
-        error->message = QStringLiteral("Запись %1 «%2» содержит символ «%3» (U+%4), который нельзя записать в кодировке Windows-1251.")
-                             .arg(NumStr(pos), entry.word, QString(bad),
-                                  QString::number(bad.unicode(), 16).toUpper().rightJustified(4, u'0'));
+        const QString bad = wordBad >= 0 ? characterAt(entry.word, wordBad) : characterAt(entry.pron, pronBad);
+        error->message = QStringLiteral("Запись %1 «%2» содержит символ %3, который нельзя записать в кодировке Windows-1251.")
+                             .arg(NumStr(pos), entry.word, bad);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "EntryRules.h"
 
 #include "Cp1251.h"
+#include "TextHelpers.h"
 
 namespace EntryRules {
 namespace {
@@ -16,8 +17,8 @@ QString badCharacter(const QString &text, const QString &what)
     const qsizetype bad = Cp1251::encodeAppend(text, encoded);
     if (bad < 0)
         return {};
-    return QStringLiteral("%1 содержит символ «%2», который нельзя записать в словарь (кодировка Windows-1251).")
-        .arg(what, QString(text.at(bad)));
+    return QStringLiteral("%1 содержит символ %2, который нельзя записать в словарь (кодировка Windows-1251).")
+        .arg(what, characterAt(text, bad));
 }
 
 } // namespace

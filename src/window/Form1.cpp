@@ -9,6 +9,7 @@
 #include "TextHelpers.h"
 #include "WordSearch.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
@@ -41,7 +43,8 @@ QIcon icon(const char *name)
 
 } // namespace
 
-Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, QWidget *parent)
+Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, const QString &engineDictionary,
+             QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_engine(engine)
@@ -49,6 +52,7 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, QWid
     , m_list(new EntryList(this))
     , m_workflow(appDir, engine)
     , m_check(std::make_unique<DuplicateCheck>(*m_list, static_cast<DuplicateCheckHost &>(*this)))
+    , m_engineDictionary(engineDictionary)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Редактор словаря ударений"));
@@ -87,46 +91,48 @@ void Form1::buildControls()
         const char *caption;
         const char *tip;
         const char *spokenName;
+        /// The window-wide keys that press it, if any.
+        const char *keys;
     };
     QWidget *const form = this;
     const Control layout[] = {
         {&Command5, "Command5", form, {6360, 1680, 1215, 615}, "check", "Проверить",
-         "Удалить повторы и найти слова с разным произношением", nullptr},
-        {&Text1, "Text1", Frame1, {120, 240, 5415, 285}, nullptr, nullptr, nullptr, "Путь к словарю"},
-        {&Command1, "Command1", Frame1, {5640, 240, 495, 375}, "choose", nullptr, nullptr, "Выбрать словарь"},
+         "Удалить повторы и найти слова с разным произношением", nullptr, "F7"},
+        {&Text1, "Text1", Frame1, {120, 240, 5415, 285}, nullptr, nullptr, nullptr, "Путь к словарю", nullptr},
+        {&Command1, "Command1", Frame1, {5640, 240, 495, 375}, "choose", nullptr, nullptr, "Выбрать словарь", "Ctrl+O"},
         {&Command2, "Command2", Frame1, {6240, 240, 1215, 615}, "load", "Загрузить",
-         "Загрузить словарь из каталога Vocalith", nullptr},
-        {&Picture1, "Picture1", Frame1, {120, 600, 255, 255}, "search", nullptr, nullptr, nullptr},
+         "Загрузить словарь из каталога Vocalith", nullptr, "Ctrl+L"},
+        {&Picture1, "Picture1", Frame1, {120, 600, 255, 255}, "search", nullptr, nullptr, nullptr, nullptr},
         {&Text4, "Text4", Frame1, {480, 600, 2655, 285}, nullptr, nullptr, "Поиск слова в словаре и проба на слух",
-         nullptr},
+         nullptr, nullptr},
         {&Command15, "Command15", Frame1, {3240, 600, 615, 255}, "speaker", nullptr, "Проба (загруженный словарь)",
-         nullptr},
-        {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr},
+         nullptr, "Ctrl+F5"},
+        {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr, nullptr},
         {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}, "save", "Сохранить",
-         "Сохранить словарь в каталог Vocalith", nullptr},
-        {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь"},
+         "Сохранить словарь в каталог Vocalith", nullptr, "Ctrl+S"},
+        {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь", nullptr},
         {&Command11, "Command11", Frame1, {6240, 2400, 1215, 615}, "reload", "Обновить",
-         "Перезагрузить голосовой движок", nullptr},
+         "Перезагрузить голосовой движок", nullptr, "F9"},
         {&Check1, "Check1", Frame1, {6240, 3120, 1215, 495}, "speaker", "Авто озвучка",
-         "Автоматически произносить слово и произношение при выборе", nullptr},
-        {&Text2, "Text2", Frame1, {120, 3720, 2655, 375}, nullptr, nullptr, "Слово...", nullptr},
+         "Автоматически произносить слово и произношение при выборе", nullptr, "F8"},
+        {&Text2, "Text2", Frame1, {120, 3720, 2655, 375}, nullptr, nullptr, "Слово...", nullptr, nullptr},
         {&Command9, "Command9", Frame1, {2880, 3720, 615, 375}, nullptr, "--->", nullptr,
-         "Копировать слово в произношение"},
+         "Копировать слово в произношение", nullptr},
         {&Text3, "Text3", Frame1, {3600, 3720, 2535, 375}, nullptr, nullptr,
-         "Произносится как ... (нажмите Insert для вставки ударения)", nullptr},
+         "Произносится как ... (нажмите Insert для вставки ударения)", nullptr, nullptr},
         {&Command7, "Command7", Frame1, {6240, 3720, 375, 375}, "add", nullptr, "Добавить новое слово в словарь",
-         nullptr},
+         nullptr, "Ctrl+N"},
         {&Command12, "Command12", Frame1, {6600, 3720, 375, 375}, "store", nullptr,
-         "Сохранить изменения в выделенном слове", nullptr},
+         "Сохранить изменения в выделенном слове", nullptr, nullptr},
         {&Command10, "Command10", Frame1, {7080, 3720, 375, 375}, "delete", nullptr,
-         "Удалить выделленное слово из словаря", nullptr},
-        {&Command8, "Command8", Frame1, {120, 4200, 615, 255}, "speaker", nullptr, "Проба (без словарей)", nullptr},
+         "Удалить выделленное слово из словаря", nullptr, nullptr},
+        {&Command8, "Command8", Frame1, {120, 4200, 615, 255}, "speaker", nullptr, "Проба (без словарей)", nullptr, "Shift+F5"},
         {&Command3, "Command3", Frame1, {3600, 4200, 615, 255}, "speaker", nullptr, "Проба (введенное произношение)",
-         nullptr},
+         nullptr, "F5"},
         {&Command4, "Command4", Frame1, {4320, 4200, 495, 240}, nullptr, "<", "Вставить ударение",
-         "Вставить ударение"},
+         "Вставить ударение", nullptr},
         {&Check2, "Check2", Frame1, {4920, 4200, 1935, 255}, nullptr, "Учитывать регистр",
-         "Различать заглавные и строчный буквы в этом слове", nullptr},
+         "Различать заглавные и строчный буквы в этом слове", nullptr, "Ctrl+I"},
     };
 
     for (const Control &c : layout) {
@@ -144,10 +150,21 @@ void Form1::buildControls()
         w->setGeometry(geometry);
         w->setToolTip(tip);
         // What the control is called, for a screen reader: its caption, or
-        // for an icon or a box what its tool tip says.
+        // for an icon or a box what its tool tip says; its description is the
+        // tool tip with the keys that press it.
         w->setAccessibleName(c.spokenName ? QString::fromUtf8(c.spokenName) : caption.isEmpty() ? tip : caption);
+        QString description = tip;
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && c.keys) {
+            auto *shortcut = new QShortcut(QKeySequence(QLatin1String(c.keys)), this);
+            connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+            const QString keys = shortcut->key().toString(QKeySequence::NativeText);
+            description += (description.isEmpty() ? QString() : QStringLiteral(". ")) + QStringLiteral("Клавиши: ") + keys;
+        }
+        w->setAccessibleDescription(description);
+        // A click does not take the focus from the text box the button acts on.
+        if (qobject_cast<QAbstractButton *>(w))
+            w->setFocusPolicy(Qt::TabFocus);
         if (auto *b = qobject_cast<QToolButton *>(w)) {
-            b->setFocusPolicy(Qt::StrongFocus);
             b->setText(caption);
             if (c.picture)
                 b->setIcon(icon(c.picture));
@@ -167,6 +184,12 @@ void Form1::buildControls()
         }
     }
 
+    // The keys of the boxes and the list, told with them.
+    Text3->setAccessibleDescription(Text3->toolTip() + QStringLiteral(". Enter: сохранить изменения в выделенном слове"));
+    Text4->setAccessibleDescription(Text4->toolTip()
+                                    + QStringLiteral(". Ctrl+F: перейти к поиску; стрелки: соседние слова; Enter: произнести"));
+    ListView1->setAccessibleDescription(QStringLiteral("Слова и их произношение. Delete: удалить выделенное слово"));
+
     // Initial values.
     Text1->setReadOnly(true);
     Command6->setEnabled(false);
@@ -175,6 +198,8 @@ void Form1::buildControls()
 
     ListView1->setModel(m_list);
     ListView1->setSelectionModel(m_list->selectionModel());
+    // Tab leaves the list for the next control; the arrows move within it.
+    ListView1->setTabKeyNavigation(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -198,6 +223,8 @@ void Form1::buildControls()
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(0, kClientHeight - px(255), kClientWidth, px(255));
     StatusBar1->setFocusPolicy(Qt::NoFocus);
+    StatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
+    // The label's accessible name is its text, so a reader follows its changes.
     m_statusLabel = new QLabel(StatusBar1);
     m_statusLabel->setObjectName(QStringLiteral("StatusText"));
     StatusBar1->addWidget(m_statusLabel, 1);
@@ -256,6 +283,15 @@ void Form1::wire()
     connect(Text4, &QLineEdit::textChanged, this, &Form1::Text4Change);
     Text3->installEventFilter(this);
     Text4->installEventFilter(this);
+    ListView1->installEventFilter(this);
+
+    // Keys that belong to no single button.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this, [this] {
+        Text4->setFocus(Qt::ShortcutFocusReason);
+        Text4->selectAll();
+    });
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { m_engine.StopAudio(); });
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(700);
@@ -293,6 +329,9 @@ void Form1::setDelays(int searchMs, int saveMs)
 void Form1::SetStatus(const QString &text)
 {
     m_statusLabel->setText(text);
+    // Screen readers speak a status line whose name changes.
+    QAccessibleEvent changed(m_statusLabel, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString Form1::statusText() const
@@ -354,8 +393,12 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         // Neither box consumes the key: it goes on to the box as usual.
         if (watched == Text3 && key == Qt::Key_Insert)
             Command4Click();
+        else if (watched == Text3 && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            Command12->click();
         else if (watched == Text4)
             Text4KeyDown(key);
+        else if (watched == ListView1 && key == Qt::Key_Delete)
+            Command10->click();
     } else if (watched == ListView1->viewport()
                && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         m_viewSelectedSincePress = false;

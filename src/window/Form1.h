@@ -33,8 +33,10 @@ class Form1 final : public QWidget, private DuplicateCheckHost
 
 public:
     /// Starts up: selects the engine's Russian voice, takes @p appDir as the
-    /// program's folder and reads the remembered dictionary path from it.
-    Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, QWidget *parent = nullptr);
+    /// program's folder and reads the remembered dictionary path from it; with
+    /// none remembered, @p engineDictionary when it exists.
+    Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, const QString &engineDictionary = {},
+          QWidget *parent = nullptr);
     ~Form1() override;
 
     // The window's public methods.
@@ -128,6 +130,8 @@ private:
 
     /// The name the file dialog opens with: the last one chosen or saved.
     QString m_dialogFileName;
+    /// The engine's own dictionary, the path shown when none is remembered.
+    const QString m_engineDictionary;
     bool m_ended = false;
     /// The search runs once this long after the last change of the search box.
     QTimer m_searchTimer;

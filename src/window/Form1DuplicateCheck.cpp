@@ -48,6 +48,9 @@ void Form1::checkProgress(int outer, int removed)
 
 void Form1::checkReport(int removed)
 {
-    showMessage(QStringLiteral("Обнаружено и удалено ") + NumStr(removed) + QStringLiteral(" повторных элементов."),
+    showMessage(QStringLiteral("Обнаружено и удалено ")
+                    + countOf(removed, QStringLiteral("повторный элемент"), QStringLiteral("повторных элемента"),
+                              QStringLiteral("повторных элементов"))
+                    + u'.',
                 QStringLiteral("Готово!"), Dialogs::Icon::Information);
 }

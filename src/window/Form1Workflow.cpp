@@ -16,6 +16,10 @@ const QString kChooseFilter = QStringLiteral("Словарь Vocalith (exc_rus.t
 const QString kSaveFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt)");
 const QString kWriteError = QStringLiteral("Ошибка записи файла.");
 const QString kReadError = QStringLiteral("Ошибка чтения файла.");
+// The forms of "entry" after a number.
+const QString kOne = QStringLiteral("запись");
+const QString kFew = QStringLiteral("записи");
+const QString kMany = QStringLiteral("записей");
 
 /// The file and the system's reason, for a line of their own under a message.
 QString problemLine(const FileProblem &problem)
@@ -34,7 +38,7 @@ void Form1::SaveS()
 
 void Form1::LoadS()
 {
-    m_workflow.LoadS();
+    m_workflow.LoadS(m_engineDictionary);
     Text1->setText(m_workflow.DicPath());
 }
 
@@ -105,7 +109,7 @@ void Form1::showRows(std::vector<Entry> rows)
     const qsizetype n = qsizetype(rows.size());
     m_list->Replace(std::move(rows));
     showSortIndicator();
-    SetStatus(QStringLiteral("Загружено ") + NumStr(n) + QStringLiteral(" записей."));
+    SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany) + u'.');
     Command6->setEnabled(true);
     setEnabled(true);
 }
@@ -115,7 +119,7 @@ void Form1::Command6Click()
     setEnabled(false);
     m_searchTimer.stop();
     const auto problem = m_workflow.writeWorkingCopy(m_list->rows(), [this](qsizetype n) {
-        SetStatus(QStringLiteral("Записано ") + NumStr(n) + QStringLiteral(" записей"));
+        SetStatus(QStringLiteral("Записано ") + countOf(n, kOne, kFew, kMany));
     });
     if (problem) {
         showMessage(QStringLiteral("Не удалось записать рабочую копию словаря. Словарь не сохранён.\n")

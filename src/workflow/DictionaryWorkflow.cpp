@@ -35,9 +35,11 @@ QString DictionaryWorkflow::besideBackup(const QString &dicPath)
     return (dicPath.size() > 4 ? dicPath.left(dicPath.size() - 4) : dicPath) + QStringLiteral(".bak");
 }
 
-void DictionaryWorkflow::LoadS()
+void DictionaryWorkflow::LoadS(const QString &fallback)
 {
     m_dicPath = SettingsFile::load(settingsFile());
+    if (m_dicPath.isEmpty() && !fallback.isEmpty() && QFileInfo(fallback).isFile())
+        m_dicPath = fallback;
 }
 
 std::optional<FileProblem> DictionaryWorkflow::SaveS() const

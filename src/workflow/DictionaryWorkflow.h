@@ -44,8 +44,10 @@ public:
     /// replaced by ".bak"; a path too short to lose them keeps them.
     static QString besideBackup(const QString &dicPath);
 
-    /// Reads the remembered dictionary path from the settings file.
-    void LoadS();
+    /// Reads the remembered dictionary path from the settings file. With none
+    /// remembered, @p fallback is taken when it names a file (the engine's
+    /// own dictionary at a first start), so that a load works at once.
+    void LoadS(const QString &fallback = {});
     /// Writes the dictionary path to the settings file.
     std::optional<FileProblem> SaveS() const;
     /// Takes @p path as the dictionary and remembers it; a path that names no

@@ -108,6 +108,50 @@ private slots:
         QCOMPARE(StoredPronMatchesCase(stored), matchesCase);
         QCOMPARE(UnpackPron(stored), display);
     }
+
+    // Counts agree with their noun, and large ones are grouped by thousands.
+    void countOf_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        const QString nbsp(QChar(0xA0));
+        QTest::newRow("0") << qint64(0) << "0 записей";
+        QTest::newRow("1") << qint64(1) << "1 запись";
+        QTest::newRow("2") << qint64(2) << "2 записи";
+        QTest::newRow("4") << qint64(4) << "4 записи";
+        QTest::newRow("5") << qint64(5) << "5 записей";
+        QTest::newRow("11") << qint64(11) << "11 записей";
+        QTest::newRow("12") << qint64(12) << "12 записей";
+        QTest::newRow("14") << qint64(14) << "14 записей";
+        QTest::newRow("21") << qint64(21) << "21 запись";
+        QTest::newRow("22") << qint64(22) << "22 записи";
+        QTest::newRow("111") << qint64(111) << "111 записей";
+        QTest::newRow("201") << qint64(201) << "201 запись";
+        QTest::newRow("1001") << qint64(1001) << "1" + nbsp + "001 запись";
+        QTest::newRow("1000000") << qint64(1000000) << "1" + nbsp + "000" + nbsp + "000 записей";
+    }
+    void countOf()
+    {
+        QFETCH(qint64, count);
+        QTEST(::countOf(count, QStringLiteral("запись"), QStringLiteral("записи"), QStringLiteral("записей")), "text");
+    }
+
+    // A character outside the code page is shown whole, with its code point.
+    void characterAt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "aβc" << 1 << "«β» (U+03B2)";
+        QTest::newRow("surrogate pair") << QString::fromUtf8("x\xF0\x9F\x98\x80y") << 1 << QString::fromUtf8("«\xF0\x9F\x98\x80» (U+1F600)");
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) << 0 << QString(QChar(0xD83D)).prepend(u'«') + "» (U+D83D)";
+    }
+    void characterAt()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, index);
+        QTEST(::characterAt(text, index), "shown");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTextHelpers)

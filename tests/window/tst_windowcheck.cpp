@@ -39,7 +39,7 @@ private slots:
         m_w->form->entryList().Replace({{"а", "<x>"}, {"а", "<x>"}, {"б", "<y>"}, {"б", "<y>"}, {"б", "<y>"}});
         QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Проверить"));
         QTest::mouseClick(button(*m_w->form, "Command5"), Qt::LeftButton);
-        QCOMPARE(m_w->dialogs.messages(), QStringList{"Обнаружено и удалено 3 повторных элементов."});
+        QCOMPARE(m_w->dialogs.messages(), QStringList{"Обнаружено и удалено 3 повторных элемента."});
         QCOMPARE(m_w->dialogs.shown.last().title, QStringLiteral("Готово!"));
         QCOMPARE(m_w->dialogs.shown.last().icon, Dialogs::Icon::Information);
         QCOMPARE(m_w->form->entryList().Count(), 2);
@@ -60,7 +60,7 @@ private slots:
         // The user settles the conflict, then goes on.
         button(*m_w->form, "Command10")->click();
         button(*m_w->form, "Command5")->click();
-        QCOMPARE(m_w->dialogs.messages().last(), QStringLiteral("Обнаружено и удалено 1 повторных элементов."));
+        QCOMPARE(m_w->dialogs.messages().last(), QStringLiteral("Обнаружено и удалено 1 повторный элемент."));
         QCOMPARE(m_w->form->entryList().Count(), 2);
     }
 

@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.txt")), kTwoWords);
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), kTwoWords);
         QCOMPARE(m_form->entryList().Count(), 2);
-        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 2 записей."));
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 2 записи."));
         QVERIFY(button(*m_form, "Command6")->isEnabled());
 
         const QByteArray changed = kTwoWords + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(readAll(beside), kTwoWords);
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.txt")), changed);
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), changed);
-        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 3 записей."));
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 3 записи."));
     }
 
     void saveBack()
@@ -166,7 +166,7 @@ private slots:
         QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         QCOMPARE(readAll(m_dic), kTwoWords);
         QVERIFY(readAll(m_appDir + QStringLiteral("/exc_rus.txt")).contains("// End of file"));
-        QCOMPARE(m_form->statusText(), QStringLiteral("Записано 1 записей"));
+        QCOMPARE(m_form->statusText(), QStringLiteral("Записано 1 запись"));
         QVERIFY(m_form->isEnabled());
         QCOMPARE(m_form->entryList().Count(), 1);
     }
