@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "Parallel.h"
+#include "Pronunciation.h"
 
 #include <QItemSelectionModel>
 
@@ -48,10 +49,23 @@ QVariant EntryList::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
     const Entry &e = m_rows[std::size_t(index.row())];
-    return index.column() == int(SortColumn::Word) ? e.word : e.pron;
+    const bool word = index.column() == int(SortColumn::Word);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return word ? e.word : e.pron;
+    case Qt::AccessibleTextRole:
+        // Read as the user types it, marks in place, without the stored form's signs.
+        return word ? e.word : UnpackPron(e.pron);
+    case Qt::AccessibleDescriptionRole:
+        if (word)
+            return {};
+        return StoredPronMatchesCase(e.pron) ? QStringLiteral("с учётом регистра")
+                                             : QStringLiteral("без учёта регистра");
+    default:
+        return {};
+    }
 }
 
 QVariant EntryList::headerData(int section, Qt::Orientation orientation, int role) const

@@ -4,6 +4,7 @@
 #include "DictionaryWorkflow.h"
 #include "DuplicateCheckHost.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -88,6 +89,8 @@ private:
     void showRows(std::vector<Entry> rows);
     void Command6Click();
     void saveAfterRestart();
+    /// Disables the window for a save, or enables it again with the focus back.
+    void setSaving(bool saving);
     bool discardEditsConfirmed();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
 
@@ -136,6 +139,7 @@ private:
     /// The search runs once this long after the last change of the search box.
     QTimer m_searchTimer;
     int m_saveDelay = 500;
+    QPointer<QWidget> m_focusBeforeSave;
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
 

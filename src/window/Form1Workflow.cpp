@@ -6,6 +6,7 @@
 #include "EntryList.h"
 #include "TextHelpers.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QToolButton>
@@ -111,12 +112,21 @@ void Form1::showRows(std::vector<Entry> rows)
     showSortIndicator();
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany) + u'.');
     Command6->setEnabled(true);
-    setEnabled(true);
+}
+
+void Form1::setSaving(bool saving)
+{
+    // A disabled window has no focus; it comes back where it was.
+    if (saving)
+        m_focusBeforeSave = QApplication::focusWidget();
+    setEnabled(!saving);
+    if (!saving && m_focusBeforeSave && m_focusBeforeSave->isEnabled())
+        m_focusBeforeSave->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::Command6Click()
 {
-    setEnabled(false);
+    setSaving(true);
     m_searchTimer.stop();
     const auto problem = m_workflow.writeWorkingCopy(m_list->rows(), [this](qsizetype n) {
         SetStatus(QStringLiteral("Записано ") + countOf(n, kOne, kFew, kMany));
@@ -125,7 +135,7 @@ void Form1::Command6Click()
         showMessage(QStringLiteral("Не удалось записать рабочую копию словаря. Словарь не сохранён.\n")
                         + problemLine(*problem),
                     kWriteError, Dialogs::Icon::Exclamation);
-        setEnabled(true);
+        setSaving(false);
         return;
     }
     // The engine was restarted: give it a moment before the dialog, with the
@@ -143,13 +153,13 @@ void Form1::saveAfterRestart()
     if (m_ended)
         return;
     if (!chosen) {
-        setEnabled(true);
+        setSaving(false);
         return;
     }
     m_dialogFileName = *chosen;
 
     const DictionaryWorkflow::CopyOutcome outcome = m_workflow.copyTo(*chosen);
-    setEnabled(true);
+    setSaving(false);
     using Result = DictionaryWorkflow::CopyOutcome::Result;
     if (outcome.result == Result::Refused) {
         showMessage(QStringLiteral("«%1» — служебный файл программы, словарь в него не сохраняется.\n"

@@ -1,4 +1,6 @@
 #include "Controls.h"
+#include "TestFiles.h"
+#include "QtTranslation.h"
 #include "EntryList.h"
 #include "Form1.h"
 #include "FreshWindow.h"
@@ -16,6 +18,10 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QAccessible>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -153,11 +159,26 @@ private slots:
             QVERIFY(!b->isDefault() && !b->autoDefault());
     }
 
+    // Tab walks the documented order, with the list empty or full; with rows
+    // it leaves the list at once, moving no row and speaking nothing.
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("empty list") << false;
+        QTest::newRow("loaded list") << true;
+    }
     void tabOrder()
     {
+        QFETCH(bool, rows);
+        if (rows) {
+            m_w->form->entryList().Replace({{"а", "<а>"}, {"б", "<б>"}, {"в", "<в>"}});
+            m_w->form->selitem(2);
+            button(*m_w->form, "Check1")->setChecked(true);
+        }
+        m_w->engine.calls.clear();
         const QStringList expected{"Command5", "ListView1", "Command4", "Command15", "Command14", "Text4", "Check2",
                                    "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
-                                   "Command12", "Command10", "Command7", "Command11", "Check1", "Command2"};
+                                   "Command12", "Command10", "Command7", "Command11", "Check1", "Command2", "Command5"};
         // Command6 is disabled at start and is passed over.
         button(*m_w->form, "Command5")->setFocus();
         QStringList seen{QApplication::focusWidget()->objectName()};
@@ -166,6 +187,135 @@ private slots:
             seen << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(seen, expected);
+        QCOMPARE(m_w->form->entryList().SelectedPos(), rows ? 2 : 0);
+        QVERIFY(m_w->engine.calls.isEmpty());
+    }
+
+    // A click on a button leaves the focus in the text box it acts on: the
+    // stress button puts the mark at the start of the selection there.
+    void buttonClickKeepsTheFocus()
+    {
+        QLineEdit *text3 = textBox(*m_w->form, "Text3");
+        text3->setText(QStringLiteral("молоко"));
+        text3->setFocus();
+        text3->setSelection(1, 3); // "оло", the caret at its end
+        QTest::mouseClick(button(*m_w->form, "Command4"), Qt::LeftButton);
+        QCOMPARE(text3->text(), QStringLiteral("м<олоко"));
+        QCOMPARE(QApplication::focusWidget(), text3);
+        // Selected backwards: the caret stands at the start, the mark too.
+        text3->setText(QStringLiteral("молоко"));
+        text3->setSelection(5, -3);
+        QTest::mouseClick(button(*m_w->form, "Command4"), Qt::LeftButton);
+        QCOMPARE(text3->text(), QStringLiteral("мо<локо"));
+        for (const char *name : {"Command9", "Command7", "Check1", "Command11"}) {
+            QTest::mouseClick(button(*m_w->form, name), Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), text3);
+        }
+        QTest::mouseClick(checkBox(*m_w->form, "Check2"), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), text3);
+    }
+
+    // The window's keys, each doing what its button does.
+    void shortcuts_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("focus"); // where the focus is when the keys are pressed
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Ctrl+O chooses") << "Ctrl+O" << "Text2" << "open";
+        QTest::newRow("Ctrl+L loads") << "Ctrl+L" << "Text2" << "message Укажите путь к словарю Vocalith!";
+        QTest::newRow("Ctrl+S saves") << "Ctrl+S" << "Text3" << "save";
+        QTest::newRow("F7 checks") << "F7" << "ListView1" << "message Обнаружено и удалено 0 повторных элементов.";
+        QTest::newRow("F5 speaks the pronunciation") << "F5" << "Text2" << "Speak:ко<т";
+        QTest::newRow("Shift+F5 speaks the word") << "Shift+F5" << "Text3" << "Speak:<кот>";
+        QTest::newRow("Ctrl+F5 speaks the search text") << "Ctrl+F5" << "Text2" << "Speak:поиск";
+        QTest::newRow("Escape stops speech") << "Esc" << "Text3" << "StopAudio";
+        QTest::newRow("F9 restarts the engine") << "F9" << "Text3" << "ReleaseEngine";
+        QTest::newRow("F8 turns auto speech on") << "F8" << "Text3" << "auto speech";
+        QTest::newRow("Ctrl+I turns match case on") << "Ctrl+I" << "Text3" << "match case";
+        QTest::newRow("Ctrl+N adds") << "Ctrl+N" << "Text3" << "rows 3";
+        QTest::newRow("Enter in the pronunciation stores") << "Return" << "Text3" << "stored";
+        QTest::newRow("Delete in the list deletes") << "Delete" << "ListView1" << "rows 1";
+        QTest::newRow("Ctrl+F goes to the search") << "Ctrl+F" << "Text3" << "focus Text4";
+    }
+    void shortcuts()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, focus);
+        QFETCH(QString, effect);
+        Form1 &form = *m_w->form;
+        const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
+        QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEF\xB8\xF1 :\t<\xEF\xB8\xF1>\r\n"));
+        form.LoadDict(dic); // loaded: the save is possible
+        form.selitem(1);
+        textBox(form, "Text3")->setText(QStringLiteral("ко<т"));
+        textBox(form, "Text4")->blockSignals(true);
+        textBox(form, "Text4")->setText(QStringLiteral("поиск"));
+        textBox(form, "Text4")->blockSignals(false);
+        checkBox(form, "Check2")->setChecked(false);
+        if (effect == QLatin1String("stored"))
+            textBox(form, "Text3")->setText(QStringLiteral("ко<тик"));
+        form.findChild<QWidget *>(focus)->setFocus();
+        m_w->engine.calls.clear();
+        m_w->dialogs.shown.clear();
+
+        const QKeySequence sequence(keys);
+        QTest::keySequence(QApplication::focusWidget(), sequence);
+        if (effect == QLatin1String("save")) // after the engine's restart
+            QTRY_VERIFY(!m_w->dialogs.shown.isEmpty());
+
+        QStringList what;
+        for (const auto &shown : m_w->dialogs.shown)
+            what << (shown.kind == QLatin1String("message") ? QStringLiteral("message ") + shown.text : shown.kind);
+        what << m_w->engine.calls;
+        if (button(form, "Check1")->isChecked())
+            what << QStringLiteral("auto speech");
+        if (checkBox(form, "Check2")->isChecked())
+            what << QStringLiteral("match case");
+        what << QStringLiteral("rows %1").arg(form.entryList().Count());
+        if (form.entryList().Pron(1) == QStringLiteral("<ко<тик> /i"))
+            what << QStringLiteral("stored");
+        what << QStringLiteral("focus ") + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        QVERIFY2(what.contains(effect), qPrintable(what.join(QStringLiteral(" | "))));
+    }
+
+    // What a screen reader is told of each control: a Russian name, and the
+    // tool tip as description.
+    void accessibleNames()
+    {
+        const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+        for (QWidget *w : m_w->form->findChildren<QWidget *>()) {
+            if (w->objectName().isEmpty() || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(a);
+            const QString name = a->text(QAccessible::Name);
+            QVERIFY2(name.contains(cyrillic), qPrintable(w->objectName() + u':' + name));
+            if (!w->toolTip().isEmpty())
+                QVERIFY2(a->text(QAccessible::Description).startsWith(w->toolTip()), qPrintable(w->objectName()));
+        }
+        // A row is read as its word and its pronunciation as typed.
+        m_w->form->entryList().Replace({{"кот", "<ко<т> /i"}});
+        const QModelIndex pron = m_w->form->entryList().index(0, 1);
+        QCOMPARE(pron.data(Qt::AccessibleTextRole).toString(), QStringLiteral("ко<т"));
+        // The status line is named by its text.
+        m_w->form->SetStatus(QStringLiteral("Загружено 1 запись."));
+        QAccessibleInterface *status =
+            QAccessible::queryAccessibleInterface(m_w->form->findChild<QLabel *>(QStringLiteral("StatusText")));
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Загружено 1 запись."));
+    }
+
+    // Qt's own texts are Russian: the text boxes' menu and the standard buttons.
+    void qtSpeaksRussian()
+    {
+        QVERIFY(installQtRussianTranslation(*QCoreApplication::instance()));
+        std::unique_ptr<QMenu> menu(textBox(*m_w->form, "Text2")->createStandardContextMenu());
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text().remove(u'&');
+        QVERIFY2(texts.join(u' ').contains(QStringLiteral("Вставить")), qPrintable(texts.join(u' ')));
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok);
+        QCOMPARE(box.button(QMessageBox::Ok)->text().remove(u'&'), QStringLiteral("ОК"));
     }
 
     void frameDisabledLeavesCheckButton()

@@ -6,6 +6,7 @@
 #include "Form1.h"
 #include "ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -162,8 +163,14 @@ private slots:
         choose(m_dic);
         button(*m_form, "Command2")->click();
         m_form->entryList().Remove(1);
-        button(*m_form, "Command6")->click(); // nothing queued: the save dialog is cancelled
+        // Saved from the keyboard, in the pronunciation box.
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        textBox(*m_form, "Text3")->setFocus();
+        QTest::keyClick(textBox(*m_form, "Text3"), Qt::Key_S, Qt::ControlModifier); // nothing queued: cancelled
+        QVERIFY(!m_form->isEnabled());
         QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
+        // The focus is back where the user was.
+        QCOMPARE(QApplication::focusWidget(), textBox(*m_form, "Text3"));
         QCOMPARE(readAll(m_dic), kTwoWords);
         QVERIFY(readAll(m_appDir + QStringLiteral("/exc_rus.txt")).contains("// End of file"));
         QCOMPARE(m_form->statusText(), QStringLiteral("Записано 1 запись"));
