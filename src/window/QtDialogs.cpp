@@ -45,7 +45,8 @@ void QtDialogs::message(QWidget *parent, const QString &text, const QString &tit
     box.setIcon(icon == Icon::Exclamation ? QMessageBox::Warning
                 : icon == Icon::Information ? QMessageBox::Information
                                             : QMessageBox::NoIcon);
-    box.setStandardButtons(QMessageBox::Ok);
+    // Qt's Russian translation leaves "OK" in Latin letters.
+    box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "TestFiles.h"
+#include "QtDialogs.h"
 #include "QtTranslation.h"
 #include "EntryList.h"
 #include "Form1.h"
@@ -19,7 +20,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QAccessible>
+#include <QFileDialog>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
@@ -313,9 +317,26 @@ private slots:
         for (QAction *a : menu->actions())
             texts << a->text().remove(u'&');
         QVERIFY2(texts.join(u' ').contains(QStringLiteral("Вставить")), qPrintable(texts.join(u' ')));
-        QMessageBox box;
-        box.setStandardButtons(QMessageBox::Ok);
-        QCOMPARE(box.button(QMessageBox::Ok)->text().remove(u'&'), QStringLiteral("ОК"));
+        // The program's message box, and Qt's file dialog, as the user meets them.
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&] {
+            for (auto *b : QApplication::activeModalWidget()->findChildren<QAbstractButton *>())
+                buttons << b->text().remove(u'&');
+            QApplication::activeModalWidget()->close();
+        });
+        QtDialogs dialogs;
+        dialogs.message(m_w->form.get(), QStringLiteral("Текст"), QStringLiteral("Lexomat"), Dialogs::Icon::None);
+        QCOMPARE(buttons, QStringList{QStringLiteral("ОК")});
+        QFileDialog files(m_w->form.get());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList labels;
+        for (auto *b : files.findChildren<QPushButton *>())
+            labels << b->text().remove(u'&');
+        for (auto *l : files.findChildren<QLabel *>())
+            labels << l->text().remove(u'&');
+        QVERIFY2(labels.contains(QStringLiteral("Сохранить")) && labels.contains(QStringLiteral("Отмена")),
+                 qPrintable(labels.join(u'|')));
     }
 
     void frameDisabledLeavesCheckButton()
