@@ -9,7 +9,6 @@
 #include "TextHelpers.h"
 #include "WordSearch.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QApplication>
@@ -328,10 +327,9 @@ void Form1::setDelays(int searchMs, int saveMs)
 
 void Form1::SetStatus(const QString &text)
 {
+    // The label has no accessible name of its own: its text is its name, and
+    // a change of it is announced to screen readers.
     m_statusLabel->setText(text);
-    // Screen readers speak a status line whose name changes.
-    QAccessibleEvent changed(m_statusLabel, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
 }
 
 QString Form1::statusText() const
