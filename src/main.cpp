@@ -2,6 +2,7 @@
 #include "EspeakSpeechEngine.h"
 #include "Form1.h"
 #include "Program.h"
+#include "ProgramFolderLock.h"
 #include "QtDialogs.h"
 #include "QtTranslation.h"
 
@@ -15,9 +16,21 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("lexomat"));
     installQtRussianTranslation(app);
 
-    EspeakSpeechEngine engine;
     QtDialogs dialogs;
-    Form1 window(engine, dialogs, AppPaths::AppDir(), EspeakSpeechEngine::defaultExceptionsPath());
+    const QString appDir = AppPaths::AppDir();
+    ProgramFolderLock lock(appDir);
+    if (!lock.tryLock() && lock.error() == QLockFile::LockFailedError) {
+        const qint64 holder = lock.holder();
+        dialogs.message(nullptr,
+                        QStringLiteral("Редактор словаря уже запущен%1 и работает с папкой «%2».\n"
+                                       "Эта копия закрывается: две копии записали бы словари друг друга.")
+                            .arg(holder > 0 ? QStringLiteral(" (процесс %1)").arg(holder) : QString(), appDir),
+                        Program::name(), Dialogs::Icon::Exclamation);
+        return 1;
+    }
+
+    EspeakSpeechEngine engine;
+    Form1 window(engine, dialogs, appDir, EspeakSpeechEngine::defaultExceptionsPath());
     QObject::connect(&engine, &EspeakSpeechEngine::statusMessage, &window, &Form1::SetStatus);
     QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
     window.show();

@@ -35,4 +35,10 @@ inline QString settingsFileName()
     return QStringLiteral("lexomat.cfg");
 }
 
+/// The lock file of the running copy, in the program folder.
+inline QString lockFileName()
+{
+    return QStringLiteral("lexomat.lock");
+}
+
 } // namespace Program

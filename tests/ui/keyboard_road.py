@@ -11,136 +11,19 @@ keys only (xdotool) and reads it through the accessibility bus (AT-SPI):
 Usage: keyboard_road.py LEXOMAT_BINARY [SCREENSHOT.png]
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
 
-TITLE = "Редактор словаря ударений"
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-def wait_for(what, probe, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise SystemExit("timed out waiting for " + what)
-
-
-names_announced = []
-
-
-def on_name_changed(event):
-    names_announced.append(event.source.name if event.source else "")
-
-
-def pump_events():
-    context = GLib.MainContext.default()
-    for _ in range(200):
-        if not context.pending():
-            break
-        context.iteration(False)
-
-
-def keys(*names):
-    subprocess.run(["xdotool", "key", "--delay", "60", *names], check=True)
-    time.sleep(0.25)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "80", text], check=True)
-    time.sleep(0.25)
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def app_of(name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name.lower() == name.lower():
-            return app
-    return None
-
-
-def window(app, title):
-    for i in range(app.childCount):
-        w = app.getChildAtIndex(i)
-        if w is not None and w.name == title:
-            return w
-    return None
-
-
-def focused(app):
-    """The control that has the focus. A table's current cell says it is
-    focused even when the table is not, so cells are not looked at."""
-    def find(node):
-        if node.getState().contains(pyatspi.STATE_FOCUSED):
-            return node
-        if node.getRole() == pyatspi.ROLE_TABLE:
-            return None
-        for i in range(node.childCount):
-            child = node.getChildAtIndex(i)
-            found = find(child) if child is not None else None
-            if found:
-                return found
-        return None
-    return find(app)
-
-
-def text_of(node):
-    t = node.queryText()
-    return t.getText(0, t.characterCount)
-
-
-def by_name(root, name, role=None):
-    for node in walk(root):
-        if node.name == name and (role is None or node.getRole() == role):
-            return node
-    return None
-
-
-def dialog_text(app):
-    """The texts of the labels of the message box on top, or None."""
-    for i in range(app.childCount):
-        w = app.getChildAtIndex(i)
-        if w is None or w.name == TITLE:
-            continue
-        if w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT, pyatspi.ROLE_FRAME):
-            labels = [n.name for n in walk(w) if n.getRole() == pyatspi.ROLE_LABEL and n.name]
-            return w, labels
-    return None
+from desktop import (TITLE, app_of, by_name, check, dialog_text, focused, keys, names_announced, on_name_changed,
+                     program_copy, pump_events, start, stop, text_of, type_text, verdict, wait_for, walk, window)
 
 
 def main():
-    binary = sys.argv[1]
     shot = sys.argv[2] if len(sys.argv) > 2 else None
-    home = os.environ["HOME"]
-    # A copy of the program in a folder of its own, so that nothing of the
-    # build is touched; its program folder is then the private home's.
-    bindir = os.path.join(home, "bin")
-    os.makedirs(bindir)
-    program = shutil.copy(binary, bindir)
-    log = open(os.path.join(home, "lexomat.log"), "w")
-    proc = subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT)
+    proc = start(program_copy(sys.argv[1]), "lexomat.log")
     try:
         app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
         form = wait_for("the window", lambda: window(app, TITLE))
@@ -176,8 +59,8 @@ def main():
                     "Произносится как ... (нажмите Insert для вставки ударения)", "Слово...", "Выбрать словарь",
                     "Путь к словарю", "Сохранить изменения в выделенном слове", "Удалить выделленное слово из словаря",
                     "Добавить новое слово в словарь", "Сохранить", "Обновить", "Авто озвучка", "Загрузить"]
-        start = focused(app)
-        seen = [start.name if start else None]
+        first_focus = focused(app)
+        seen = [first_focus.name if first_focus else None]
         for _ in range(len(expected)):
             keys("Tab")
             node = focused(app)
@@ -233,14 +116,8 @@ def main():
         keys("alt+F4")
         check(proc.wait(20) == 0, "the program ends cleanly when its window is closed")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        sys.exit(1)
+        stop(proc)
+    verdict()
 
 
 main()
