@@ -4,6 +4,7 @@
 
 #include "AppPaths.h"
 #include "EntryList.h"
+#include "Program.h"
 #include "TextHelpers.h"
 
 #include <QApplication>
@@ -158,7 +159,29 @@ void Form1::saveAfterRestart()
     }
     m_dialogFileName = *chosen;
 
-    const DictionaryWorkflow::CopyOutcome outcome = m_workflow.copyTo(*chosen);
+    // A file another program changed since the load, or one never loaded and
+    // without a backup, is replaced only when the user says so.
+    const DictionaryWorkflow::Replacing replacing = m_workflow.replacing(*chosen);
+    if (replacing != DictionaryWorkflow::Replacing::Fine) {
+        const QString backup = DictionaryWorkflow::besideBackup(*chosen);
+        const QString question =
+            replacing == DictionaryWorkflow::Replacing::ChangedSinceLoad
+                ? QStringLiteral("Файл «%1» изменён другой программой после загрузки словаря.\n"
+                                 "Заменить его сохраняемым словарём? Изменения другой программы будут потеряны%2.")
+                      .arg(*chosen, QFileInfo::exists(backup) ? QString()
+                                                             : QStringLiteral(" (кроме копии «%1»)").arg(backup))
+                : QStringLiteral("Файл «%1» не загружался в редактор, и резервной копии его нет.\n"
+                                 "Заменить его сохраняемым словарём? Прежний файл будет сохранён как «%2».")
+                      .arg(*chosen, backup);
+        if (!m_dialogs.question(this, question, Program::name())) {
+            setSaving(false);
+            SetStatus(QStringLiteral("Словарь не сохранён; копия осталась в рабочем каталоге программы."));
+            return;
+        }
+    }
+
+    const DictionaryWorkflow::CopyOutcome outcome =
+        m_workflow.copyTo(*chosen, replacing != DictionaryWorkflow::Replacing::Fine);
     setSaving(false);
     using Result = DictionaryWorkflow::CopyOutcome::Result;
     if (outcome.result == Result::Refused) {

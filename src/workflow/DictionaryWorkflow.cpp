@@ -7,7 +7,30 @@
 #include "SettingsFile.h"
 #include "SpeechEngine.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+/// A digest of the file at @p path to tell a change by (not a guard against
+/// anyone), empty when it cannot be read.
+QByteArray contentHash(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+/// Whether @p a and @p b name one file, existing or not.
+bool sameName(const QString &a, const QString &b)
+{
+    return FileCopy::sameFile(a, b) || QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
 
 DictionaryWorkflow::DictionaryWorkflow(const QString &appDir, SpeechEngine &engine)
     : m_appDir(appDir)
@@ -71,6 +94,7 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::load()
     if (m_dicPath.isEmpty() || !QFileInfo(m_dicPath).isFile())
         return outcome;
 
+    const QFileInfo before(m_dicPath);
     QString reason;
     for (const QString &copy : {workingCopy(), backup()}) {
         if (!FileCopy::replace(m_dicPath, copy, &reason)) {
@@ -97,6 +121,7 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::load()
     }
     outcome.result = LoadOutcome::Result::Loaded;
     outcome.rows = std::move(*rows);
+    m_loaded = Loaded{before.absoluteFilePath(), before.size(), before.lastModified(), contentHash(workingCopy())};
     return outcome;
 }
 
@@ -117,17 +142,22 @@ std::optional<FileProblem> DictionaryWorkflow::writeWorkingCopy(const std::vecto
     return std::nullopt;
 }
 
-namespace {
-
-/// Whether @p a and @p b name one file, existing or not.
-bool sameName(const QString &a, const QString &b)
+DictionaryWorkflow::Replacing DictionaryWorkflow::replacing(const QString &target) const
 {
-    return FileCopy::sameFile(a, b) || QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    // Only a file's content can be lost; a save onto anything else fails and says why.
+    const QFileInfo file(target);
+    if (!file.isFile() || sameName(workingCopy(), target))
+        return Replacing::Fine;
+    if (m_loaded && sameName(m_loaded->path, target)) {
+        if (file.size() == m_loaded->size && file.lastModified() == m_loaded->modified)
+            return Replacing::Fine;
+        // Touched is not changed: only other bytes are.
+        return contentHash(target) == m_loaded->hash ? Replacing::Fine : Replacing::ChangedSinceLoad;
+    }
+    return QFileInfo::exists(besideBackup(target)) ? Replacing::Fine : Replacing::NeverLoaded;
 }
 
-} // namespace
-
-DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target)
+DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target, bool backupFirst)
 {
     CopyOutcome outcome;
     // The program's own files would be overwritten by the next load or choice.
@@ -141,6 +171,12 @@ DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target
         return outcome;
     }
     QString reason;
+    const QString beside = besideBackup(target);
+    if (backupFirst && QFileInfo(target).isFile() && !QFileInfo::exists(beside)
+        && !FileCopy::replace(target, beside, &reason)) {
+        outcome.problem = FileProblem{beside, reason};
+        return outcome;
+    }
     if (!FileCopy::write(target, m_written, &reason)) {
         outcome.problem = FileProblem{target, reason};
         return outcome;

@@ -3,6 +3,7 @@
 #include "Entry.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -107,9 +108,23 @@ public:
         /// working copy, which the load would overwrite with the dictionary path.
         bool reload = false;
     };
+    /// What replacing @p target would lose that the user may not know of.
+    enum class Replacing {
+        /// Nothing: a new file, the file loaded as it was loaded, one with its
+        /// one-time backup beside it, or no file at all (a folder: the copy fails).
+        Fine,
+        /// The dictionary loaded, changed by another program since.
+        ChangedSinceLoad,
+        /// A file never loaded, with no backup beside it.
+        NeverLoaded,
+    };
+    Replacing replacing(const QString &target) const;
+
     /// Puts the bytes of the last writeWorkingCopy() at @p target, replacing
-    /// it in one step.
-    CopyOutcome copyTo(const QString &target);
+    /// it in one step. With @p backupFirst the file replaced is first copied
+    /// to its one-time backup beside it, when that is missing; a failure of
+    /// that copy stops the save.
+    CopyOutcome copyTo(const QString &target, bool backupFirst = false);
 
 private:
     Q_DISABLE_COPY_MOVE(DictionaryWorkflow)
@@ -120,4 +135,14 @@ private:
     /// The file the last save wrote to the working copy: what copyTo() puts at
     /// the target, whatever happens to the working copy meanwhile.
     QByteArray m_written;
+
+    /// The dictionary as the last load found it, to tell a later change.
+    struct Loaded
+    {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        QByteArray hash;
+    };
+    std::optional<Loaded> m_loaded;
 };

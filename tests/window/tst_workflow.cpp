@@ -249,6 +249,33 @@ private slots:
         QCOMPARE(QDir(m_dataDir).entryList(QDir::Files), (QStringList{"exc_rus.bak", "exc_rus.txt"}));
     }
 
+    // Another program adds a line after the load: the save asks before it
+    // replaces the file, naming it, and a no leaves the file as it is.
+    void outsideChangeAsks()
+    {
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        const QByteArray appended = kTwoWords + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
+        QVERIFY(writeAll(m_dic, appended));
+
+        m_dialogs.files.append(m_dic);
+        m_dialogs.answers.append(false);
+        button(*m_form, "Command6")->click();
+        QTRY_VERIFY(m_form->isEnabled());
+        const ScriptedDialogs::Shown &asked = m_dialogs.shown.last();
+        QCOMPARE(asked.kind, QStringLiteral("question"));
+        QVERIFY2(asked.text.contains(m_dic) && asked.text.contains(QStringLiteral("изменён другой программой")),
+                 qPrintable(asked.text));
+        QCOMPARE(readAll(m_dic), appended);
+
+        m_dialogs.files.append(m_dic);
+        m_dialogs.answers.append(true);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.messages().last(), QStringLiteral("Словарь успешно сохранен!"));
+        QCOMPARE(readAll(m_dic), readAll(m_appDir + QStringLiteral("/exc_rus.txt")));
+        QCOMPARE(m_form->entryList().Count(), 2);
+    }
+
     void workingCopyUnwritable()
     {
         choose(m_dic);

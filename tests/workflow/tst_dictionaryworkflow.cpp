@@ -175,6 +175,43 @@ private slots:
         QCOMPARE(readAll(m_dic), kDictionary);
     }
 
+    // Another program changed the dictionary after the load, or the target
+    // was never loaded and has no backup: the save must ask first, and an
+    // answer of yes backs the file up before it is replaced.
+    void outsideChanges()
+    {
+        using R = DictionaryWorkflow::Replacing;
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        workflow.choose(m_dic);
+        workflow.load();
+        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QCOMPARE(workflow.replacing(m_dic), R::Fine);
+        QCOMPARE(workflow.replacing(m_root->filePath(QStringLiteral("data/new.txt"))), R::Fine);
+        QCOMPARE(workflow.replacing(workflow.workingCopy()), R::Fine);
+
+        // Rewritten with the same bytes (a touch): no change.
+        QTest::qWait(20);
+        QVERIFY(writeAll(m_dic, kDictionary));
+        QCOMPARE(workflow.replacing(m_dic), R::Fine);
+        // Another program appends a line.
+        const QByteArray appended = kDictionary + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
+        QVERIFY(writeAll(m_dic, appended));
+        QCOMPARE(workflow.replacing(m_dic), R::ChangedSinceLoad);
+
+        // A file chosen but never loaded, and without a backup.
+        const QString other = m_root->filePath(QStringLiteral("data/other.txt"));
+        QVERIFY(writeAll(other, "// someone's words\r\n"));
+        QCOMPARE(workflow.replacing(other), R::NeverLoaded);
+        QCOMPARE(workflow.copyTo(other, true).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
+        QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/other.bak"))), QByteArray("// someone's words\r\n"));
+        QCOMPARE(readAll(other), readAll(workflow.workingCopy()));
+        QCOMPARE(workflow.replacing(other), R::Fine); // its backup exists now
+        // The backup that exists is not overwritten.
+        QVERIFY(writeAll(other, "// changed again\r\n"));
+        workflow.copyTo(other, true);
+        QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/other.bak"))), QByteArray("// someone's words\r\n"));
+    }
+
     void unwritableRowsChangeNothing()
     {
         DictionaryWorkflow workflow(m_appDir, m_engine);
