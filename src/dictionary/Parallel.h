@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -10,10 +11,20 @@
 /// encode and sort several times faster than on one.
 namespace Parallel {
 
+/// The processors this process may run on: its affinity mask, which
+/// std::thread::hardware_concurrency() ignores (taskset, cgroups' cpusets).
+inline std::size_t usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::size_t(std::max(CPU_COUNT(&set), 1));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 /// How many parts to split @p n items into, at least @p minPerPart items each.
 inline std::size_t parts(std::size_t n, std::size_t minPerPart)
 {
-    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    static const std::size_t cores = std::clamp<std::size_t>(usableCores(), 1, 8);
     return std::clamp<std::size_t>(n / std::max<std::size_t>(minPerPart, 1), 1, cores);
 }
 
