@@ -63,6 +63,12 @@ bool ReplacingFile::open(int newPermissions, QString *error)
         }
         m_targetExists = true;
         m_path = QFileInfo(asked).canonicalFilePath();
+        // A file its owner made read-only is not replaced behind their back.
+        if (::faccessat(AT_FDCWD, local(m_path).constData(), W_OK, AT_EACCESS) != 0) {
+            if (error)
+                *error = SystemReason::text(errno, m_path);
+            return false;
+        }
     } else if (errno != ENOENT) {
         if (error)
             *error = SystemReason::text(errno, asked);

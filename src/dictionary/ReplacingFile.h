@@ -7,9 +7,10 @@
 /// A file written under a temporary name in its target's folder and renamed
 /// over the target once it is complete and on disk, so that a failure or a
 /// power loss leaves the old file or the new one, never a mix. A link as the
-/// target is followed: the file it names is replaced. Only a regular file is
-/// replaced; a folder, a device, a FIFO or a socket is refused. The replaced
-/// file's owner, group and mode are kept where the process may set them.
+/// target is followed: the file it names is replaced. Only a regular file the
+/// process may write is replaced; a read-only file, a folder, a device, a FIFO
+/// or a socket is refused. The replaced file's owner, group and mode are kept
+/// where the process may set them.
 class ReplacingFile final
 {
 public:

@@ -237,7 +237,7 @@ private slots:
         QTest::addColumn<int>("group");
         QTest::newRow("copy, 0600") << "copy" << 0600 << -1 << -1;
         QTest::newRow("write, 0640") << "write" << 0640 << -1 << -1;
-        QTest::newRow("dictionary, read-only 0444") << "dictionary" << 0444 << -1 << -1;
+        QTest::newRow("dictionary, 0604") << "dictionary" << 0604 << -1 << -1;
         QTest::newRow("settings, 0755") << "settings" << 0755 << -1 << -1;
         QTest::newRow("copy, another user's 0600") << "copy" << 0600 << 65534 << 65534;
         QTest::newRow("dictionary, another user's 0644") << "dictionary" << 0644 << 65534 << 65534;
@@ -273,8 +273,9 @@ private slots:
     }
 
     // A process that may not give the file back to its owner still replaces
-    // it, keeps the mode, and says what it could not keep. Played by a child
-    // that becomes the unprivileged user 65534 (nobody).
+    // it, keeps the mode, and says what it could not keep; a file it may not
+    // read or has made read-only is refused. Played by a child that becomes
+    // the unprivileged user 65534 (nobody).
     void ownerNotKeptIsSaid()
     {
         if (!root())
@@ -284,28 +285,36 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("exc_rus.txt"));
         const QString secret = dir.filePath(QStringLiteral("secret.txt"));
         QVERIFY(writeAll(target, "old"));
-        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0666), 0); // root's, open to everyone
         QVERIFY(writeAll(secret, "root's"));
         QCOMPARE(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+        const QString readOnly = dir.filePath(QStringLiteral("read-only.txt"));
+        QVERIFY(writeAll(readOnly, "kept"));
+        QCOMPARE(::chown(QFile::encodeName(readOnly).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
 
         const ChildProcess::Outcome outcome = ChildProcess::run([&] {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
                 return QStringLiteral("could not become nobody");
             DictionaryFile::Error error;
             DictionaryFile::read(secret, &error);
-            return writeWith(QStringLiteral("write"), target, {}) + u'\n' + error.message;
+            return writeWith(QStringLiteral("write"), target, {}) + u'\n' + error.message + u'\n'
+                + writeWith(QStringLiteral("write"), readOnly, {});
         });
         QVERIFY(outcome.finished);
         const QStringList lines = outcome.output.split(u'\n');
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[0].startsWith(QLatin1String("ok|")) && lines[0].contains(QStringLiteral("владелец (root)"))
                      && lines[0].contains(QStringLiteral("группа (root)")) && lines[0].contains(target),
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].contains(QStringLiteral("нет прав")) && lines[1].contains(secret), qPrintable(lines[1]));
+        // Its own file, made read-only, is not replaced.
+        QVERIFY2(lines[2].contains(QStringLiteral("нет прав")) && lines[2].contains(readOnly), qPrintable(lines[2]));
+        QCOMPARE(readAll(readOnly), QByteArray("kept"));
         QCOMPARE(readAll(target), QByteArray("written\r\n"));
         const struct stat after = statOf(target);
         QCOMPARE(after.st_uid, uid_t(65534));
-        QCOMPARE(after.st_mode & 07777, mode_t(0644));
+        QCOMPARE(after.st_mode & 07777, mode_t(0666));
     }
 
     // A new file made as a copy (a backup) takes its source's mode, not the
