@@ -117,7 +117,7 @@ Content classify(QByteArrayView bytes)
 {
     const char *data = bytes.data();
     const qsizetype size = bytes.size();
-    if (memchr(data, '\0', std::size_t(size)))
+    if (size > 0 && memchr(data, '\0', std::size_t(size)))
         return Content::Binary;
     bool entry = false;
     forEachLine(data, 0, size, [&](const char *line, qsizetype length) {
