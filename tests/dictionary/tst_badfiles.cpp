@@ -167,16 +167,14 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("exc_rus.txt"));
         QVERIFY(writeAll(source, QStringLiteral("слово :\t<сло<во>\r\n").toUtf8()));
         DictionaryFile::Error error;
-        auto rows = DictionaryFile::read(source, &error, DictionaryFile::Encoding::Utf8);
+        const auto rows = DictionaryFile::read(source, &error, DictionaryFile::Encoding::Utf8);
         QVERIFY2(rows, qPrintable(error.message));
-        EntryList list;
-        list.Replace(std::move(*rows));
-        QVERIFY(DictionaryFile::save(list, target, &error));
+        QVERIFY(DictionaryFile::save(*rows, target, &error));
         QVERIFY(readAll(target).contains("\xF1\xEB\xEE\xE2\xEE :\t<\xF1\xEB\xEE<\xE2\xEE>\r\n"));
 
         QVERIFY(writeAll(source, QStringLiteral("слово :\t<сло<во>\r\nсмайл :\t<😀>\r\n").toUtf8()));
-        list.Replace(DictionaryFile::read(source, &error, DictionaryFile::Encoding::Utf8).value());
-        QVERIFY(!DictionaryFile::save(list, target, &error));
+        QVERIFY(!DictionaryFile::save(DictionaryFile::read(source, &error, DictionaryFile::Encoding::Utf8).value(),
+                                      target, &error));
         QVERIFY2(error.message.contains(QStringLiteral("«😀» (U+1F600)")), qPrintable(error.message));
     }
 

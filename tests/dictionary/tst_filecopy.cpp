@@ -37,10 +37,8 @@ QString writeWith(const QString &writer, const QString &target, const QString &s
         return result.warning.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok|") + result.warning;
     }
     if (writer == QLatin1String("dictionary")) {
-        EntryList list;
-        list.Replace({{QStringLiteral("дом"), QStringLiteral("<до<м>")}});
         DictionaryFile::Error e;
-        if (DictionaryFile::save(list, target, &e))
+        if (DictionaryFile::save({{QStringLiteral("дом"), QStringLiteral("<до<м>")}}, target, &e))
             return QStringLiteral("ok");
         return e.message;
     }
