@@ -54,13 +54,15 @@ std::vector<Entry> parse(QByteArrayView bytes);
 /// as a character Windows-1251 lacks.
 std::vector<Entry> parse(QByteArrayView bytes, Encoding encoding);
 
-/// Reads the file at @p path. On failure returns nothing and fills @p error.
+/// Reads the file at @p path in Windows-1251, as readBytes() and parse() do.
+/// On failure returns nothing and fills @p error.
 std::optional<std::vector<Entry>> read(const QString &path, Error *error);
 
 /// The bytes of the dictionary file at @p path: a regular file of at most
-/// InputFile::defaultLimit bytes, read without mapping it. @p progress is told how far the
-/// read is and may cancel it (then @p error has cancelled set). On failure
-/// returns nothing and fills @p error with a reason naming the file.
+/// InputFile::defaultLimit bytes, read without mapping it. @p progress is
+/// told how far the read is and may cancel it (then @p error has cancelled
+/// set). On failure returns nothing and fills @p error with a reason naming
+/// the file.
 std::optional<QByteArray> readBytes(const QString &path, Error *error, const Progress &progress = {});
 
 /// Reads the file at @p path in @p encoding, as readBytes() and parse() do.
