@@ -7,6 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -364,6 +368,54 @@ private slots:
         QVERIFY(!FileCopy::sameFile(hard, dir.filePath(QStringLiteral("missing.txt"))));
         QVERIFY(FileCopy::replace(hard, link).ok);
         QCOMPARE(statOf(hard).st_nlink, nlink_t(2)); // not split by a copy onto itself
+    }
+
+    // The order that makes a replace survive a power loss, seen in the system
+    // calls of a real process: the new file is synced, renamed over the old
+    // one, and then its folder is synced.
+    void syncedBeforeAndAfterRename()
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("exc_rus.txt"));
+        const QString log = dir.filePath(QStringLiteral("calls.log"));
+        QVERIFY(writeAll(target, "old"));
+        QProcess child;
+        child.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                             QStringLiteral("-e"), QStringLiteral("trace=openat,fsync,fdatasync,rename,renameat,renameat2"),
+                             QStringLiteral(WRITECHILD), target});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray calls = readAll(log);
+        if (child.exitCode() != 0 && calls.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("strace cannot trace here: ") + QString::fromLocal8Bit(child.readAllStandardError())));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(readAll(target), QByteArray("written\r\n"));
+
+        // 'PID openat(AT_FDCWD, "PATH", FLAGS) = FD', 'PID fsync(FD)   = 0', 'PID rename("A", "B") = 0'
+        // (strace pads before the "=")
+        const QRegularExpression opened(QStringLiteral("openat\\(AT_FDCWD, \"([^\"]*)\", ([^)]*)\\) += (\\d+)"));
+        const QRegularExpression synced(QStringLiteral("f(?:data)?sync\\((\\d+)\\) += 0"));
+        const QRegularExpression renamed(QStringLiteral("rename(?:at2?)?\\((?:AT_FDCWD, )?\"([^\"]*)\", (?:AT_FDCWD, )?\"([^\"]*)\""));
+        QHash<QString, QString> pathOfFd;
+        QStringList steps;
+        for (const QByteArray &line : calls.split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            if (const auto m = opened.match(text); m.hasMatch()) {
+                pathOfFd[m.captured(3)] = m.captured(1);
+            } else if (const auto m = synced.match(text); m.hasMatch()) {
+                steps << QStringLiteral("sync ") + pathOfFd.value(m.captured(1));
+            } else if (const auto m = renamed.match(text); m.hasMatch()) {
+                steps << QStringLiteral("rename ") + m.captured(1) + QStringLiteral(" to ") + m.captured(2);
+            }
+        }
+        const qsizetype rename = steps.indexOf(QRegularExpression(QStringLiteral("^rename .* to ") + QRegularExpression::escape(target) + u'$'));
+        QVERIFY2(rename > 0, qPrintable(steps.join(u'\n')));
+        const QString temp = steps[rename].section(u' ', 1, 1);
+        QVERIFY(temp.startsWith(target + u'.'));
+        QVERIFY2(steps.indexOf(QStringLiteral("sync ") + temp) == rename - 1, qPrintable(steps.join(u'\n')));
+        QVERIFY2(steps.indexOf(QStringLiteral("sync ") + dir.path(), rename) == rename + 1, qPrintable(steps.join(u'\n')));
     }
 };
 
