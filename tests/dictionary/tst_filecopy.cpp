@@ -383,6 +383,11 @@ private slots:
         const QString log = dir.filePath(QStringLiteral("calls.log"));
         QVERIFY(writeAll(target, "old"));
         QProcess child;
+        // LeakSanitizer cannot work under a tracer and would end the child.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(env);
         child.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
                              QStringLiteral("-e"), QStringLiteral("trace=openat,fsync,fdatasync,rename,renameat,renameat2"),
                              QStringLiteral(WRITECHILD), target});
