@@ -12,9 +12,14 @@
 // Everything else the reader produces survives: a word has no CR, no ':' and
 // no spaces at its ends; a pronunciation has no CR and no tab; a lone LF, a
 // tab in a word, NUL and 0x98 are written and read back as they were.
+//
+// Bytes that are valid UTF-8 of a text Windows-1251 can hold, read as UTF-8,
+// give the rows of that text's Windows-1251 bytes read as such. The
+// classification runs on every input.
 
 #include "FuzzCheck.h"
 
+#include "Cp1251.h"
 #include "DictionaryFile.h"
 
 #include <cstddef>
@@ -56,5 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (again != expected)
         fuzzFail("the written rows read back differently",
                  QStringLiteral("expected:\n") + describe(expected) + QStringLiteral("read back:\n") + describe(again));
+
+    const DictionaryFile::Content content = DictionaryFile::classify(bytes);
+    if (bytes.isValidUtf8()) {
+        const QString text = QString::fromUtf8(bytes);
+        QByteArray cp1251;
+        if (Cp1251::encodeAppend(text, cp1251) < 0) {
+            const std::vector<Entry> asUtf8 = DictionaryFile::parse(bytes, DictionaryFile::Encoding::Utf8);
+            const std::vector<Entry> asText = DictionaryFile::parse(cp1251);
+            if (asUtf8 != asText)
+                fuzzFail("UTF-8 read differently from its text in Windows-1251",
+                         QStringLiteral("as UTF-8:\n") + describe(asUtf8) + QStringLiteral("as Windows-1251:\n") + describe(asText));
+        }
+    } else if (content == DictionaryFile::Content::Utf8) {
+        fuzzFail("invalid UTF-8 classified as UTF-8", {});
+    }
     return 0;
 }

@@ -1,11 +1,11 @@
 // The settings reader on any bytes, then the writer on the path it read, then
 // the reader on the written file.
 //
-// Every path read must be writable (each byte has its Cp1251 character), and
-// a path read back from the file the writer wrote must be the path written,
-// unless it holds a '"' (only an unquoted field can; written inside quotes
-// it ends the field early) or is longer than load reads of a file (64 KiB
-// less the quotes and the line end).
+// Every path read must be writable (each byte has its Cp1251 character, and
+// no field read holds a line break), except one holding a '"' (only an
+// unquoted field can; written inside quotes it would end the field early) or
+// too long for the file (64 KiB less the quotes and the line end): those the
+// writer refuses. A path written must read back exactly.
 
 #include "FuzzCheck.h"
 
@@ -44,11 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString path = SettingsFile::parse(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
 
     QString error;
-    if (!SettingsFile::save(s_file, path, &error))
+    const bool refusable = path.contains(u'"') || path.size() + 4 > SettingsFile::maxSize;
+    if (!SettingsFile::save(s_file, path, &error)) {
+        if (refusable)
+            return 0;
         fuzzFail("a path read from a settings file could not be written",
                  error + QStringLiteral("\npath: ") + escaped(path));
-    if (path.contains(u'"') || path.size() + 3 > 64 * 1024)
-        return 0;
+    }
+    if (refusable)
+        fuzzFail("a path the settings file cannot hold was written", escaped(path));
     const QString again = SettingsFile::load(s_file);
     if (again != path)
         fuzzFail("the written path read back differently",

@@ -4,11 +4,10 @@
 #include "Cp1251.h"
 #include "EntryList.h"
 #include "FileCopy.h"
+#include "InputFile.h"
 #include "Parallel.h"
 #include "Program.h"
 #include "TextHelpers.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -16,9 +15,23 @@
 namespace DictionaryFile {
 namespace {
 
-// One entry line, already known to be longer than 3 bytes, not a comment and
+QString decode(const char *data, qsizetype size, Encoding encoding)
+{
+    return encoding == Encoding::Cp1251 ? Cp1251::decode(data, std::size_t(size)) : QString::fromUtf8(data, size);
+}
+
+// A line counts only when longer than 3 characters; in UTF-8 up to 4 bytes
+// make one, so only short lines need decoding to tell.
+bool longEnough(const char *line, qsizetype length, Encoding encoding)
+{
+    if (length <= 3)
+        return false;
+    return encoding == Encoding::Cp1251 || length > 12 || QString::fromUtf8(line, length).size() > 3;
+}
+
+// One entry line, already known to be long enough, not a comment and
 // holding a colon at @p colon.
-Entry parseLine(const char *line, qsizetype length, qsizetype colon)
+Entry parseLine(const char *line, qsizetype length, qsizetype colon, Encoding encoding)
 {
     // The word: spaces trimmed at both ends (only spaces; a tab stays).
     qsizetype begin = 0;
@@ -30,30 +43,45 @@ Entry parseLine(const char *line, qsizetype length, qsizetype colon)
 
     // The pronunciation: everything after the colon, every tab removed.
     const char *pron = line + colon + 1;
-    Entry entry{Cp1251::decode(line + begin, std::size_t(end - begin)),
-                Cp1251::decode(pron, std::size_t(line + length - pron))};
+    Entry entry{decode(line + begin, end - begin, encoding), decode(pron, line + length - pron, encoding)};
     entry.pron.remove(u'\t');
     return entry;
 }
 
-// The entry lines of [begin, end), which starts at the beginning of a line.
-void parseRange(const char *data, qsizetype begin, qsizetype size, std::vector<Entry> &rows)
+// Calls @p onLine(line, length) for every line of [begin, size), which starts
+// at the beginning of a line. A line ends at CR (CR LF counts as one end) or
+// at the end of the data. Stops early when @p onLine returns false.
+template<typename OnLine>
+void forEachLine(const char *data, qsizetype begin, qsizetype size, OnLine onLine)
 {
     qsizetype start = begin;
     while (start < size) {
-        // A line ends at CR (CR LF counts as one end) or at the end of the data.
         const void *cr = memchr(data + start, '\r', std::size_t(size - start));
         const qsizetype end = cr ? static_cast<const char *>(cr) - data : size;
-        const qsizetype length = end - start;
-        const char *line = data + start;
-        if (length > 3 && !(line[0] == '/' && line[1] == '/')) {
-            if (const void *colon = memchr(line, ':', std::size_t(length)))
-                rows.push_back(parseLine(line, length, static_cast<const char *>(colon) - line));
-        }
+        if (!onLine(data + start, end - start))
+            return;
         start = end + 1;
         if (start < size && cr && data[start] == '\n')
             ++start;
     }
+}
+
+// The colon of an entry line, or nullptr when the line is none.
+const char *entryColon(const char *line, qsizetype length, Encoding encoding)
+{
+    if (!longEnough(line, length, encoding) || (line[0] == '/' && line[1] == '/'))
+        return nullptr;
+    return static_cast<const char *>(memchr(line, ':', std::size_t(length)));
+}
+
+// The entry lines of [begin, size), which starts at the beginning of a line.
+void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding encoding, std::vector<Entry> &rows)
+{
+    forEachLine(data, begin, size, [&](const char *line, qsizetype length) {
+        if (const char *colon = entryColon(line, length, encoding))
+            rows.push_back(parseLine(line, length, colon - line, encoding));
+        return true;
+    });
 }
 
 // The first line start at or after @p pos.
@@ -70,10 +98,50 @@ qsizetype nextLineStart(const char *data, qsizetype pos, qsizetype size)
     return next;
 }
 
+// At least @p enough lines, ended by CR, LF or CR LF, or the data's end.
+bool hasLines(QByteArrayView bytes, qsizetype enough)
+{
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < bytes.size() && lines < enough; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++lines;
+    }
+    if (!bytes.isEmpty() && bytes.back() != '\n' && bytes.back() != '\r')
+        ++lines;
+    return lines >= enough;
+}
+
 } // namespace
+
+Content classify(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    if (size > 0 && memchr(data, '\0', std::size_t(size)))
+        return Content::Binary;
+    bool entry = false;
+    forEachLine(data, 0, size, [&](const char *line, qsizetype length) {
+        entry = entryColon(line, length, Encoding::Cp1251) != nullptr;
+        return !entry;
+    });
+    if (!entry && hasLines(bytes, manyLines))
+        return Content::NoEntries;
+    // In valid UTF-8 the bytes 0xD0 and 0xD1 only lead U+0400..U+047F.
+    const auto cyrillic = [](char c) { return c == '\xD0' || c == '\xD1'; };
+    if (std::any_of(bytes.begin(), bytes.end(), cyrillic) && bytes.isValidUtf8())
+        return Content::Utf8;
+    return Content::Dictionary;
+}
 
 std::vector<Entry> parse(QByteArrayView bytes)
 {
+    return parse(bytes, Encoding::Cp1251);
+}
+
+std::vector<Entry> parse(QByteArrayView bytes, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
     const char *data = bytes.data();
     const qsizetype size = bytes.size();
     // Big files are cut at line ends into parts read side by side.
@@ -85,7 +153,7 @@ std::vector<Entry> parse(QByteArrayView bytes)
     Parallel::run(parts, [&](std::size_t part) {
         const qsizetype end = std::max(starts[part], starts[part + 1]);
         pieces[part].reserve(std::size_t(end - starts[part]) / 24);
-        parseRange(data, starts[part], end, pieces[part]);
+        parseRange(data, starts[part], end, encoding, pieces[part]);
     });
     if (parts == 1)
         return std::move(pieces.front());
@@ -101,30 +169,29 @@ std::vector<Entry> parse(QByteArrayView bytes)
     return rows;
 }
 
+std::optional<QByteArray> readBytes(const QString &path, Error *error, const Progress &progress)
+{
+    QString reason;
+    bool cancelled = false;
+    auto bytes = InputFile::readFile(path, InputFile::defaultLimit, &reason, progress, &cancelled);
+    if (!bytes && error) {
+        error->message = reason;
+        error->cancelled = cancelled;
+    }
+    return bytes;
+}
+
+std::optional<std::vector<Entry>> read(const QString &path, Error *error, Encoding encoding, const Progress &progress)
+{
+    const auto bytes = readBytes(path, error, progress);
+    if (!bytes)
+        return std::nullopt;
+    return parse(*bytes, encoding);
+}
+
 std::optional<std::vector<Entry>> read(const QString &path, Error *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            error->message = file.errorString();
-        return std::nullopt;
-    }
-    // Mapping avoids a copy of the whole file; a device that cannot be mapped
-    // (a pipe, an empty file) is read instead.
-    if (file.size() > 0) {
-        if (uchar *map = file.map(0, file.size())) {
-            auto rows = parse(QByteArrayView(reinterpret_cast<const char *>(map), file.size()));
-            file.unmap(map);
-            return rows;
-        }
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            error->message = file.errorString();
-        return std::nullopt;
-    }
-    return parse(bytes);
+    return read(path, error, Encoding::Cp1251);
 }
 
 qsizetype load(const QString &path, EntryList &list, Error *error)

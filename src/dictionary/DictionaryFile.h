@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entry.h"
+#include "Progress.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -21,13 +22,52 @@ namespace DictionaryFile {
 struct Error
 {
     QString message;
+    bool cancelled = false; ///< a progress callback stopped the read
 };
+
+/// How the bytes of a file are turned into text. The program writes
+/// Windows-1251 only; UTF-8 is for reading a file a text editor wrote.
+enum class Encoding { Cp1251, Utf8 };
+
+/// What the bytes of a file look like, before they are loaded.
+enum class Content {
+    Dictionary, ///< nothing against reading it as a dictionary in Windows-1251
+    Binary,     ///< holds NUL bytes: no text file
+    NoEntries,  ///< many lines (at least manyLines), none of them an entry line
+    Utf8,       ///< valid UTF-8 with Cyrillic letters: a text editor's dictionary
+};
+
+/// How many lines make a file without entry lines Content::NoEntries.
+inline constexpr qsizetype manyLines = 10;
+
+/// What @p bytes look like, the first that applies: Binary, NoEntries, Utf8,
+/// Dictionary. Lines are counted at any CR or LF here; entry lines as the
+/// reader sees them.
+Content classify(QByteArrayView bytes);
 
 /// The entry lines of @p bytes, in file order. Any bytes are accepted.
 std::vector<Entry> parse(QByteArrayView bytes);
 
-/// Reads the file at @p path. On failure returns nothing and fills @p error.
+/// The entry lines of @p bytes read in @p encoding, by the same rules (a line
+/// longer than 3 characters, not bytes). UTF-8 drops a leading byte order
+/// mark and turns a malformed sequence into U+FFFD, which a save then refuses
+/// as a character Windows-1251 lacks.
+std::vector<Entry> parse(QByteArrayView bytes, Encoding encoding);
+
+/// Reads the file at @p path in Windows-1251, as readBytes() and parse() do.
+/// On failure returns nothing and fills @p error.
 std::optional<std::vector<Entry>> read(const QString &path, Error *error);
+
+/// The bytes of the dictionary file at @p path: a regular file of at most
+/// InputFile::defaultLimit bytes, read without mapping it. @p progress is
+/// told how far the read is and may cancel it (then @p error has cancelled
+/// set). On failure returns nothing and fills @p error with a reason naming
+/// the file.
+std::optional<QByteArray> readBytes(const QString &path, Error *error, const Progress &progress = {});
+
+/// Reads the file at @p path in @p encoding, as readBytes() and parse() do.
+std::optional<std::vector<Entry>> read(const QString &path, Error *error, Encoding encoding,
+                                       const Progress &progress = {});
 
 /// Reads the file at @p path into @p list, replacing its rows. On failure the
 /// list keeps its rows, @p error says why, and -1 is returned; otherwise the

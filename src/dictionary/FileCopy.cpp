@@ -1,89 +1,107 @@
 #include "FileCopy.h"
 
+#include "InputFile.h"
+#include "ReplacingFile.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace FileCopy {
 namespace {
 
-// Why a write to @p file failed. A short write (a full disk, a file-size
-// limit) leaves no error of its own on the device.
-QString writeFailure(const QFileDevice &file)
+// Between two reports of a copy's progress.
+constexpr qint64 kChunk = qint64(1) << 20;
+
+Result failed(const QString &reason)
 {
-    return file.error() != QFileDevice::NoError
-        ? file.errorString()
-        : QStringLiteral("записано не всё: диск переполнен или файл превысил допустимый размер");
+    Result result;
+    result.error = reason;
+    return result;
+}
+
+Result writeBytes(const QString &path, QByteArrayView bytes, int newPermissions)
+{
+    ReplacingFile out(path);
+    Result result;
+    if (out.open(newPermissions, &result.error) && out.write(bytes.data(), bytes.size(), &result.error))
+        result.ok = out.commit(&result.error, &result.warning);
+    return result;
 }
 
 } // namespace
 
+Result write(const QString &path, QByteArrayView bytes)
+{
+    return writeBytes(path, bytes, -1);
+}
+
 bool write(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    // Unbuffered: a short write (a full disk) is then seen at once; from the
-    // buffer it would surface only in a commit that does not report it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        if (error)
-            *error = writeFailure(file);
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const Result result = write(path, QByteArrayView(bytes));
+    if (!result.ok && error)
+        *error = result.error;
+    return result.ok;
 }
 
 bool sameFile(const QString &a, const QString &b)
 {
-    const QFileInfo ia(a);
-    const QFileInfo ib(b);
-    return ia.exists() && ib.exists() && ia.canonicalFilePath() == ib.canonicalFilePath();
+    struct stat sa{};
+    struct stat sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Result replace(const QString &from, const QString &to, const Progress &progress)
+{
+    // A file compiled into the program (the sample dictionary) is no file
+    // another program could change.
+    if (from.startsWith(u':')) {
+        QFile resource(from);
+        if (!resource.open(QIODevice::ReadOnly))
+            return failed(QStringLiteral("встроенный файл «%1» не найден").arg(from));
+        return writeBytes(to, resource.readAll(), -1);
+    }
+    if (sameFile(from, to)) {
+        Result same;
+        same.ok = true;
+        return same;
+    }
+
+    Result result;
+    InputFile in;
+    if (!in.open(from, InputFile::defaultLimit, &result.error))
+        return result;
+    ReplacingFile out(to);
+    if (!out.open(int(in.permissions()), &result.error))
+        return result;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    qint64 done = 0;
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size(), &result.error);
+        if (n < 0)
+            return result;
+        if (n == 0)
+            break;
+        if (!out.write(buffer.constData(), n, &result.error))
+            return result;
+        done += n;
+        if (progress && !progress(done, in.size())) {
+            result.cancelled = true;
+            result.error = QStringLiteral("копирование «%1» отменено").arg(from);
+            return result;
+        }
+    }
+    result.ok = out.commit(&result.error, &result.warning);
+    return result;
 }
 
 bool replace(const QString &from, const QString &to, QString *error)
 {
-    if (sameFile(from, to))
-        return true;
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("не удалось прочитать «%1»: %2").arg(from, in.errorString());
-        return false;
-    }
-    QSaveFile out(to);
-    // Unbuffered: a short write (a full disk) is then seen at once; from the
-    // buffer it would surface only in a commit that does not report it.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error)
-            *error = QStringLiteral("не удалось записать «%1»: %2").arg(to, out.errorString());
-        return false;
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            if (error)
-                *error = QStringLiteral("не удалось прочитать «%1»: %2").arg(from, in.errorString());
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        // A short write (a full disk, a size limit) sets no error of its
-        // own, and committing then would put a cut-off file in place.
-        if (out.write(buffer, n) != n) {
-            if (error)
-                *error = QStringLiteral("не удалось записать «%1»: %2").arg(to, writeFailure(out));
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        if (error)
-            *error = QStringLiteral("не удалось записать «%1»: %2").arg(to, out.errorString());
-        return false;
-    }
-    return true;
+    const Result result = replace(from, to, Progress());
+    if (!result.ok && error)
+        *error = result.error;
+    return result.ok;
 }
 
 } // namespace FileCopy

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "Cp1251.h"
 #include "DictionaryFile.h"
 #include "EntryList.h"
 
@@ -92,6 +93,89 @@ private slots:
         QVERIFY(list.rows() == expected);
         QVERIFY(DictionaryFile::save(list.rows(), second, &error));
         QCOMPARE(readAll(second), readAll(first));
+    }
+
+    // What a file looks like before it is loaded, the first that applies:
+    // NUL bytes, many lines and no entry, UTF-8 with Cyrillic letters.
+    void classify_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<DictionaryFile::Content>("content");
+        using C = DictionaryFile::Content;
+        const QString text = QStringLiteral("// cp1251\r\nслово :\t<сло<во>\r\nёж :\t<ё<ж> /i\r\n");
+        QByteArray cp1251;
+        Cp1251::encodeAppend(text, cp1251);
+        QByteArray prose;
+        for (int i = 0; i < 12; ++i)
+            prose += "A line of prose without the field mark\n";
+
+        QTest::newRow("empty") << QByteArray() << C::Dictionary;
+        QTest::newRow("program's own, no rows") << QByteArray("// cp1251\r\n// x\r\n// End of file\r\n") << C::Dictionary;
+        QTest::newRow("cp1251 dictionary") << cp1251 << C::Dictionary;
+        QTest::newRow("ASCII dictionary") << QByteArray("new york :\t<nju<jork##>\r\n") << C::Dictionary;
+        QTest::newRow("PNG header") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << C::Binary;
+        QTest::newRow("one NUL among entries") << (cp1251 + QByteArray(1, '\0')) << C::Binary;
+        QTest::newRow("UTF-16 with BOM") << utf16WithBom(text) << C::Binary;
+        QTest::newRow("12 lines, no entry") << prose << C::NoEntries;
+        QTest::newRow("12 lines, no entry, UTF-8 Cyrillic") << (prose + QStringLiteral("текст").toUtf8()) << C::NoEntries;
+        QTest::newRow("9 lines, no entry") << prose.left(prose.size() / 12 * 9) << C::Dictionary;
+        QTest::newRow("12 lines, one entry") << (prose + "ab :\tc\r\n") << C::Dictionary;
+        QTest::newRow("12 comment lines") << QByteArray("// x: y\r\n").repeated(12) << C::NoEntries;
+        QTest::newRow("UTF-8 dictionary") << text.toUtf8() << C::Utf8;
+        QTest::newRow("UTF-8 with BOM") << ("\xEF\xBB\xBF" + text.toUtf8()) << C::Utf8;
+        QTest::newRow("UTF-8 with LF ends") << QStringLiteral("слово :\t<сло<во>\nёж :\t<ё<ж>\n").toUtf8() << C::Utf8;
+        QTest::newRow("UTF-8 without Cyrillic") << QStringLiteral("λόγος :\t<x>\r\n").toUtf8() << C::Dictionary;
+        QTest::newRow("UTF-8 Cyrillic, one bad byte") << (text.toUtf8() + "\xFF") << C::Dictionary;
+    }
+    void classify()
+    {
+        QFETCH(QByteArray, bytes);
+        QTEST(DictionaryFile::classify(bytes), "content");
+    }
+
+    // Read as UTF-8, a file gives the rows its text would give in Windows-1251:
+    // the same lines, and lengths counted in characters, not bytes.
+    void utf8ReadsAsItsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("dictionary") << QStringLiteral("// cp1251\r\nслово :\t<сло<во>\r\nёж :\t<ё<ж> /i\r\n") << 2;
+        QTest::newRow("three letters are too short") << QStringLiteral("а:б\r\nаб:в\r\n") << 1;
+        QTest::newRow("spaces trimmed, tabs removed") << QStringLiteral("  ёлка  :\t<ё\tлка>\r") << 1;
+        QTest::newRow("lone LF stays in the line") << QStringLiteral("ёж:1\nуж:2\r\n") << 1;
+        QTest::newRow("comment") << QStringLiteral("//ёж:ж\r\n") << 0;
+        QTest::newRow("first colon splits") << QStringLiteral("дом:а:б") << 1;
+    }
+    void utf8ReadsAsItsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, entries);
+        QByteArray cp1251;
+        QCOMPARE(Cp1251::encodeAppend(text, cp1251), qsizetype(-1));
+        const std::vector<Entry> expected = DictionaryFile::parse(cp1251);
+        QCOMPARE(qsizetype(expected.size()), qsizetype(entries));
+        QVERIFY(DictionaryFile::parse(text.toUtf8(), DictionaryFile::Encoding::Utf8) == expected);
+        QVERIFY(DictionaryFile::parse("\xEF\xBB\xBF" + text.toUtf8(), DictionaryFile::Encoding::Utf8) == expected);
+    }
+
+    // A UTF-8 file read as UTF-8 is saved back in Windows-1251; a character
+    // the code page lacks is refused as in any other save.
+    void utf8SavedAsCp1251()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("utf8.txt"));
+        const QString target = dir.filePath(QStringLiteral("exc_rus.txt"));
+        QVERIFY(writeAll(source, QStringLiteral("слово :\t<сло<во>\r\n").toUtf8()));
+        DictionaryFile::Error error;
+        const auto rows = DictionaryFile::read(source, &error, DictionaryFile::Encoding::Utf8);
+        QVERIFY2(rows, qPrintable(error.message));
+        QVERIFY(DictionaryFile::save(*rows, target, &error));
+        QVERIFY(readAll(target).contains("\xF1\xEB\xEE\xE2\xEE :\t<\xF1\xEB\xEE<\xE2\xEE>\r\n"));
+
+        QVERIFY(writeAll(source, QStringLiteral("слово :\t<сло<во>\r\nсмайл :\t<😀>\r\n").toUtf8()));
+        QVERIFY(!DictionaryFile::save(DictionaryFile::read(source, &error, DictionaryFile::Encoding::Utf8).value(),
+                                      target, &error));
+        QVERIFY2(error.message.contains(QStringLiteral("«😀» (U+1F600)")), qPrintable(error.message));
     }
 
     // A foreign file's fields keep their bytes: read as Windows-1251, written

@@ -186,6 +186,7 @@ private slots:
         QTest::newRow("folder missing") << "missing";
         QTest::newRow("target is a folder") << "folder";
         QTest::newRow("read-only folder") << "readonly";
+        QTest::newRow("read-only file") << "readonly file";
     }
     void unwritableTarget()
     {
@@ -199,18 +200,24 @@ private slots:
             QVERIFY(QDir().mkpath(sub));
             QVERIFY(writeAll(path, "old"));
             QFile::setPermissions(sub, QFile::ReadOwner | QFile::ExeOwner);
+        } else if (how == QLatin1String("readonly file")) {
+            QVERIFY(QDir().mkpath(sub));
+            QVERIFY(writeAll(path, "old"));
+            QFile::setPermissions(path, QFile::ReadOwner);
         }
         EntryList list;
         list.Replace({{"дом", "<до<м>"}});
         DictionaryFile::Error error;
         const bool saved = DictionaryFile::save(list.rows(), path, &error);
         QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (saved && how == QLatin1String("readonly"))
-            QSKIP("running with rights that ignore folder permissions");
+        if (saved && how.startsWith(QLatin1String("readonly")))
+            QSKIP("running with rights that ignore file and folder permissions");
         QVERIFY(!saved);
         QVERIFY(!error.message.isEmpty());
-        if (how == QLatin1String("readonly"))
+        if (how.startsWith(QLatin1String("readonly"))) {
+            QVERIFY2(error.message.contains(QStringLiteral("нет прав")), qPrintable(error.message));
             QCOMPARE(readAll(path), QByteArray("old"));
+        }
         if (how == QLatin1String("folder"))
             QVERIFY(QFileInfo(path).isDir());
     }

@@ -2,6 +2,7 @@
 #include "SettingsFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,10 @@ private slots:
         QTest::newRow("extra lines ignored") << QByteArray("\"/a/b.txt\"\r\n\"/c\"\r\nrubbish\r\n") << "/a/b.txt";
         QTest::newRow("cp1251") << QByteArray("\"/\xEF\xE0\xEF\xEA\xE0/x.txt\"\r\n") << "/папка/x.txt";
         QTest::newRow("no closing quote") << QByteArray("\"/a/b.txt") << "/a/b.txt";
+        QTest::newRow("no closing quote ends at CR LF") << QByteArray("\"/a/b.txt\r\n/etc/passwd\"\r\n") << "/a/b.txt";
+        QTest::newRow("no closing quote ends at LF") << QByteArray("\"/a/b.txt\nrest\"") << "/a/b.txt";
+        QTest::newRow("no closing quote ends at CR") << QByteArray("\"/a/b.txt\rrest\"") << "/a/b.txt";
+        QTest::newRow("spaces kept inside quotes") << QByteArray("\" /a \"\r\n") << " /a ";
         QTest::newRow("unquoted field") << QByteArray("/a/b.txt\r\n") << "/a/b.txt";
     }
     void parse()
@@ -64,15 +69,67 @@ private slots:
         QCOMPARE(SettingsFile::load(cfg), QString());
     }
 
+    // A path the file cannot hold is refused, saying why, and nothing is
+    // written: read back it would be another path.
+    void pathRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Greek letter") << "/β/exc_rus.txt" << "«β» (U+03B2)";
+        QTest::newRow("emoji, one character") << "/a😀/exc_rus.txt" << "«😀» (U+1F600)";
+        QTest::newRow("double quote") << "/home/user/\"x\"/exc_rus.txt" << "двойную кавычку";
+        QTest::newRow("LF") << "/home/user/a\nb/exc_rus.txt" << "перевод строки";
+        QTest::newRow("CR") << "/home/user/a\rb/exc_rus.txt" << "перевод строки";
+        QTest::newRow("too long") << QString(int(SettingsFile::maxSize), u'p') << "слишком длинный";
+    }
+    void pathRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString cfg = dir.filePath(QStringLiteral("lexomat.cfg"));
+        QString error;
+        QVERIFY(!SettingsFile::save(cfg, path, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!QFile::exists(cfg));
+    }
+
+    // The longest path that fits is written and read back whole.
+    void longestPathKept()
+    {
+        QTemporaryDir dir;
+        const QString cfg = dir.filePath(QStringLiteral("lexomat.cfg"));
+        const QString path = QString(int(SettingsFile::maxSize) - 4, u'п'); // two quotes, CR, LF
+        QString error;
+        QVERIFY2(SettingsFile::save(cfg, path, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(cfg).size(), SettingsFile::maxSize);
+        QCOMPARE(SettingsFile::load(cfg, &error), path);
+        QVERIFY(error.isEmpty());
+    }
+
+    void loadSaysWhy()
+    {
+        QTemporaryDir dir;
+        QString error = QStringLiteral("untouched");
+        QCOMPARE(SettingsFile::load(dir.filePath(QStringLiteral("missing.cfg")), &error), QString());
+        QCOMPARE(error, QStringLiteral("untouched")); // the first start: nothing to say
+        QCOMPARE(SettingsFile::load(dir.path(), &error), QString());
+        QVERIFY2(error.contains(QStringLiteral("папка")), qPrintable(error));
+        const QString big = dir.filePath(QStringLiteral("big.cfg"));
+        QVERIFY(SettingsFile::save(big, QStringLiteral("/x")));
+        QVERIFY(QFile::resize(big, SettingsFile::maxSize + 1));
+        error.clear();
+        QCOMPARE(SettingsFile::load(big, &error), QString());
+        QVERIFY2(error.contains(QStringLiteral("больше 64 КБ")) && error.contains(big), qPrintable(error));
+    }
+
     void saveFailsClearly()
     {
         QTemporaryDir dir;
         QString error;
-        QVERIFY(!SettingsFile::save(dir.filePath(QStringLiteral("no/such/lexomat.cfg")), QStringLiteral("/x"), &error));
-        QVERIFY(!error.isEmpty());
-        QVERIFY(!SettingsFile::save(dir.filePath(QStringLiteral("lexomat.cfg")), QStringLiteral("/β"), &error));
-        QVERIFY(error.contains(QStringLiteral("β")));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("lexomat.cfg"))));
+        const QString missing = dir.filePath(QStringLiteral("no/such"));
+        QVERIFY(!SettingsFile::save(missing + QStringLiteral("/lexomat.cfg"), QStringLiteral("/x"), &error));
+        QVERIFY2(error.contains(missing) && error.contains(QStringLiteral("не существует")), qPrintable(error));
     }
 
     void appPaths()

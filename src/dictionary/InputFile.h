@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Progress.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include <sys/types.h>
+
+/// A regular file opened for reading. Links are followed; the type is checked
+/// on the open descriptor, so a FIFO, a device or a folder is refused without
+/// waiting for a writer and without reading endless data. The file is read
+/// with plain reads, never mapped: another program may rewrite or cut it
+/// meanwhile, which then gives other bytes but never a crash.
+class InputFile final
+{
+public:
+    /// The largest input the program reads unless told otherwise: several
+    /// times the biggest dictionary it is meant for.
+    static constexpr qint64 defaultLimit = qint64(256) << 20;
+
+    InputFile() = default;
+    ~InputFile();
+    Q_DISABLE_COPY_MOVE(InputFile)
+
+    /// Opens @p path. False, with a reason naming the file in @p error, when
+    /// it cannot be opened, is not a regular file or is larger than @p limit.
+    bool open(const QString &path, qint64 limit, QString *error);
+
+    /// The size when the file was opened.
+    qint64 size() const { return m_size; }
+
+    /// The permission bits (rwx for owner, group, others) of the open file.
+    mode_t permissions() const { return m_permissions; }
+
+    /// Reads up to @p max bytes into @p buffer: the number read, 0 at the end,
+    /// -1 with a reason in @p error on failure, also when the file has grown
+    /// past the limit since it was opened.
+    qint64 read(char *buffer, qint64 max, QString *error);
+
+    /// The rest of the file. Nothing, with a reason in @p error, on failure;
+    /// nothing and @p cancelled set when @p progress asked to stop.
+    std::optional<QByteArray> readAll(QString *error, const Progress &progress = {}, bool *cancelled = nullptr);
+
+    /// Opens @p path and reads it whole, as open() and readAll() do.
+    static std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *error,
+                                              const Progress &progress = {}, bool *cancelled = nullptr);
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+    mode_t m_permissions = 0;
+    qint64 m_limit = 0;
+    qint64 m_read = 0;
+    QString m_path;
+};

@@ -1,0 +1,203 @@
+#include "ReplacingFile.h"
+
+#include "SystemReason.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray local(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString userName(uid_t uid)
+{
+    char buffer[4096];
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+QString groupName(gid_t gid)
+{
+    char buffer[4096];
+    group entry{};
+    group *found = nullptr;
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
+
+} // namespace
+
+ReplacingFile::ReplacingFile(const QString &path)
+    : m_path(path)
+{
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    cancel();
+}
+
+bool ReplacingFile::open(int newPermissions, QString *error)
+{
+    m_newPermissions = newPermissions;
+    const QString asked = m_path;
+    if (::stat(local(asked).constData(), &m_target) == 0) {
+        if (!S_ISREG(m_target.st_mode)) {
+            if (error)
+                *error = SystemReason::notRegularFile(asked, m_target.st_mode);
+            return false;
+        }
+        m_targetExists = true;
+        m_path = QFileInfo(asked).canonicalFilePath();
+        // A file its owner made read-only is not replaced behind their back.
+        if (::faccessat(AT_FDCWD, local(m_path).constData(), W_OK, AT_EACCESS) != 0) {
+            if (error)
+                *error = SystemReason::text(errno, m_path);
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        if (error)
+            *error = SystemReason::text(errno, asked);
+        return false;
+    }
+    m_folder = QFileInfo(m_path).absolutePath();
+
+    // Private until commit() gives it its mode, unless it gets the usual one.
+    const mode_t createMode = m_targetExists || newPermissions >= 0 ? 0600 : 0666;
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString suffix(6, u'x');
+        for (QChar &c : suffix)
+            c = QChar(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        const QString temp = m_path + u'.' + suffix;
+        m_fd = ::open(local(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
+        if (m_fd >= 0) {
+            m_temp = temp;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    if (error)
+        *error = SystemReason::text(errno, errno == ENAMETOOLONG ? m_path : m_folder);
+    return false;
+}
+
+bool ReplacingFile::write(const char *data, qint64 size, QString *error)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, std::size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that takes nothing without an error is a full disk too.
+            if (error)
+                *error = SystemReason::text(n < 0 ? errno : ENOSPC, m_path);
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+QString ReplacingFile::keepOwnerAndMode()
+{
+    QString warning;
+    mode_t mode = m_target.st_mode & 07777;
+    struct stat now{};
+    if (::fstat(m_fd, &now) == 0 && (now.st_uid != m_target.st_uid || now.st_gid != m_target.st_gid)
+        && ::fchown(m_fd, m_target.st_uid, m_target.st_gid) != 0) {
+        const bool ownerKept = now.st_uid == m_target.st_uid;
+        // Without the right to give files away, a user may still give a
+        // file a group they belong to.
+        const bool groupKept = now.st_gid == m_target.st_gid || ::fchown(m_fd, uid_t(-1), m_target.st_gid) == 0;
+        if (!ownerKept && !groupKept)
+            warning = QStringLiteral("«%1» записан, но его владелец (%2) и группа (%3) не сохранены: у программы нет прав их менять")
+                          .arg(m_path, userName(m_target.st_uid), groupName(m_target.st_gid));
+        else if (!ownerKept)
+            warning = QStringLiteral("«%1» записан, но его владелец (%2) не сохранён: у программы нет прав его менять")
+                          .arg(m_path, userName(m_target.st_uid));
+        else if (!groupKept)
+            warning = QStringLiteral("«%1» записан, но его группа (%2) не сохранена: у программы нет прав её менять")
+                          .arg(m_path, groupName(m_target.st_gid));
+        // Set-user and set-group bits only with the owner and group they belong to.
+        if (!warning.isEmpty())
+            mode &= 0777;
+    }
+    if (::fchmod(m_fd, mode) != 0 && warning.isEmpty())
+        warning = QStringLiteral("«%1» записан, но его права доступа не сохранены (%2)")
+                      .arg(m_path, SystemReason::text(errno, m_temp));
+    return warning;
+}
+
+bool ReplacingFile::commit(QString *error, QString *warning)
+{
+    QString note;
+    if (m_targetExists)
+        note = keepOwnerAndMode();
+    else if (m_newPermissions >= 0)
+        ::fchmod(m_fd, mode_t(m_newPermissions)); // our own new file: this cannot be refused
+
+    if (::fsync(m_fd) != 0) {
+        if (error)
+            *error = SystemReason::text(errno, m_path);
+        cancel();
+        return false;
+    }
+    // The descriptor is gone even when close fails.
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0) {
+        if (error)
+            *error = SystemReason::text(errno, m_path);
+        cancel();
+        return false;
+    }
+    if (::rename(local(m_temp).constData(), local(m_path).constData()) != 0) {
+        if (error)
+            *error = SystemReason::text(errno, m_path);
+        cancel();
+        return false;
+    }
+    m_temp.clear();
+
+    // The rename is on disk only once the folder is.
+    const int dir = ::open(local(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL)) {
+        const QString reason = SystemReason::text(errno, m_folder);
+        note += (note.isEmpty() ? QString() : QStringLiteral("; "))
+            + QStringLiteral("«%1» записан, но запись в папке могла не попасть на диск: %2").arg(m_path, reason);
+    }
+    if (dir >= 0)
+        ::close(dir);
+    if (warning)
+        *warning = note;
+    return true;
+}
+
+void ReplacingFile::cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) {
+        ::unlink(local(m_temp).constData());
+        m_temp.clear();
+    }
+}

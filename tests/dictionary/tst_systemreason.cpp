@@ -1,0 +1,66 @@
+#include "DictionaryFile.h"
+#include "FileCopy.h"
+#include "SystemReason.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+// The system's reasons in the program's own Russian words, each naming the file.
+class TestSystemReason final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void phrases_data()
+    {
+        QTest::addColumn<int>("errnum");
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("missing") << ENOENT << "не существует";
+        QTest::newRow("no permission") << EACCES << "нет прав";
+        QTest::newRow("not permitted") << EPERM << "нет прав";
+        QTest::newRow("is a folder") << EISDIR << "папка, а не файл";
+        QTest::newRow("disk full") << ENOSPC << "не хватает места";
+        QTest::newRow("quota") << EDQUOT << "квота";
+        QTest::newRow("read-only file system") << EROFS << "только для чтения";
+        QTest::newRow("name too long") << ENAMETOOLONG << "слишком длинное имя";
+        QTest::newRow("file too large") << EFBIG << "допустимый размер";
+        QTest::newRow("other: its name") << EIO << "системная ошибка при работе с «/d/f.txt» (EIO)";
+        QTest::newRow("unknown number") << 9999 << "(код 9999)";
+    }
+    void phrases()
+    {
+        QFETCH(int, errnum);
+        QFETCH(QString, phrase);
+        const QString text = SystemReason::text(errnum, QStringLiteral("/d/f.txt"));
+        QVERIFY2(text.contains(phrase) && text.contains(QStringLiteral("«/d/f.txt»")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("No such")) && !text.contains(QLatin1String("denied")), qPrintable(text));
+    }
+
+    // The readers and writers say it so, in place of the system's English.
+    void usedByReadersAndWriters()
+    {
+        QTemporaryDir dir;
+        DictionaryFile::Error error;
+        const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+        QVERIFY(!DictionaryFile::read(missing, &error));
+        QCOMPARE(error.message, QStringLiteral("«%1» не существует").arg(missing));
+
+        const QString longName = dir.filePath(QString(300, u'д'));
+        QVERIFY(!DictionaryFile::read(longName, &error));
+        QCOMPARE(error.message, QStringLiteral("слишком длинное имя: «%1»").arg(longName));
+
+        QVERIFY(!DictionaryFile::read(dir.path(), &error));
+        QCOMPARE(error.message, QStringLiteral("«%1» — папка, а не файл").arg(dir.path()));
+
+        const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
+        const FileCopy::Result result = FileCopy::write(nowhere + QStringLiteral("/exc_rus.txt"), QByteArrayView("x"));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("«%1» не существует").arg(nowhere));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSystemReason)
+#include "tst_systemreason.moc"
