@@ -292,11 +292,28 @@ std::vector<std::uint32_t> EntryList::sortedOrder(const std::vector<Entry> &rows
     return order;
 }
 
+void EntryList::sortInPlace(std::vector<Entry> &rows, SortColumn column, SortDirection direction)
+{
+    const std::vector<std::uint32_t> order = sortedOrder(rows, column, direction);
+    std::vector<Entry> sorted(rows.size());
+    const std::size_t parts = Parallel::parts(rows.size(), 50000);
+    Parallel::run(parts, [&](std::size_t part) {
+        for (std::size_t i = rows.size() * part / parts; i < rows.size() * (part + 1) / parts; ++i)
+            sorted[i] = std::move(rows[order[i]]);
+    });
+    rows.swap(sorted);
+}
+
 void EntryList::sortRows(bool emitLayout)
 {
     if (m_inOrder)
         return;
     const std::size_t n = m_rows.size();
+    // Rows already in order (sorted on another thread) stay as they are.
+    if (std::is_sorted(m_rows.begin(), m_rows.end(), [this](const Entry &a, const Entry &b) { return before(a, b); })) {
+        m_inOrder = true;
+        return;
+    }
     std::vector<std::uint32_t> order = sortedOrder(m_rows, m_sortKey, m_sortOrder);
 
     // The selection model keeps its rows as persistent indexes and follows them.

@@ -83,6 +83,9 @@ public:
     /// whose texts compare equal keep their relative order.
     static std::vector<std::uint32_t> sortedOrder(const std::vector<Entry> &rows, SortColumn column,
                                                   SortDirection direction);
+    /// Puts @p rows in that order. Rows handed to Replace() in the list's order
+    /// are not sorted again, so a big list can be ordered on another thread.
+    static void sortInPlace(std::vector<Entry> &rows, SortColumn column, SortDirection direction);
 
 signals:
     /// The selection was changed on the selection model directly, not by an

@@ -67,7 +67,12 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     LoadS();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // A read still running must not outlive the window it reports to.
+    m_stopBackground = true;
+    m_background.waitForFinished();
+}
 
 void Form1::buildControls()
 {
@@ -369,6 +374,9 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     m_check->abandon();
     m_searchTimer.stop();
+    // A load in the background stops at its next look at the progress.
+    m_stopBackground = true;
+    m_background.waitForFinished();
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
     m_ended = true;

@@ -4,10 +4,13 @@
 #include "DictionaryWorkflow.h"
 #include "DuplicateCheckHost.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class DuplicateCheck;
@@ -86,11 +89,20 @@ private:
     void Command1Click();
     void Command2Click();
     void load(bool askAboutEdits);
+    void loadRead(DictionaryWorkflow::ReadOutcome read);
+    void loadDone(DictionaryWorkflow::LoadOutcome outcome);
     void showRows(std::vector<Entry> rows);
     void Command6Click();
     void saveAfterRestart();
-    /// Disables the window for a save, or enables it again with the focus back.
-    void setSaving(bool saving);
+    /// Disables the window for a load or a save, or enables it again with the
+    /// focus back where it was.
+    void setBusy(bool busy);
+    /// Runs @p job on another thread, telling its progress in the status line
+    /// after @p what once it takes longer than half a second, then @p done
+    /// with its result here, unless the window has been closed meanwhile.
+    template<typename Result>
+    void inBackground(const QString &what, std::function<Result(const Progress &)> job,
+                      std::function<void(Result)> done);
     bool discardEditsConfirmed();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
 
@@ -139,7 +151,10 @@ private:
     /// The search runs once this long after the last change of the search box.
     QTimer m_searchTimer;
     int m_saveDelay = 500;
-    QPointer<QWidget> m_focusBeforeSave;
+    QPointer<QWidget> m_focusBeforeBusy;
+    /// The job running in the background, if any, and its stop.
+    QFuture<void> m_background;
+    std::atomic<bool> m_stopBackground{false};
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
 

@@ -8,6 +8,9 @@
 #include "TextHelpers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QToolButton>
@@ -23,10 +26,22 @@ const QString kOne = QStringLiteral("запись");
 const QString kFew = QStringLiteral("записи");
 const QString kMany = QStringLiteral("записей");
 
+/// A clause as a sentence of its own: capital first, full stop last.
+QString sentence(QString clause)
+{
+    if (!clause.isEmpty())
+        clause[0] = clause[0].toUpper();
+    if (!clause.endsWith(u'.'))
+        clause += u'.';
+    return clause;
+}
+
 /// The file and the system's reason, for a line of their own under a message.
 QString problemLine(const FileProblem &problem)
 {
-    return QStringLiteral("«%1»: %2").arg(problem.file, problem.reason);
+    // The reasons of the file code name their file already.
+    return sentence(problem.reason.contains(problem.file) ? problem.reason
+                                                          : QStringLiteral("«%1»: %2").arg(problem.file, problem.reason));
 }
 
 } // namespace
@@ -70,13 +85,79 @@ void Form1::load(bool askAboutEdits)
     if (askAboutEdits && !discardEditsConfirmed())
         return;
 
-    DictionaryWorkflow::LoadOutcome outcome = m_workflow.load();
-    using Result = DictionaryWorkflow::LoadOutcome::Result;
-    if (outcome.result == Result::NoDictionary) { // gone since the test above
+    // Read off the window's thread: a big file must not freeze the window,
+    // which stays closable and tells how far the read has come.
+    setBusy(true);
+    const QString path = m_workflow.DicPath();
+    inBackground<DictionaryWorkflow::ReadOutcome>(
+        QStringLiteral("Чтение словаря"),
+        [path](const Progress &progress) { return DictionaryWorkflow::readDictionary(path, progress); },
+        [this](DictionaryWorkflow::ReadOutcome read) { loadRead(std::move(read)); });
+}
+
+void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
+{
+    using Result = DictionaryWorkflow::ReadOutcome::Result;
+    using Content = DictionaryFile::Content;
+    if (read.result == Result::NoDictionary) { // gone since the click
+        setBusy(false);
         showMessage(QStringLiteral("Укажите путь к словарю Vocalith!"));
         return;
     }
-    if (outcome.result == Result::CopyFailed) {
+    if (read.result != Result::Read) {
+        setBusy(false);
+        if (read.result == Result::ReadFailed)
+            showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(*read.problem), kReadError,
+                        Dialogs::Icon::Exclamation);
+        else
+            SetStatus(QStringLiteral("Загрузка словаря прервана."));
+        return;
+    }
+
+    // A file that does not look like a dictionary is loaded only when the
+    // user says so; one a text editor wrote in UTF-8 is offered as UTF-8.
+    DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251;
+    if (read.content == Content::Binary || read.content == Content::NoEntries) {
+        const QString why = read.content == Content::Binary
+            ? QStringLiteral("Файл «%1» содержит нулевые байты: похоже, это не текстовый файл и не словарь.")
+            : QStringLiteral("В файле «%1» много строк, но ни одной записи словаря (слово, двоеточие, произношение).");
+        if (!m_dialogs.question(this, why.arg(read.path) + QStringLiteral("\nЗагрузить его всё равно?"), Program::name())) {
+            setBusy(false);
+            SetStatus(QStringLiteral("Словарь не загружен."));
+            return;
+        }
+    } else if (read.content == Content::Utf8) {
+        if (m_dialogs.question(this,
+                               QStringLiteral("Файл «%1» записан в кодировке UTF-8, а не Windows-1251.\n"
+                                              "Прочитать его как UTF-8? Сохранён словарь будет в Windows-1251.")
+                                   .arg(read.path),
+                               Program::name()))
+            encoding = DictionaryFile::Encoding::Utf8;
+    }
+
+    auto shared = std::make_shared<DictionaryWorkflow::ReadOutcome>(std::move(read));
+    const SortColumn column = m_list->SortKey();
+    const SortDirection direction = m_list->SortOrder();
+    inBackground<DictionaryWorkflow::LoadOutcome>(
+        QStringLiteral("Загрузка словаря"),
+        [this, shared, encoding, column, direction](const Progress &progress) {
+            DictionaryWorkflow::LoadOutcome outcome = m_workflow.loadRead(*shared, encoding, progress);
+            // Ordered here, the list need not sort them on the window's thread.
+            EntryList::sortInPlace(outcome.rows, column, direction);
+            return outcome;
+        },
+        [this](DictionaryWorkflow::LoadOutcome outcome) { loadDone(std::move(outcome)); });
+}
+
+void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
+{
+    using Result = DictionaryWorkflow::LoadOutcome::Result;
+    setBusy(false);
+    if (outcome.result == Result::Cancelled) {
+        SetStatus(QStringLiteral("Загрузка словаря прервана."));
+        return;
+    }
+    if (outcome.result != Result::Loaded) {
         showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(*outcome.problem), kReadError,
                     Dialogs::Icon::Exclamation);
         return;
@@ -86,11 +167,9 @@ void Form1::load(bool askAboutEdits)
     if (outcome.backupFailed)
         showMessage(QStringLiteral("Не удалось создать резервную копию словаря.\n") + problemLine(*outcome.backupFailed),
                     kWriteError, Dialogs::Icon::Exclamation);
-    if (outcome.result == Result::ReadFailed) {
-        showMessage(QStringLiteral("Не удалось прочитать словарь.\n") + problemLine(*outcome.problem), kReadError,
-                    Dialogs::Icon::Exclamation);
-        return;
-    }
+    if (!outcome.warning.isEmpty())
+        showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
+    m_workflow.remember(outcome);
     showRows(std::move(outcome.rows));
 }
 
@@ -115,19 +194,53 @@ void Form1::showRows(std::vector<Entry> rows)
     Command6->setEnabled(true);
 }
 
-void Form1::setSaving(bool saving)
+void Form1::setBusy(bool busy)
 {
     // A disabled window has no focus; it comes back where it was.
-    if (saving)
-        m_focusBeforeSave = QApplication::focusWidget();
-    setEnabled(!saving);
-    if (!saving && m_focusBeforeSave && m_focusBeforeSave->isEnabled())
-        m_focusBeforeSave->setFocus(Qt::OtherFocusReason);
+    if (busy)
+        m_focusBeforeBusy = QApplication::focusWidget();
+    setEnabled(!busy);
+    if (!busy && m_focusBeforeBusy && m_focusBeforeBusy->isEnabled())
+        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+}
+
+template<typename Result>
+void Form1::inBackground(const QString &what, std::function<Result(const Progress &)> job,
+                         std::function<void(Result)> done)
+{
+    m_stopBackground = false;
+    QElapsedTimer clock;
+    clock.start();
+    auto shown = std::make_shared<std::atomic<int>>(-1);
+    // Called on the worker's thread: the status line is set on the window's.
+    const Progress progress = [this, what, clock, shown](qint64 part, qint64 total) {
+        if (m_stopBackground)
+            return false;
+        const int percent = total > 0 ? int(std::min<qint64>(part * 100 / total, 100)) : 0;
+        if (clock.elapsed() >= 500 && shown->exchange(percent) != percent)
+            QMetaObject::invokeMethod(this, [this, what, percent] { SetStatus(QStringLiteral("%1: %2 %").arg(what).arg(percent)); },
+                                      Qt::QueuedConnection);
+        return true;
+    };
+    QFuture<Result> future = QtConcurrent::run([job, progress] { return job(progress); });
+    m_background = QFuture<void>(future);
+    auto *watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, done] {
+        watcher->deleteLater();
+        if (!m_ended)
+            done(watcher->result());
+    });
+    watcher->setFuture(future);
+    // A step that tells no progress (the parse) still says that it works.
+    QTimer::singleShot(500, watcher, [this, what, shown] {
+        if (shown->load() < 0)
+            SetStatus(what + QStringLiteral("…"));
+    });
 }
 
 void Form1::Command6Click()
 {
-    setSaving(true);
+    setBusy(true);
     m_searchTimer.stop();
     const auto problem = m_workflow.writeWorkingCopy(m_list->rows(), [this](qsizetype n) {
         SetStatus(QStringLiteral("Записано ") + countOf(n, kOne, kFew, kMany));
@@ -136,7 +249,7 @@ void Form1::Command6Click()
         showMessage(QStringLiteral("Не удалось записать рабочую копию словаря. Словарь не сохранён.\n")
                         + problemLine(*problem),
                     kWriteError, Dialogs::Icon::Exclamation);
-        setSaving(false);
+        setBusy(false);
         return;
     }
     // The engine was restarted: give it a moment before the dialog, with the
@@ -154,7 +267,7 @@ void Form1::saveAfterRestart()
     if (m_ended)
         return;
     if (!chosen) {
-        setSaving(false);
+        setBusy(false);
         return;
     }
     m_dialogFileName = *chosen;
@@ -174,7 +287,7 @@ void Form1::saveAfterRestart()
                                  "Заменить его сохраняемым словарём? Прежний файл будет сохранён как «%2».")
                       .arg(*chosen, backup);
         if (!m_dialogs.question(this, question, Program::name())) {
-            setSaving(false);
+            setBusy(false);
             SetStatus(QStringLiteral("Словарь не сохранён; копия осталась в рабочем каталоге программы."));
             return;
         }
@@ -182,7 +295,7 @@ void Form1::saveAfterRestart()
 
     const DictionaryWorkflow::CopyOutcome outcome =
         m_workflow.copyTo(*chosen, replacing != DictionaryWorkflow::Replacing::Fine);
-    setSaving(false);
+    setBusy(false);
     using Result = DictionaryWorkflow::CopyOutcome::Result;
     if (outcome.result == Result::Refused) {
         showMessage(QStringLiteral("«%1» — служебный файл программы, словарь в него не сохраняется.\n"

@@ -17,6 +17,7 @@ namespace {
 /// anyone), empty when it cannot be read.
 QByteArray contentHash(const QString &path)
 {
+    // The same digest as readDictionary() takes of the bytes it read.
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Md5);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
@@ -88,40 +89,88 @@ std::optional<std::vector<Entry>> DictionaryWorkflow::read(const QString &path, 
     return rows;
 }
 
-DictionaryWorkflow::LoadOutcome DictionaryWorkflow::load()
+DictionaryWorkflow::ReadOutcome DictionaryWorkflow::readDictionary(const QString &dicPath, const Progress &progress)
+{
+    ReadOutcome outcome;
+    outcome.path = dicPath;
+    if (dicPath.isEmpty() || !QFileInfo(dicPath).isFile())
+        return outcome;
+    const QFileInfo before(dicPath);
+    DictionaryFile::Error error;
+    auto bytes = DictionaryFile::readBytes(dicPath, &error, progress);
+    if (!bytes) {
+        outcome.result = error.cancelled ? ReadOutcome::Result::Cancelled : ReadOutcome::Result::ReadFailed;
+        outcome.problem = FileProblem{dicPath, error.message};
+        return outcome;
+    }
+    outcome.result = ReadOutcome::Result::Read;
+    outcome.bytes = std::move(*bytes);
+    outcome.content = DictionaryFile::classify(outcome.bytes);
+    outcome.fingerprint = {before.absoluteFilePath(), before.size(), before.lastModified(),
+                           QCryptographicHash::hash(outcome.bytes, QCryptographicHash::Md5)};
+    return outcome;
+}
+
+DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &read, DictionaryFile::Encoding encoding,
+                                                             const Progress &progress) const
 {
     LoadOutcome outcome;
-    if (m_dicPath.isEmpty() || !QFileInfo(m_dicPath).isFile())
+    switch (read.result) {
+    case ReadOutcome::Result::NoDictionary:
         return outcome;
+    case ReadOutcome::Result::ReadFailed:
+        outcome.result = LoadOutcome::Result::CopyFailed;
+        outcome.problem = read.problem;
+        return outcome;
+    case ReadOutcome::Result::Cancelled:
+        outcome.result = LoadOutcome::Result::Cancelled;
+        return outcome;
+    case ReadOutcome::Result::Read:
+        break;
+    }
 
-    const QFileInfo before(m_dicPath);
-    QString reason;
+    // The program's copies are the bytes read, so the working copy holds
+    // exactly what the list shows, whatever happens to the dictionary now.
     for (const QString &copy : {workingCopy(), backup()}) {
-        if (!FileCopy::replace(m_dicPath, copy, &reason)) {
+        if (progress && !progress(0, read.bytes.size())) {
+            outcome.result = LoadOutcome::Result::Cancelled;
+            return outcome;
+        }
+        const FileCopy::Result written = FileCopy::write(copy, read.bytes);
+        if (!written.ok) {
             outcome.result = LoadOutcome::Result::CopyFailed;
-            outcome.problem = FileProblem{copy, reason};
+            outcome.problem = FileProblem{copy, written.error};
             return outcome;
         }
     }
 
-    const QString beside = besideBackup(m_dicPath);
+    const QString beside = besideBackup(read.path);
     if (!QFileInfo::exists(beside)) {
-        if (FileCopy::replace(m_dicPath, beside, &reason))
+        // Copied from the dictionary itself, so that it takes its mode.
+        const FileCopy::Result copied = FileCopy::replace(read.path, beside);
+        if (copied.ok)
             outcome.backupCreated = beside;
         else
-            outcome.backupFailed = FileProblem{beside, reason};
+            outcome.backupFailed = FileProblem{beside, copied.error};
+        outcome.warning = copied.warning;
     }
 
-    FileProblem problem;
-    auto rows = read(workingCopy(), &problem);
-    if (!rows) {
-        outcome.result = LoadOutcome::Result::ReadFailed;
-        outcome.problem = problem;
-        return outcome;
-    }
     outcome.result = LoadOutcome::Result::Loaded;
-    outcome.rows = std::move(*rows);
-    m_loaded = Loaded{before.absoluteFilePath(), before.size(), before.lastModified(), contentHash(workingCopy())};
+    outcome.rows = DictionaryFile::parse(read.bytes, encoding);
+    outcome.fingerprint = read.fingerprint;
+    return outcome;
+}
+
+void DictionaryWorkflow::remember(const LoadOutcome &outcome)
+{
+    if (outcome.result == LoadOutcome::Result::Loaded)
+        m_loaded = outcome.fingerprint;
+}
+
+DictionaryWorkflow::LoadOutcome DictionaryWorkflow::load()
+{
+    LoadOutcome outcome = loadRead(readDictionary(m_dicPath));
+    remember(outcome);
     return outcome;
 }
 

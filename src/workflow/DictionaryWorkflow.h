@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DictionaryFile.h"
 #include "Entry.h"
+#include "Progress.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -56,15 +58,49 @@ public:
     /// that the settings file could not be written.
     std::optional<FileProblem> choose(const QString &path);
 
+    /// A file as a load found it, to tell a later change by.
+    struct Fingerprint
+    {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        QByteArray hash;
+    };
+
+    /// The first half of a load: the dictionary's bytes and what they look like.
+    struct ReadOutcome
+    {
+        enum class Result {
+            /// No dictionary chosen, or none at the chosen path: nothing changed.
+            NoDictionary,
+            /// The dictionary could not be read (problem).
+            ReadFailed,
+            /// The progress callback stopped the read.
+            Cancelled,
+            Read,
+        };
+        Result result = Result::NoDictionary;
+        std::optional<FileProblem> problem;
+        QString path;
+        QByteArray bytes;
+        /// Whether the bytes look like a dictionary (a question before going on when not).
+        DictionaryFile::Content content = DictionaryFile::Content::Dictionary;
+        Fingerprint fingerprint;
+    };
+    /// Reads the dictionary at @p dicPath, telling @p progress. Touches no
+    /// state: may run on another thread.
+    static ReadOutcome readDictionary(const QString &dicPath, const Progress &progress = {});
+
     struct LoadOutcome
     {
         enum class Result {
             /// No dictionary chosen, or none at the chosen path: nothing changed.
             NoDictionary,
-            /// Copying into the program folder failed (problem): nothing read.
+            /// The dictionary could not be read, or the program's copies of it
+            /// not written (problem): nothing loaded.
             CopyFailed,
-            /// The working copy could not be read (problem).
-            ReadFailed,
+            /// The progress callback stopped the load: nothing loaded.
+            Cancelled,
             Loaded,
         };
         Result result = Result::NoDictionary;
@@ -73,12 +109,22 @@ public:
         QString backupCreated;
         /// Why the one-time backup could not be made.
         std::optional<FileProblem> backupFailed;
+        /// What could not be kept of a file replaced (its owner), or empty.
+        QString warning;
         /// The rows read, in file order.
         std::vector<Entry> rows;
+        Fingerprint fingerprint;
     };
-    /// Copies the dictionary over the working copy and the program folder's
-    /// backup, makes the one-time backup beside it when missing, and reads
-    /// the working copy.
+    /// The second half of a load: writes the bytes of @p read over the
+    /// working copy and the program folder's backup, makes the one-time backup
+    /// beside the dictionary when missing, and reads the rows in @p encoding.
+    /// Changes no state of the workflow: may run on another thread; remember()
+    /// then takes the outcome.
+    LoadOutcome loadRead(const ReadOutcome &read, DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251,
+                         const Progress &progress = {}) const;
+    /// Takes a finished load as what later saves compare the dictionary with.
+    void remember(const LoadOutcome &outcome);
+    /// Both halves at once, in Windows-1251, remembered.
     LoadOutcome load();
 
     /// The rows of the dictionary file @p path, in file order; nothing, with
@@ -137,12 +183,5 @@ private:
     QByteArray m_written;
 
     /// The dictionary as the last load found it, to tell a later change.
-    struct Loaded
-    {
-        QString path;
-        qint64 size = -1;
-        QDateTime modified;
-        QByteArray hash;
-    };
-    std::optional<Loaded> m_loaded;
+    std::optional<Fingerprint> m_loaded;
 };

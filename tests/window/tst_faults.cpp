@@ -88,6 +88,7 @@ private slots:
         m_dialogs.files.append(m_dic);
         button(*m_form, "Command1")->click();
         button(*m_form, "Command2")->click(); // loaded: working copy, backups, settings in place
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         QCOMPARE(m_form->entryList().Count(), 3000);
         m_dialogs.shown.clear();
     }
@@ -157,6 +158,7 @@ private slots:
         m_dialogs.answers.append(true);
         if (command == QLatin1String("load")) {
             button(*m_form, "Command2")->click();
+            QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         } else if (command == QLatin1String("save")) {
             m_dialogs.files.append(m_dic);
             button(*m_form, "Command6")->click();

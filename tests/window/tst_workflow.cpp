@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <QLabel>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -73,10 +76,12 @@ private slots:
     void loadWithoutPath()
     {
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         QCOMPARE(m_dialogs.messages(), QStringList{"Укажите путь к словарю Vocalith!"});
         QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Lexomat"));
         choose(m_dataDir + QStringLiteral("/missing.txt"));
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         QCOMPARE(m_dialogs.messages().size(), 2);
         QVERIFY(!button(*m_form, "Command6")->isEnabled());
         QVERIFY(!QFile::exists(m_appDir + QStringLiteral("/exc_rus.txt")));
@@ -105,6 +110,7 @@ private slots:
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         const QString beside = m_dataDir + QStringLiteral("/exc_rus.bak");
         QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Создана резервная копия словаря.\n") + beside});
         QCOMPARE(readAll(beside), kTwoWords);
@@ -117,6 +123,7 @@ private slots:
         const QByteArray changed = kTwoWords + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
         QVERIFY(writeAll(m_dic, changed));
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         QCOMPARE(m_dialogs.messages().size(), 1); // no second backup message
         QCOMPARE(readAll(beside), kTwoWords);
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.txt")), changed);
@@ -129,6 +136,7 @@ private slots:
         choose(m_dic);
         QVERIFY(writeAll(m_dic, DictGen::generate({10, 3, 0, 0})));
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         m_form->entryList().SetSortKey(SortColumn::Pron);
         m_dialogs.files.append(m_dic);
         QStringList statuses;
@@ -162,6 +170,7 @@ private slots:
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         m_form->entryList().Remove(1);
         // Saved from the keyboard, in the pronunciation box.
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -182,6 +191,7 @@ private slots:
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         textBox(*m_form, "Text2")->setText(QStringLiteral("лес"));
         textBox(*m_form, "Text3")->setText(QStringLiteral("ле<с"));
         button(*m_form, "Command7")->click();
@@ -203,6 +213,7 @@ private slots:
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         m_form->entryList().Remove(1);
         const QString working = m_appDir + QStringLiteral("/exc_rus.txt");
         m_dialogs.files.append(working);
@@ -230,6 +241,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_dataDir + QStringLiteral("/folder.txt")));
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         m_dialogs.files.append(m_dataDir + u'/' + target);
         button(*m_form, "Command6")->click();
         QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
@@ -239,7 +251,8 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.mid(0, 2).join(u'\n'),
                  QStringLiteral("Не удалось сохранить словарь.\nКопия сохранена в рабочем каталоге программы."));
-        QVERIFY2(lines[2].startsWith(QStringLiteral("«%1»: ").arg(m_dataDir + u'/' + target)) && lines[2].size() > target.size() + 8,
+        QVERIFY2(lines[2].contains(QStringLiteral("«%1»").arg(m_dataDir + u'/' + target)) && lines[2].endsWith(u'.')
+                     && lines[2].size() > target.size() + 12,
                  qPrintable(lines[2]));
         QCOMPARE(box.title, QStringLiteral("Ошибка записи файла."));
         QCOMPARE(box.icon, Dialogs::Icon::None);
@@ -255,6 +268,7 @@ private slots:
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         const QByteArray appended = kTwoWords + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
         QVERIFY(writeAll(m_dic, appended));
 
@@ -276,10 +290,108 @@ private slots:
         QCOMPARE(m_form->entryList().Count(), 2);
     }
 
+    // Files that do not look like a dictionary are loaded only when the user
+    // says so; a UTF-8 dictionary is offered to be read as UTF-8.
+    void notADictionary_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("asked"); // a part of the question
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("words"); // of the list afterwards
+        QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        QByteArray lines;
+        for (int i = 0; i < 30; ++i)
+            lines += "text without a colon " + QByteArray::number(i) + "\r\n";
+        const QByteArray utf8 = QStringLiteral("// a text editor's file\r\nкот :\t<ко<т>\r\n").toUtf8();
+        QTest::newRow("binary, kept out") << png << "нулевые байты" << false << QStringList{};
+        QTest::newRow("no entries, kept out") << lines << "ни одной записи" << false << QStringList{};
+        QTest::newRow("no entries, loaded") << lines << "ни одной записи" << true << QStringList{};
+        QTest::newRow("UTF-8, read as UTF-8") << utf8 << "UTF-8" << true << QStringList{"кот"};
+        // Its bytes as Windows-1251 letters: what the user declined.
+        QTest::newRow("UTF-8, read as Windows-1251") << utf8 << "UTF-8" << false << QStringList{"РєРѕС‚"};
+    }
+    void notADictionary()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, asked);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, words);
+        const QString file = m_dataDir + QStringLiteral("/file.txt");
+        QVERIFY(writeAll(file, bytes));
+        choose(file);
+        m_dialogs.answers.append(answer);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled());
+        const auto question = std::find_if(m_dialogs.shown.begin(), m_dialogs.shown.end(),
+                                           [](const ScriptedDialogs::Shown &s) { return s.kind == QLatin1String("question"); });
+        QVERIFY(question != m_dialogs.shown.end());
+        QVERIFY2(question->text.contains(asked) && question->text.contains(file), qPrintable(question->text));
+        QStringList loaded;
+        for (int pos = 1; pos <= m_form->entryList().Count(); ++pos)
+            loaded << m_form->entryList().Word(pos);
+        QCOMPARE(loaded, words);
+        const bool kept = !answer && !asked.contains(QLatin1String("UTF"));
+        // Kept out means nothing was copied or backed up either.
+        QCOMPARE(QFile::exists(m_appDir + QStringLiteral("/exc_rus.txt")), !kept);
+        QCOMPARE(QFile::exists(m_dataDir + QStringLiteral("/file.bak")), !kept);
+        QCOMPARE(button(*m_form, "Command6")->isEnabled(), !kept);
+    }
+
+    // A big dictionary is read while the window goes on handling events, and
+    // closing the window then ends the program without waiting for the read.
+    void bigLoadLeavesTheWindowLive()
+    {
+        const QString big = m_dataDir + QStringLiteral("/big.txt");
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray block;
+            for (int i = 0; i < 20000; ++i)
+                block += "\xF1\xEB\xEE\xE2\xEE" + QByteArray::number(i) + " :\t<\xF1\xEB\xEE<\xE2\xEE>\r\n";
+            for (int i = 0; i < 25; ++i)
+                QVERIFY(f.write(block) == block.size());
+        }
+        choose(big);
+        int ticks = 0;
+        QStringList statuses;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            ++ticks;
+            if (statuses.isEmpty() || statuses.last() != m_form->statusText())
+                statuses << m_form->statusText();
+        });
+        ticker.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        button(*m_form, "Command2")->click();
+        QVERIFY(!m_form->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->isEnabled(), 60000);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(ticks > 0 || took < 20, qPrintable(QStringLiteral("no event handled in %1 ms of loading").arg(took)));
+        QCOMPARE(m_form->entryList().Count(), 500000);
+        // Past half a second the status line says what goes on.
+        if (took > 700)
+            QVERIFY2(std::any_of(statuses.begin(), statuses.end(),
+                                 [](const QString &s) { return s.startsWith(QStringLiteral("Загрузка словаря")) || s.startsWith(QStringLiteral("Чтение словаря")); }),
+                     qPrintable(statuses.join(u'|')));
+        qInfo("500,000 rows loaded in %lld ms, the window handled %d timer events meanwhile", took, ticks);
+
+        // Again, and closed while it reads: the program ends, nothing is shown.
+        QSignalSpy ended(m_form.get(), &Form1::programEnded);
+        const qsizetype shown = m_dialogs.shown.size();
+        button(*m_form, "Command2")->click();
+        QVERIFY(!m_form->isEnabled());
+        QVERIFY(m_form->close());
+        QCOMPARE(ended.count(), 1);
+        QTest::qWait(100);
+        QCOMPARE(m_dialogs.shown.size(), shown);
+    }
+
     void workingCopyUnwritable()
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         const QString working = m_appDir + QStringLiteral("/exc_rus.txt");
         QVERIFY(QFile::remove(working));
         QVERIFY(QDir().mkpath(working)); // a folder where the working copy belongs
@@ -295,6 +407,7 @@ private slots:
 
         m_dialogs.answers.append(true); // discard the removal
         button(*m_form, "Command2")->click(); // load: the working copy cannot be replaced
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         QVERIFY(m_dialogs.messages().last().contains(working));
         QCOMPARE(m_form->entryList().Count(), 1); // the list as it was
         QVERIFY(m_form->isEnabled());
@@ -304,9 +417,11 @@ private slots:
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         m_form->entryList().Remove(1);
         m_dialogs.answers.append(false);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Несохранённые изменения будут потеряны. Продолжить?"));
         QCOMPARE(m_form->entryList().Count(), 1);
         QSignalSpy ended(m_form.get(), &Form1::programEnded);
@@ -322,6 +437,7 @@ private slots:
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         const qsizetype shown = m_dialogs.shown.size();
         QVERIFY(m_form->close());
         QCOMPARE(m_dialogs.shown.size(), shown);
