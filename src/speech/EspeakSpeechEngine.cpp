@@ -31,11 +31,10 @@ struct Synthesis
     bool stopped = false;
 };
 
-Synthesis *s_synthesis = nullptr;
-
-int synthCallback(short *wav, int count, espeak_EVENT *)
+// The utterance comes as the user data of espeak_Synth, which every event carries.
+int synthCallback(short *wav, int count, espeak_EVENT *events)
 {
-    Synthesis *s = s_synthesis;
+    auto *s = events ? static_cast<Synthesis *>(events->user_data) : nullptr;
     if (!s)
         return 1;
     if (s->generation != s->current->load()) {
@@ -79,8 +78,6 @@ EspeakSpeechEngine::EspeakSpeechEngine(const QString &exceptionsPath, std::uniqu
     , m_audio(audio ? std::move(audio) : std::make_unique<QtAudioOutput>())
 {
     qRegisterMetaType<UtteranceReport>();
-    if (exceptionsPath.isEmpty() && !QFileInfo(AppPaths::engineDataDir()).isDir())
-        writeSampleDictionary(m_exceptionsPath);
     // Starts the library initialising while the window comes up.
     EspeakThread::instance();
 }
@@ -97,11 +94,13 @@ QString EspeakSpeechEngine::defaultExceptionsPath()
     return AppPaths::join(AppPaths::engineDataDir(), Program::dictionaryFileName());
 }
 
-bool EspeakSpeechEngine::writeSampleDictionary(const QString &path)
+bool EspeakSpeechEngine::seedDataFolder()
 {
+    if (QFileInfo(AppPaths::engineDataDir()).isDir())
+        return false;
     // The sample in src/resources, compiled into this library.
-    return QDir().mkpath(QFileInfo(path).absolutePath())
-        && FileCopy::replace(QStringLiteral(":/speech/exc_rus.txt"), path, nullptr);
+    return QDir().mkpath(AppPaths::engineDataDir())
+        && FileCopy::replace(QStringLiteral(":/speech/exc_rus.txt"), defaultExceptionsPath(), nullptr);
 }
 
 QString EspeakSpeechEngine::noSoundMessage()
@@ -193,12 +192,10 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
         espeak_SetPhonemeTrace(espeakPHONEMES_SHOW | (int(StressRebuilder::separator) << 8), trace);
 
     Synthesis synthesis{generation, &m_generation, &m_outputMutex, m_audio.get()};
-    s_synthesis = &synthesis;
     espeak_SetSynthCallback(synthCallback);
     const QByteArray input = built.input.toUtf8();
     espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
-                 espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, nullptr);
-    s_synthesis = nullptr;
+                 espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, &synthesis);
     m_audio->finish();
 
     if (trace) {

@@ -28,9 +28,8 @@ class EspeakSpeechEngine final : public QObject, public SpeechEngine
 
 public:
     /// @p exceptionsPath is the exceptions dictionary; empty means
-    /// defaultExceptionsPath(), and then a missing data folder is created
-    /// with a small sample dictionary. @p audio receives the PCM; null means
-    /// a QtAudioOutput created on the calling thread.
+    /// defaultExceptionsPath(). @p audio receives the PCM; null means a
+    /// QtAudioOutput created on the calling thread.
     explicit EspeakSpeechEngine(const QString &exceptionsPath = {}, std::unique_ptr<AudioOutput> audio = {},
                                 QObject *parent = nullptr);
     /// Stops speech and waits until the eSpeak thread has let go of this engine.
@@ -45,8 +44,11 @@ public:
     QString exceptionsPath() const { return m_exceptionsPath; }
     /// AppPaths::engineDataDir() + "/exc_rus.txt".
     static QString defaultExceptionsPath();
-    /// Writes the sample dictionary to @p path, creating its folder. False on failure.
-    static bool writeSampleDictionary(const QString &path);
+    /// Creates a missing engine data folder (AppPaths::engineDataDir()) with
+    /// the sample dictionary in it, as the engine's installer would; called
+    /// once at start-up. An existing folder is left as it is. True when it
+    /// wrote the sample.
+    static bool seedDataFolder();
 
     /// With @p on, each report carries the phonemes eSpeak NG spoke.
     void setPhonemeTrace(bool on) { m_trace = on; }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -340,25 +341,28 @@ void TestEspeakSpeechEngine::missingDataFolderGetsSample()
     const QString dataDir = AppPaths::engineDataDir();
     QVERIFY(dataDir.contains(QLatin1String("qttest")));
     QDir(dataDir).removeRecursively();
+    const QString path = EspeakSpeechEngine::defaultExceptionsPath();
+    QCOMPARE(path, dataDir + QStringLiteral("/exc_rus.txt"));
 
+    // Making an engine writes nothing; seeding does, once.
     {
         EspeakSpeechEngine engine;
-        QCOMPARE(engine.exceptionsPath(), dataDir + QStringLiteral("/exc_rus.txt"));
-        const auto entries = DictionaryFile::read(engine.exceptionsPath(), nullptr);
-        QVERIFY(entries);
-        QVERIFY(!entries->empty());
-        QFile written(engine.exceptionsPath());
-        QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
-        QVERIFY(written.open(QIODevice::ReadOnly) && sample.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), sample.readAll());
+        QCOMPARE(engine.exceptionsPath(), path);
     }
+    QVERIFY(!QFileInfo::exists(dataDir));
+    QVERIFY(EspeakSpeechEngine::seedDataFolder());
+    const auto entries = DictionaryFile::read(path, nullptr);
+    QVERIFY(entries);
+    QVERIFY(!entries->empty());
+    QFile written(path);
+    QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly) && sample.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), sample.readAll());
 
-    // An existing folder is left as it is.
-    QVERIFY(QFile::remove(dataDir + QStringLiteral("/exc_rus.txt")));
-    {
-        EspeakSpeechEngine engine;
-    }
-    QVERIFY(!QFile::exists(dataDir + QStringLiteral("/exc_rus.txt")));
+    // An existing folder is left as it is, even without a dictionary in it.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!EspeakSpeechEngine::seedDataFolder());
+    QVERIFY(!QFile::exists(path));
     QDir(dataDir).removeRecursively();
 }
 
