@@ -53,9 +53,9 @@ int synthCallback(short *wav, int count, espeak_EVENT *events)
     return 0;
 }
 
-QString phonemesOf(const QString &word)
+QString phonemesOf(const QString &words)
 {
-    const QByteArray utf8 = word.toUtf8();
+    const QByteArray utf8 = words.toUtf8();
     const void *text = utf8.constData();
     QString out;
     while (text) {
