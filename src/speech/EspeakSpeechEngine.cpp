@@ -78,6 +78,10 @@ EspeakSpeechEngine::EspeakSpeechEngine(const QString &exceptionsPath, std::uniqu
     , m_audio(audio ? std::move(audio) : std::make_unique<QtAudioOutput>())
 {
     qRegisterMetaType<UtteranceReport>();
+    m_audio->setLostHandler([this] {
+        m_soundTold = true;
+        emit statusMessage(noSoundMessage());
+    });
     // Starts the library initialising while the window comes up.
     EspeakThread::instance();
 }
@@ -136,12 +140,10 @@ void EspeakSpeechEngine::ReleaseEngine()
     m_exceptionsStale = true;
 }
 
-void EspeakSpeechEngine::tellOnce(const QString &text)
+void EspeakSpeechEngine::tellNoSound()
 {
-    if (m_told)
-        return;
-    m_told = true;
-    emit statusMessage(text);
+    if (!m_soundTold.exchange(true))
+        emit statusMessage(noSoundMessage());
 }
 
 void EspeakSpeechEngine::reloadExceptionsIfStale()
@@ -171,7 +173,10 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
         voice = m_voice;
     }
     if (rate <= 0 || !library.selectVoice(voice.c_str())) {
-        tellOnce(QStringLiteral("Речевой движок eSpeak NG не запустился: речь недоступна."));
+        if (!m_engineTold) {
+            m_engineTold = true;
+            emit statusMessage(QStringLiteral("Речевой движок eSpeak NG не запустился: речь недоступна."));
+        }
         emit utteranceFinished(report);
         return;
     }
@@ -183,7 +188,7 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     report.fallbackWords = built.fallbackWords;
 
     if (!m_audio->begin(rate))
-        tellOnce(noSoundMessage());
+        tellNoSound();
 
     char *traceText = nullptr;
     size_t traceSize = 0;

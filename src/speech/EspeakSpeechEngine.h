@@ -57,9 +57,9 @@ public:
     static QString noSoundMessage();
 
 signals:
-    /// A line for the window's status bar. Sent from the eSpeak thread at
-    /// most once per engine: when there is no sound output, or when eSpeak NG
-    /// could not start.
+    /// A line for the window's status bar, sent from the eSpeak thread or
+    /// the output's: once when eSpeak NG could not start; once when there is
+    /// no sound output, and once each time the sound server goes away.
     void statusMessage(const QString &text);
     /// One utterance has ended, spoken to the end or stopped. Sent from the
     /// eSpeak thread.
@@ -68,7 +68,7 @@ signals:
 private:
     void speakNow(const QString &text, quint64 generation);
     void reloadExceptionsIfStale();
-    void tellOnce(const QString &text);
+    void tellNoSound();
 
     const QString m_exceptionsPath;
     std::unique_ptr<AudioOutput> m_audio;
@@ -84,7 +84,11 @@ private:
     bool m_exceptionsStale = true;
     std::atomic<bool> m_trace{false};
 
+    /// The no-sound message went out: once while there is no output at all,
+    /// once each time the output reports the sound lost.
+    std::atomic<bool> m_soundTold{false};
+
     // Used on the eSpeak thread only.
     ExceptionsDictionary m_exceptions;
-    bool m_told = false;
+    bool m_engineTold = false;
 };

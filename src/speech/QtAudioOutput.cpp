@@ -11,9 +11,11 @@
 QtAudioOutput::QtAudioOutput(QObject *parent)
     : QObject(parent)
     , m_buffer(new PcmBuffer(this))
+    , m_devices(new QMediaDevices(this))
 {
     m_buffer->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    m_usable = !QMediaDevices::defaultAudioOutput().isNull();
+    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &QtAudioOutput::checkDevice);
+    checkDevice();
 }
 
 QtAudioOutput::~QtAudioOutput()
@@ -23,8 +25,11 @@ QtAudioOutput::~QtAudioOutput()
 
 bool QtAudioOutput::begin(int sampleRate)
 {
-    if (!m_usable)
+    if (!m_usable) {
+        // A sound server that came back is seen by the next utterance.
+        QMetaObject::invokeMethod(this, &QtAudioOutput::checkDevice, Qt::QueuedConnection);
         return false;
+    }
     if (!m_running.exchange(true))
         QMetaObject::invokeMethod(this, [this, sampleRate] { startSink(sampleRate); }, Qt::QueuedConnection);
     return true;
@@ -50,6 +55,13 @@ void QtAudioOutput::discard()
         QMetaObject::invokeMethod(this, &QtAudioOutput::stopSink, Qt::QueuedConnection);
 }
 
+void QtAudioOutput::checkDevice()
+{
+    m_usable = !QMediaDevices::defaultAudioOutput().isNull();
+    if (!m_usable)
+        dropSink();
+}
+
 void QtAudioOutput::startSink(int sampleRate)
 {
     if (!m_usable)
@@ -62,16 +74,14 @@ void QtAudioOutput::startSink(int sampleRate)
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull() || !device.isFormatSupported(format)) {
             m_usable = false;
+            m_running = false;
             return;
         }
         m_sink = new QAudioSink(device, format, this);
+        connect(m_sink, &QAudioSink::stateChanged, this, &QtAudioOutput::sinkStateChanged);
     }
     if (m_sink->state() == QAudio::StoppedState)
         m_sink->start(m_buffer);
-    if (m_sink->error() == QAudio::OpenError) {
-        m_usable = false;
-        m_running = false;
-    }
 }
 
 void QtAudioOutput::stopSink()
@@ -79,6 +89,37 @@ void QtAudioOutput::stopSink()
     if (m_sink) {
         m_sink->reset();
         m_sink->stop();
+    }
+    m_running = false;
+}
+
+void QtAudioOutput::sinkStateChanged(QAudio::State state)
+{
+    if (!m_sink)
+        return;
+    if (state == QAudio::ActiveState)
+        m_lostReported = false;
+    const QAudio::Error error = m_sink->error();
+    // An underrun only means the buffer ran dry between utterances.
+    if (error == QAudio::NoError || error == QAudio::UnderrunError)
+        return;
+    m_buffer->clear();
+    m_usable = false;
+    dropSink();
+    // Once for each time the sound goes: a sink tried while the server is
+    // still away fails the same way.
+    if (!m_lostReported) {
+        m_lostReported = true;
+        reportLost();
+    }
+}
+
+void QtAudioOutput::dropSink()
+{
+    if (m_sink) {
+        m_sink->disconnect(this);
+        m_sink->deleteLater();
+        m_sink = nullptr;
     }
     m_running = false;
 }
