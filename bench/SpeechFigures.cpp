@@ -1,13 +1,15 @@
 // The speech engine: how soon a word is heard, how soon a stop takes, and
-// whether the stress lands where a dictionary puts it.
+// whether the stress lands where the marks put it.
 
 #include "Bench.h"
 
 #include "AudioOutput.h"
 #include "EspeakSpeechEngine.h"
+#include "PrivatePulse.h"
 #include "SpeechMarkup.h"
 #include "StressRebuilder.h"
 
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <chrono>
@@ -58,6 +60,14 @@ const char *const s_stressedWords[] = {
     "катало<г", "щаве<ль", "свё<кла", "то<рт", "звони<т", "за<мок", "замо<к", "му<ка", "мука<", "а<тлас",
     "атла<с", "хло<пок", "хлопо<к", "пи<сать", "о<рган", "орга<н", "ду<хи", "духи<", "кру<жки", "кружки<",
     "бе<лки", "белки<", "бе<рег", "берегу<", "вперё<д", "ё<лка", "дорого<й", "до<рого", "сте<ны", "сосна<",
+    // Phrases whose marks make one phonetic word: a stressed preposition or
+    // particle, hyphenated words, a preposition leaning on a marked word.
+    "на< гору", "на< спину", "на< берег", "на< пол", "на< ночь", "на< зиму", "за< ногу", "за< руку", "за< город",
+    "за< уши", "по< лесу", "по< полю", "по< морю", "по<д гору", "по<д руку", "и<з дому", "бе<з вести", "бе<з толку",
+    "не< было", "не< был", "по< двое", "до< смерти", "по-ру<сски", "по-англи<йски", "из-за<", "из-по<д",
+    "во-пе<рвых", "во-вторы<х", "Нью-Йо<рк", "Улан-Удэ<", "Йошка<р-Ола<", "Рио-де-Жане<йро", "кто<-то",
+    "что<-нибудь", "ка<к-нибудь", "наголо<", "до свида<ния", "бо<к о бо<к", "из ле<са", "на мо<ре", "в до<м",
+    "с горы<", "от до<ма", "у окна<",
 };
 
 // Keeps the time of the first sample after arm().
@@ -126,17 +136,57 @@ private:
     std::deque<UtteranceReport> m_reports;
 };
 
-int markedVowel(const QString &text)
+// The primary stresses the marks of @p text ask for: the last mark of each
+// marked word, counted among all the vowels; and the number of vowels.
+std::pair<QList<int>, int> markedPrimaries(const QString &text)
 {
-    int vowel = -1;
-    for (const QChar c : text) {
-        if (c == u'<')
-            return vowel;
-        if (SpeechMarkup::isVowel(c))
+    const MarkedText marked = SpeechMarkup::parse(text);
+    QList<int> primaries;
+    int vowel = 0;
+    int lastMark = -1;
+    for (qsizetype i = 0; i <= marked.size(); ++i) {
+        if (i == marked.size() || !marked.text.at(i).isLetter()) {
+            if (lastMark >= 0)
+                primaries.append(lastMark);
+            lastMark = -1;
+        } else if (SpeechMarkup::isVowel(marked.text.at(i))) {
+            if (marked.flags[std::size_t(i)] & MarkedText::Stressed)
+                lastMark = vowel;
             ++vowel;
+        }
     }
-    return -1;
+    return {primaries, vowel};
 }
+
+// Time from @p start to the first loud sample recorded at the sink.
+double msToFirstSound(SinkRecorder &recorder, const std::function<void()> &start)
+{
+    recorder.waitQuiet(0, 200, 10000);
+    const qsizetype from = recorder.read();
+    QElapsedTimer timer;
+    timer.start();
+    start();
+    waitUntil([&] { return recorder.loudSpan(from).first >= 0; }, 10000);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    recorder.waitQuiet(from, 200, 10000);
+    return ms;
+}
+
+// In a child started with the private server's environment, so that the
+// program's real audio output finds it: the median time from Speak to sound.
+const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStringList &args) {
+    EspeakSpeechEngine engine(args.value(0));
+    engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
+    SinkRecorder recorder(QProcessEnvironment::systemEnvironment());
+    if (!recorder.started())
+        return 1;
+    const int runs = args.value(1).toInt();
+    // The first use reads the exceptions and opens the sink; the figure is for the words after it.
+    msToFirstSound(recorder, [&] { engine.Speak(QStringLiteral("слово")); });
+    const double ms = Bench::medianMs(runs, [&] { msToFirstSound(recorder, [&] { engine.Speak(QStringLiteral("слово")); }); });
+    QTextStream(stdout) << ms << '\n';
+    return 0;
+});
 
 std::vector<Bench::Figure> speechFigures(Bench::Context &context)
 {
@@ -191,37 +241,63 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
                        QStringLiteral("%1 of %2 cut off").arg(cut).arg(runs)});
 
     engine.setPhonemeTrace(true);
-    int aligned = 0;
-    int onMark = 0;
+    int asMarked = 0;
     int fallbacks = 0;
     int total = 0;
     for (const char *w : s_stressedWords) {
-        const QString word = QString::fromUtf8(w);
-        engine.Speak(word);
+        const QString text = QString::fromUtf8(w);
+        engine.Speak(text);
         const UtteranceReport report = reports.next();
         ++total;
-        if (report.fallbackWords > 0) {
-            ++fallbacks;
-            continue;
-        }
-        ++aligned;
+        fallbacks += report.fallbackWords > 0 ? 1 : 0;
         QStringList vowels;
         for (const QString &name : StressRebuilder::splitPhonemes(report.phonemes)) {
             if (StressRebuilder::isVowelPhoneme(name))
                 vowels.append(name);
         }
-        if (StressRebuilder::primaryStressIndex(vowels) == markedVowel(word))
-            ++onMark;
+        QList<int> primaries;
+        for (int i = 0; i < vowels.size(); ++i) {
+            if (vowels[i].startsWith(u'\''))
+                primaries.append(i);
+        }
+        const auto [expected, vowelCount] = markedPrimaries(text);
+        if (vowels.size() == vowelCount && primaries == expected)
+            ++asMarked;
         else
-            QTextStream(stderr) << "stress off the mark: " << word << " -> " << report.phonemes << '\n';
+            QTextStream(stderr) << "stress off the marks: " << text << " -> " << report.phonemes << '\n';
     }
-    const QString words = QStringLiteral("%1 words").arg(total);
-    figures.push_back({QStringLiteral("stress on the mark, aligned words"), aligned ? 100.0 * onMark / aligned : 0,
+    const QString words = QStringLiteral("%1 words and phrases").arg(total);
+    figures.push_back({QStringLiteral("stress on the mark, no other primary"), 100.0 * asMarked / total,
                        QStringLiteral("%"), 0, 0, words});
-    figures.push_back({QStringLiteral("aligned words stressed off the mark"), double(aligned - onMark),
+    figures.push_back({QStringLiteral("marked words stressed otherwise"), double(total - asMarked),
                        QStringLiteral("words"), 0, 0.5, words});
-    figures.push_back({QStringLiteral("stressed words read as plain text"), 100.0 * fallbacks / total,
+    figures.push_back({QStringLiteral("marked words read as plain text"), 100.0 * fallbacks / total,
                        QStringLiteral("%"), 0, 2, words});
+
+    // Heard at a private sound server, beside espeak-ng playing to the same sink.
+    PrivatePulse pulse;
+    if (pulse.valid() && pulse.start()) {
+        SinkRecorder recorder(pulse.environment());
+        recorder.started();
+        const double peer = Bench::medianMs(runs / 4, [&] {
+            QProcess espeak;
+            espeak.setProcessEnvironment(pulse.environment());
+            msToFirstSound(recorder, [&] {
+                espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), QStringLiteral("слово")});
+            });
+            espeak.waitForFinished();
+        });
+        QProcess child;
+        child.setProcessEnvironment(pulse.environment());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QStringLiteral("speak-to-sound"), context.workDir + QStringLiteral("/speech_exc_rus.txt"), QString::number(runs / 4)});
+        child.waitForFinished(-1);
+        const double ms = QString::fromLatin1(child.readAllStandardOutput()).split(u'\n').value(0).toDouble();
+        figures.push_back({QStringLiteral("Speak to first sound at the sink"), ms, QStringLiteral("ms"),
+                           peer > 0 ? ms / peer : 0, 0.5, QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
+    } else {
+        QTextStream(stderr) << "no pulseaudio: the sound figure is left out\n";
+    }
     return figures;
 }
 

@@ -147,7 +147,7 @@ void TestRealSound::init()
     m_reports.clear();
     m_status.clear();
     m_audio->clear();
-    m_recorder = std::make_unique<SinkRecorder>(m_pulse);
+    m_recorder = std::make_unique<SinkRecorder>(m_pulse.environment());
     QVERIFY(m_recorder->started());
 }
 
@@ -235,7 +235,7 @@ void TestRealSound::serverGoingAwayAndBack()
     QCOMPARE(m_status, QStringList{EspeakSpeechEngine::noSoundMessage()});
 
     QVERIFY(m_pulse.start());
-    m_recorder = std::make_unique<SinkRecorder>(m_pulse);
+    m_recorder = std::make_unique<SinkRecorder>(m_pulse.environment());
     QVERIFY(m_recorder->started());
     const qsizetype back = m_recorder->read();
     // Qt reconnects to the server on its own schedule; speech is heard again within seconds.

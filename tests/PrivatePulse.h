@@ -1,15 +1,31 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDir>
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QThread>
 
-#include <vector>
+#include <cstdlib>
+#include <utility>
+
+/// Runs events until @p done holds or @p timeoutMs pass; true when it held.
+/// For the tests and the benchmark alike, so without Qt Test.
+template<typename Done>
+bool waitUntil(Done done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::usleep(500);
+    }
+    return true;
+}
 
 /// A PulseAudio server of the test's own, with one null sink "lexomat" at
 /// 22,050 Hz mono, reached through a socket in a private runtime folder so
@@ -60,7 +76,7 @@ public:
                             + m_dir.filePath(QStringLiteral("native"))});
         if (!m_server.waitForStarted())
             return false;
-        return QTest::qWaitFor([this] { return pactl({QStringLiteral("info")}); }, 10000);
+        return waitUntil([this] { return pactl({QStringLiteral("info")}); }, 10000);
     }
 
     /// Ends the server as a crash would, without a word to its clients.
@@ -106,13 +122,14 @@ private:
     QProcess m_server;
 };
 
-/// Records the null sink's monitor as it plays, with parec.
+/// Records the null sink's monitor as it plays, with parec, in @p environment
+/// (PrivatePulse::environment(), or a process's own when it was started in it).
 class SinkRecorder final
 {
 public:
-    explicit SinkRecorder(const PrivatePulse &pulse)
+    explicit SinkRecorder(const QProcessEnvironment &environment)
     {
-        m_parec.setProcessEnvironment(pulse.environment());
+        m_parec.setProcessEnvironment(environment);
         m_parec.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_parec.start(QStringLiteral("parec"),
                       {QStringLiteral("--device=lexomat.monitor"), QStringLiteral("--format=s16le"),
@@ -129,7 +146,7 @@ public:
     /// Waits until the stream flows.
     bool started()
     {
-        return m_parec.waitForStarted() && QTest::qWaitFor([this] { return read() > PrivatePulse::rate / 10; }, 10000);
+        return m_parec.waitForStarted() && waitUntil([this] { return read() > PrivatePulse::rate / 10; }, 10000);
     }
 
     /// Takes what parec has written; returns the samples recorded so far.
@@ -164,7 +181,7 @@ public:
     /// Waits until @p quietMs of silence follow the last loud sample after @p from.
     bool waitQuiet(qsizetype from, int quietMs, int timeoutMs)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const auto [first, last] = loudSpan(from);
             return first >= 0 && read() - last > qsizetype(PrivatePulse::rate) * quietMs / 1000;
         }, timeoutMs);
