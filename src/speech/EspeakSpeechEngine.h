@@ -19,8 +19,9 @@
 /// (see EspeakThread), one utterance after another. Text goes through the
 /// markup (SpeechMarkup) and, outside brackets, through the exceptions
 /// dictionary, which is read from its file at the first utterance after
-/// construction or after ReleaseEngine. Stressed words are spoken as phoneme
-/// input (StressRebuilder). The PCM goes to an AudioOutput.
+/// construction or after ReleaseEngine. Marked phonetic words are spoken as
+/// phoneme input (StressRebuilder); no control character reaches eSpeak NG
+/// (EspeakTextBuilder). The PCM goes to an AudioOutput.
 class EspeakSpeechEngine final : public QObject, public SpeechEngine
 {
     Q_OBJECT
