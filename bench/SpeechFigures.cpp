@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -158,18 +159,26 @@ std::pair<QList<int>, int> markedPrimaries(const QString &text)
     return {primaries, vowel};
 }
 
-// Time from @p start to the first loud sample recorded at the sink.
-double msToFirstSound(SinkRecorder &recorder, const std::function<void()> &start)
+// The median of @p runs times from @p start to the first loud sample recorded
+// at the sink; @p after runs after each, untimed.
+double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void()> &start,
+                      const std::function<void()> &after = {})
 {
-    recorder.waitQuiet(0, 200, 10000);
-    const qsizetype from = recorder.read();
-    QElapsedTimer timer;
-    timer.start();
-    start();
-    waitUntil([&] { return recorder.loudSpan(from).first >= 0; }, 10000);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    recorder.waitQuiet(from, 200, 10000);
-    return ms;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const qsizetype from = recorder.read();
+        QElapsedTimer timer;
+        timer.start();
+        start();
+        waitUntil([&] { return recorder.loudSpan(from).first >= 0; }, 10000);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (after)
+            after();
+        // A word ends in a pause that is played too: the next start waits for it.
+        recorder.waitQuiet(from, 1000, 10000);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // In a child started with the private server's environment, so that the
@@ -182,8 +191,9 @@ const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStrin
         return 1;
     const int runs = args.value(1).toInt();
     // The first use reads the exceptions and opens the sink; the figure is for the words after it.
-    msToFirstSound(recorder, [&] { engine.Speak(QStringLiteral("слово")); });
-    const double ms = Bench::medianMs(runs, [&] { msToFirstSound(recorder, [&] { engine.Speak(QStringLiteral("слово")); }); });
+    const auto speak = [&] { engine.Speak(QStringLiteral("слово")); };
+    msToFirstSound(1, recorder, speak);
+    const double ms = msToFirstSound(runs, recorder, speak);
     QTextStream(stdout) << ms << '\n';
     return 0;
 });
@@ -279,14 +289,12 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
     if (pulse.valid() && pulse.start()) {
         SinkRecorder recorder(pulse.environment());
         recorder.started();
-        const double peer = Bench::medianMs(runs / 4, [&] {
-            QProcess espeak;
-            espeak.setProcessEnvironment(pulse.environment());
-            msToFirstSound(recorder, [&] {
-                espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), QStringLiteral("слово")});
-            });
-            espeak.waitForFinished();
-        });
+        QProcess espeak;
+        espeak.setProcessEnvironment(pulse.environment());
+        const double peer = msToFirstSound(
+            runs / 4, recorder,
+            [&] { espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), QStringLiteral("слово")}); },
+            [&] { espeak.waitForFinished(); });
         QProcess child;
         child.setProcessEnvironment(pulse.environment());
         child.start(QCoreApplication::applicationFilePath(),

@@ -8,12 +8,22 @@
 #include <QMediaDevices>
 #include <QThread>
 
+namespace {
+
+// While samples wait for room in the sink, it is offered more this often.
+constexpr int kPumpMs = 5;
+
+} // namespace
+
 QtAudioOutput::QtAudioOutput(QObject *parent)
     : QObject(parent)
     , m_buffer(new PcmBuffer(this))
     , m_devices(new QMediaDevices(this))
 {
     m_buffer->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    m_pump.setInterval(kPumpMs);
+    connect(&m_pump, &QTimer::timeout, this, &QtAudioOutput::pump);
+    connect(m_buffer, &QIODevice::readyRead, this, &QtAudioOutput::pump);
     connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &QtAudioOutput::checkDevice);
     checkDevice();
 }
@@ -81,15 +91,42 @@ void QtAudioOutput::startSink(int sampleRate)
         connect(m_sink, &QAudioSink::stateChanged, this, &QtAudioOutput::sinkStateChanged);
     }
     if (m_sink->state() == QAudio::StoppedState)
-        m_sink->start(m_buffer);
+        m_io = m_sink->start();
+    pump();
+}
+
+void QtAudioOutput::pump()
+{
+    // Pushed rather than pulled: the sink takes all it has room for at once,
+    // so a new utterance fills the server's start-up buffer in one go instead
+    // of one period at a time.
+    if (!m_sink || !m_io) {
+        m_pump.stop();
+        return;
+    }
+    qint64 room = m_sink->bytesFree();
+    char chunk[4096];
+    while (room > 0) {
+        const qint64 n = m_buffer->read(chunk, std::min<qint64>(room, sizeof chunk));
+        if (n <= 0)
+            break;
+        m_io->write(chunk, n);
+        room -= n;
+    }
+    if (m_buffer->bytesAvailable() > 0)
+        m_pump.start();
+    else
+        m_pump.stop();
 }
 
 void QtAudioOutput::stopSink()
 {
+    m_pump.stop();
     if (m_sink) {
         m_sink->reset();
         m_sink->stop();
     }
+    m_io = nullptr;
     m_running = false;
 }
 
@@ -116,6 +153,8 @@ void QtAudioOutput::sinkStateChanged(QAudio::State state)
 
 void QtAudioOutput::dropSink()
 {
+    m_pump.stop();
+    m_io = nullptr;
     if (m_sink) {
         m_sink->disconnect(this);
         m_sink->deleteLater();
