@@ -7,7 +7,7 @@
 #include "EspeakSpeechEngine.h"
 #include "PrivatePulse.h"
 #include "SpeechMarkup.h"
-#include "StressRebuilder.h"
+#include "StressCheck.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -137,28 +137,6 @@ private:
     std::deque<UtteranceReport> m_reports;
 };
 
-// The primary stresses the marks of @p text ask for: the last mark of each
-// marked word, counted among all the vowels; and the number of vowels.
-std::pair<QList<int>, int> markedPrimaries(const QString &text)
-{
-    const MarkedText marked = SpeechMarkup::parse(text);
-    QList<int> primaries;
-    int vowel = 0;
-    int lastMark = -1;
-    for (qsizetype i = 0; i <= marked.size(); ++i) {
-        if (i == marked.size() || !marked.text.at(i).isLetter()) {
-            if (lastMark >= 0)
-                primaries.append(lastMark);
-            lastMark = -1;
-        } else if (SpeechMarkup::isVowel(marked.text.at(i))) {
-            if (marked.flags[std::size_t(i)] & MarkedText::Stressed)
-                lastMark = vowel;
-            ++vowel;
-        }
-    }
-    return {primaries, vowel};
-}
-
 // The median of @p runs times from @p start to the first loud sample recorded
 // at the sink; @p after runs after each, untimed.
 double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void()> &start,
@@ -260,18 +238,7 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
         const UtteranceReport report = reports.next();
         ++total;
         fallbacks += report.fallbackWords > 0 ? 1 : 0;
-        QStringList vowels;
-        for (const QString &name : StressRebuilder::splitPhonemes(report.phonemes)) {
-            if (StressRebuilder::isVowelPhoneme(name))
-                vowels.append(name);
-        }
-        QList<int> primaries;
-        for (int i = 0; i < vowels.size(); ++i) {
-            if (vowels[i].startsWith(u'\''))
-                primaries.append(i);
-        }
-        const auto [expected, vowelCount] = markedPrimaries(text);
-        if (vowels.size() == vowelCount && primaries == expected)
+        if (StressCheck::heard(report.phonemes) == StressCheck::asked(SpeechMarkup::parse(text)))
             ++asMarked;
         else
             QTextStream(stderr) << "stress off the marks: " << text << " -> " << report.phonemes << '\n';

@@ -4,6 +4,7 @@
 #include "Pronunciation.h"
 #include "EspeakSpeechEngine.h"
 #include "SpeechMarkup.h"
+#include "StressCheck.h"
 #include "StressRebuilder.h"
 
 #include <QDir>
@@ -93,18 +94,6 @@ QStringList vowelPhonemes(const QString &phonemes)
     for (const QString &name : StressRebuilder::splitPhonemes(QString(phonemes).replace(u' ', u'|'))) {
         if (StressRebuilder::isVowelPhoneme(name))
             out.append(name);
-    }
-    return out;
-}
-
-/// The vowels of @p phonemes carrying the primary stress, counted among all vowels.
-QList<int> primaryStresses(const QString &phonemes)
-{
-    const QStringList spoken = vowelPhonemes(phonemes);
-    QList<int> out;
-    for (int i = 0; i < spoken.size(); ++i) {
-        if (spoken[i].startsWith(u'\''))
-            out.append(i);
     }
     return out;
 }
@@ -248,7 +237,7 @@ void TestEspeakSpeechEngine::marksDecideThePhoneticWord()
     QFETCH(QList<int>, primaries);
     const UtteranceReport report = say(text);
     QCOMPARE(report.fallbackWords, 0);
-    QCOMPARE(primaryStresses(report.phonemes), primaries);
+    QCOMPARE(StressCheck::heard(report.phonemes).first, primaries);
 }
 
 void TestEspeakSpeechEngine::pcmIsSpeech()
@@ -451,30 +440,10 @@ void TestEspeakSpeechEngine::sampleEntriesHeardAsMarked()
     QVERIFY(QFile::copy(QStringLiteral(":/speech/exc_rus.txt"), m_exceptions));
     m_engine->ReleaseEngine();
 
-    // The primary stresses the pronunciation marks: the last mark of each
-    // marked word, counted among all its vowels.
-    const MarkedText marked = SpeechMarkup::parseLiteral(UnpackPron(pron));
-    QList<int> expected;
-    int vowel = 0;
-    int lastMark = -1;
-    for (qsizetype i = 0; i <= marked.size(); ++i) {
-        if (i == marked.size() || !marked.text.at(i).isLetter()) {
-            if (lastMark >= 0)
-                expected.append(lastMark);
-            lastMark = -1;
-            continue;
-        }
-        if (!SpeechMarkup::isVowel(marked.text.at(i)))
-            continue;
-        if (marked.flags[std::size_t(i)] & MarkedText::Stressed)
-            lastMark = vowel;
-        ++vowel;
-    }
-    QVERIFY(!expected.isEmpty());
-
     const UtteranceReport report = say(text);
-    QCOMPARE(vowelPhonemes(report.phonemes).size(), vowel);
-    QVERIFY2(primaryStresses(report.phonemes) == expected, qPrintable(report.phonemes));
+    const auto asked = StressCheck::asked(SpeechMarkup::parseLiteral(UnpackPron(pron)));
+    QVERIFY(!asked.first.isEmpty());
+    QVERIFY2(StressCheck::heard(report.phonemes) == asked, qPrintable(report.phonemes));
 }
 
 void TestEspeakSpeechEngine::controlCharactersAreSpaces_data()
