@@ -1,15 +1,18 @@
 // The speech engine: how soon a word is heard, how soon a stop takes, and
-// whether the stress lands where a dictionary puts it.
+// whether the stress lands where the marks put it.
 
 #include "Bench.h"
 
 #include "AudioOutput.h"
 #include "EspeakSpeechEngine.h"
+#include "PrivatePulse.h"
 #include "SpeechMarkup.h"
-#include "StressRebuilder.h"
+#include "StressCheck.h"
 
+#include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -58,6 +61,14 @@ const char *const s_stressedWords[] = {
     "катало<г", "щаве<ль", "свё<кла", "то<рт", "звони<т", "за<мок", "замо<к", "му<ка", "мука<", "а<тлас",
     "атла<с", "хло<пок", "хлопо<к", "пи<сать", "о<рган", "орга<н", "ду<хи", "духи<", "кру<жки", "кружки<",
     "бе<лки", "белки<", "бе<рег", "берегу<", "вперё<д", "ё<лка", "дорого<й", "до<рого", "сте<ны", "сосна<",
+    // Phrases whose marks make one phonetic word: a stressed preposition or
+    // particle, hyphenated words, a preposition leaning on a marked word.
+    "на< гору", "на< спину", "на< берег", "на< пол", "на< ночь", "на< зиму", "за< ногу", "за< руку", "за< город",
+    "за< уши", "по< лесу", "по< полю", "по< морю", "по<д гору", "по<д руку", "и<з дому", "бе<з вести", "бе<з толку",
+    "не< было", "не< был", "по< двое", "до< смерти", "по-ру<сски", "по-англи<йски", "из-за<", "из-по<д",
+    "во-пе<рвых", "во-вторы<х", "Нью-Йо<рк", "Улан-Удэ<", "Йошка<р-Ола<", "Рио-де-Жане<йро", "кто<-то",
+    "что<-нибудь", "ка<к-нибудь", "наголо<", "до свида<ния", "бо<к о бо<к", "из ле<са", "на мо<ре", "в до<м",
+    "с горы<", "от до<ма", "у окна<",
 };
 
 // Keeps the time of the first sample after arm().
@@ -126,17 +137,44 @@ private:
     std::deque<UtteranceReport> m_reports;
 };
 
-int markedVowel(const QString &text)
+// The median of @p runs times from @p start to the first loud sample recorded
+// at the sink; @p after runs after each, untimed.
+double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void()> &start,
+                      const std::function<void()> &after = {})
 {
-    int vowel = -1;
-    for (const QChar c : text) {
-        if (c == u'<')
-            return vowel;
-        if (SpeechMarkup::isVowel(c))
-            ++vowel;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const qsizetype from = recorder.read();
+        QElapsedTimer timer;
+        timer.start();
+        start();
+        waitUntil([&] { return recorder.loudSpan(from).first >= 0; }, 10000);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (after)
+            after();
+        // A word ends in a pause that is played too: the next start waits for it.
+        recorder.waitQuiet(from, 1000, 10000);
     }
-    return -1;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
+
+// In a child started with the private server's environment, so that the
+// program's real audio output finds it: the median time from Speak to sound.
+const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStringList &args) {
+    EspeakSpeechEngine engine(args.value(0));
+    engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
+    SinkRecorder recorder(QProcessEnvironment::systemEnvironment());
+    if (!recorder.started())
+        return 1;
+    const int runs = args.value(1).toInt();
+    // The first use reads the exceptions and opens the sink; the figure is for the words after it.
+    const auto speak = [&] { engine.Speak(QStringLiteral("слово")); };
+    msToFirstSound(1, recorder, speak);
+    const double ms = msToFirstSound(runs, recorder, speak);
+    QTextStream(stdout) << ms << '\n';
+    return 0;
+});
 
 std::vector<Bench::Figure> speechFigures(Bench::Context &context)
 {
@@ -191,37 +229,50 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
                        QStringLiteral("%1 of %2 cut off").arg(cut).arg(runs)});
 
     engine.setPhonemeTrace(true);
-    int aligned = 0;
-    int onMark = 0;
+    int asMarked = 0;
     int fallbacks = 0;
     int total = 0;
     for (const char *w : s_stressedWords) {
-        const QString word = QString::fromUtf8(w);
-        engine.Speak(word);
+        const QString text = QString::fromUtf8(w);
+        engine.Speak(text);
         const UtteranceReport report = reports.next();
         ++total;
-        if (report.fallbackWords > 0) {
-            ++fallbacks;
-            continue;
-        }
-        ++aligned;
-        QStringList vowels;
-        for (const QString &name : StressRebuilder::splitPhonemes(report.phonemes)) {
-            if (StressRebuilder::isVowelPhoneme(name))
-                vowels.append(name);
-        }
-        if (StressRebuilder::primaryStressIndex(vowels) == markedVowel(word))
-            ++onMark;
+        fallbacks += report.fallbackWords > 0 ? 1 : 0;
+        if (StressCheck::heard(report.phonemes) == StressCheck::asked(SpeechMarkup::parse(text)))
+            ++asMarked;
         else
-            QTextStream(stderr) << "stress off the mark: " << word << " -> " << report.phonemes << '\n';
+            QTextStream(stderr) << "stress off the marks: " << text << " -> " << report.phonemes << '\n';
     }
-    const QString words = QStringLiteral("%1 words").arg(total);
-    figures.push_back({QStringLiteral("stress on the mark, aligned words"), aligned ? 100.0 * onMark / aligned : 0,
+    const QString words = QStringLiteral("%1 words and phrases").arg(total);
+    figures.push_back({QStringLiteral("stress on the mark, no other primary"), 100.0 * asMarked / total,
                        QStringLiteral("%"), 0, 0, words});
-    figures.push_back({QStringLiteral("aligned words stressed off the mark"), double(aligned - onMark),
+    figures.push_back({QStringLiteral("marked words stressed otherwise"), double(total - asMarked),
                        QStringLiteral("words"), 0, 0.5, words});
-    figures.push_back({QStringLiteral("stressed words read as plain text"), 100.0 * fallbacks / total,
+    figures.push_back({QStringLiteral("marked words read as plain text"), 100.0 * fallbacks / total,
                        QStringLiteral("%"), 0, 2, words});
+
+    // Heard at a private sound server, beside espeak-ng playing to the same sink.
+    PrivatePulse pulse;
+    if (pulse.valid() && pulse.start()) {
+        SinkRecorder recorder(pulse.environment());
+        recorder.started();
+        QProcess espeak;
+        espeak.setProcessEnvironment(pulse.environment());
+        const double peer = msToFirstSound(
+            runs / 4, recorder,
+            [&] { espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), QStringLiteral("слово")}); },
+            [&] { espeak.waitForFinished(); });
+        QProcess child;
+        child.setProcessEnvironment(pulse.environment());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QStringLiteral("speak-to-sound"), context.workDir + QStringLiteral("/speech_exc_rus.txt"), QString::number(runs / 4)});
+        child.waitForFinished(-1);
+        const double ms = QString::fromLatin1(child.readAllStandardOutput()).split(u'\n').value(0).toDouble();
+        figures.push_back({QStringLiteral("Speak to first sound at the sink"), ms, QStringLiteral("ms"),
+                           peer > 0 ? ms / peer : 0, 0.5, QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
+    } else {
+        QTextStream(stderr) << "no pulseaudio: the sound figure is left out\n";
+    }
     return figures;
 }
 

@@ -4,14 +4,17 @@
 //
 // Input: the text, NUL, the phonemes, NUL, the bytes of a dictionary file.
 // The text is UTF-8, or UTF-16LE code units (lone surrogates too) after a
-// leading FF FE, ended by a zero unit. The phonemes are lines of UTF-8, handed out one per word in
-// turn; a missing part is empty.
+// leading FF FE, ended by a zero unit. The phonemes are lines of UTF-8, handed out one per marked
+// phonetic word in turn; a missing part is empty.
 //
 // Checked for every input:
 //   - the marked text has one flag per UTF-16 unit, after the markup and after
 //     the lookup, and a stress mark only on a vowel;
 //   - no "<" is left in the marked text nor in eSpeak NG's input: every one was
 //     markup, and none may reach the engine;
+//   - no control character (U+0000 to U+001F, U+007F) reaches eSpeak NG, and
+//     nothing after one is lost: where no word was rebuilt, eSpeak NG's input
+//     is the looked-up text itself, controls made spaces and each "[" split off;
 //   - every "[[" in eSpeak NG's input opens phoneme input that the builder
 //     made for a rebuilt word: " [[", eSpeak NG's ASCII phoneme names (no
 //     space, no brackets), "]] "; nothing of the user's or the dictionary's
@@ -25,6 +28,8 @@
 #include "SpeechMarkup.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const EspeakTextBuilder::Built built = EspeakTextBuilder::build(looked, phonemize);
     if (built.input.contains(u'<'))
         fuzzFail("a '<' reaches eSpeak NG", escaped(built.input));
+    if (std::any_of(built.input.begin(), built.input.end(), EspeakTextBuilder::isControl))
+        fuzzFail("a control character reaches eSpeak NG", escaped(built.input));
+    if (built.rebuiltWords == 0) {
+        // Nothing rebuilt: the text is there in full, controls as spaces, "[" split off.
+        QString expected;
+        for (const QChar c : looked.text) {
+            expected += EspeakTextBuilder::isControl(c) ? QChar(u' ') : c;
+            if (c == u'[')
+                expected += u' ';
+        }
+        if (built.input != expected)
+            fuzzFail("text is lost on the way to eSpeak NG", escaped(built.input) + QStringLiteral(" from ") + escaped(looked.text));
+    }
     const int inputs = phonemeInputs(built.input);
     if (inputs < 0)
         fuzzFail("a \"[[\" that the builder did not make reaches eSpeak NG", escaped(built.input));

@@ -4,6 +4,9 @@
 PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev libespeak-ng-dev espeak-ng-data fonts-dejavu-core xvfb qt6-translations-l10n openbox xdotool dbus-daemon at-spi2-core python3-pyatspi"
 # strace: a test watches the system calls of a file replace.
 PACKAGES="$PACKAGES strace"
+# pulseaudio, pulseaudio-utils: the sound tests' own server and its recorder;
+# espeak-ng: the program the bench times its sound against.
+PACKAGES="$PACKAGES pulseaudio pulseaudio-utils espeak-ng"
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 /// Where the engine's PCM goes: 16-bit signed mono samples at the rate given
 /// to begin().
 ///
@@ -22,4 +24,19 @@ public:
     virtual void finish() = 0;
     /// Drops everything written that has not been heard yet.
     virtual void discard() = 0;
+
+    /// @p handler is called, on any thread, when sound that begin() accepted
+    /// can no longer be played (the sound server went away). Set before the
+    /// first utterance.
+    void setLostHandler(std::function<void()> handler) { m_lost = std::move(handler); }
+
+protected:
+    void reportLost() const
+    {
+        if (m_lost)
+            m_lost();
+    }
+
+private:
+    std::function<void()> m_lost;
 };

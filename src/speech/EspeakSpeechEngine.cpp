@@ -31,11 +31,10 @@ struct Synthesis
     bool stopped = false;
 };
 
-Synthesis *s_synthesis = nullptr;
-
-int synthCallback(short *wav, int count, espeak_EVENT *)
+// The utterance comes as the user data of espeak_Synth, which every event carries.
+int synthCallback(short *wav, int count, espeak_EVENT *events)
 {
-    Synthesis *s = s_synthesis;
+    auto *s = events ? static_cast<Synthesis *>(events->user_data) : nullptr;
     if (!s)
         return 1;
     if (s->generation != s->current->load()) {
@@ -54,9 +53,9 @@ int synthCallback(short *wav, int count, espeak_EVENT *)
     return 0;
 }
 
-QString phonemesOf(const QString &word)
+QString phonemesOf(const QString &words)
 {
-    const QByteArray utf8 = word.toUtf8();
+    const QByteArray utf8 = words.toUtf8();
     const void *text = utf8.constData();
     QString out;
     while (text) {
@@ -79,8 +78,10 @@ EspeakSpeechEngine::EspeakSpeechEngine(const QString &exceptionsPath, std::uniqu
     , m_audio(audio ? std::move(audio) : std::make_unique<QtAudioOutput>())
 {
     qRegisterMetaType<UtteranceReport>();
-    if (exceptionsPath.isEmpty() && !QFileInfo(AppPaths::engineDataDir()).isDir())
-        writeSampleDictionary(m_exceptionsPath);
+    m_audio->setLostHandler([this] {
+        m_soundTold = true;
+        emit statusMessage(noSoundMessage());
+    });
     // Starts the library initialising while the window comes up.
     EspeakThread::instance();
 }
@@ -97,11 +98,13 @@ QString EspeakSpeechEngine::defaultExceptionsPath()
     return AppPaths::join(AppPaths::engineDataDir(), Program::dictionaryFileName());
 }
 
-bool EspeakSpeechEngine::writeSampleDictionary(const QString &path)
+bool EspeakSpeechEngine::seedDataFolder()
 {
+    if (QFileInfo(AppPaths::engineDataDir()).isDir())
+        return false;
     // The sample in src/resources, compiled into this library.
-    return QDir().mkpath(QFileInfo(path).absolutePath())
-        && FileCopy::replace(QStringLiteral(":/speech/exc_rus.txt"), path, nullptr);
+    return QDir().mkpath(AppPaths::engineDataDir())
+        && FileCopy::replace(QStringLiteral(":/speech/exc_rus.txt"), defaultExceptionsPath(), nullptr);
 }
 
 QString EspeakSpeechEngine::noSoundMessage()
@@ -137,12 +140,10 @@ void EspeakSpeechEngine::ReleaseEngine()
     m_exceptionsStale = true;
 }
 
-void EspeakSpeechEngine::tellOnce(const QString &text)
+void EspeakSpeechEngine::tellNoSound()
 {
-    if (m_told)
-        return;
-    m_told = true;
-    emit statusMessage(text);
+    if (!m_soundTold.exchange(true))
+        emit statusMessage(noSoundMessage());
 }
 
 void EspeakSpeechEngine::reloadExceptionsIfStale()
@@ -172,7 +173,10 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
         voice = m_voice;
     }
     if (rate <= 0 || !library.selectVoice(voice.c_str())) {
-        tellOnce(QStringLiteral("Речевой движок eSpeak NG не запустился: речь недоступна."));
+        if (!m_engineTold) {
+            m_engineTold = true;
+            emit statusMessage(QStringLiteral("Речевой движок eSpeak NG не запустился: речь недоступна."));
+        }
         emit utteranceFinished(report);
         return;
     }
@@ -184,7 +188,7 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     report.fallbackWords = built.fallbackWords;
 
     if (!m_audio->begin(rate))
-        tellOnce(noSoundMessage());
+        tellNoSound();
 
     char *traceText = nullptr;
     size_t traceSize = 0;
@@ -193,12 +197,10 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
         espeak_SetPhonemeTrace(espeakPHONEMES_SHOW | (int(StressRebuilder::separator) << 8), trace);
 
     Synthesis synthesis{generation, &m_generation, &m_outputMutex, m_audio.get()};
-    s_synthesis = &synthesis;
     espeak_SetSynthCallback(synthCallback);
     const QByteArray input = built.input.toUtf8();
     espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
-                 espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, nullptr);
-    s_synthesis = nullptr;
+                 espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, &synthesis);
     m_audio->finish();
 
     if (trace) {

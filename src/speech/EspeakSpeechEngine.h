@@ -19,8 +19,9 @@
 /// (see EspeakThread), one utterance after another. Text goes through the
 /// markup (SpeechMarkup) and, outside brackets, through the exceptions
 /// dictionary, which is read from its file at the first utterance after
-/// construction or after ReleaseEngine. Stressed words are spoken as phoneme
-/// input (StressRebuilder). The PCM goes to an AudioOutput.
+/// construction or after ReleaseEngine. Marked phonetic words are spoken as
+/// phoneme input (StressRebuilder); no control character reaches eSpeak NG
+/// (EspeakTextBuilder). The PCM goes to an AudioOutput.
 class EspeakSpeechEngine final : public QObject, public SpeechEngine
 {
     Q_OBJECT
@@ -28,9 +29,8 @@ class EspeakSpeechEngine final : public QObject, public SpeechEngine
 
 public:
     /// @p exceptionsPath is the exceptions dictionary; empty means
-    /// defaultExceptionsPath(), and then a missing data folder is created
-    /// with a small sample dictionary. @p audio receives the PCM; null means
-    /// a QtAudioOutput created on the calling thread.
+    /// defaultExceptionsPath(). @p audio receives the PCM; null means a
+    /// QtAudioOutput created on the calling thread.
     explicit EspeakSpeechEngine(const QString &exceptionsPath = {}, std::unique_ptr<AudioOutput> audio = {},
                                 QObject *parent = nullptr);
     /// Stops speech and waits until the eSpeak thread has let go of this engine.
@@ -45,8 +45,11 @@ public:
     QString exceptionsPath() const { return m_exceptionsPath; }
     /// AppPaths::engineDataDir() + "/exc_rus.txt".
     static QString defaultExceptionsPath();
-    /// Writes the sample dictionary to @p path, creating its folder. False on failure.
-    static bool writeSampleDictionary(const QString &path);
+    /// Creates a missing engine data folder (AppPaths::engineDataDir()) with
+    /// the sample dictionary in it, as the engine's installer would; called
+    /// once at start-up. An existing folder is left as it is. True when it
+    /// wrote the sample.
+    static bool seedDataFolder();
 
     /// With @p on, each report carries the phonemes eSpeak NG spoke.
     void setPhonemeTrace(bool on) { m_trace = on; }
@@ -55,9 +58,9 @@ public:
     static QString noSoundMessage();
 
 signals:
-    /// A line for the window's status bar. Sent from the eSpeak thread at
-    /// most once per engine: when there is no sound output, or when eSpeak NG
-    /// could not start.
+    /// A line for the window's status bar, sent from the eSpeak thread or
+    /// the output's: once when eSpeak NG could not start; once when there is
+    /// no sound output, and once each time the sound server goes away.
     void statusMessage(const QString &text);
     /// One utterance has ended, spoken to the end or stopped. Sent from the
     /// eSpeak thread.
@@ -66,7 +69,7 @@ signals:
 private:
     void speakNow(const QString &text, quint64 generation);
     void reloadExceptionsIfStale();
-    void tellOnce(const QString &text);
+    void tellNoSound();
 
     const QString m_exceptionsPath;
     std::unique_ptr<AudioOutput> m_audio;
@@ -82,7 +85,11 @@ private:
     bool m_exceptionsStale = true;
     std::atomic<bool> m_trace{false};
 
+    /// The no-sound message went out: once while there is no output at all,
+    /// once each time the output reports the sound lost.
+    std::atomic<bool> m_soundTold{false};
+
     // Used on the eSpeak thread only.
     ExceptionsDictionary m_exceptions;
-    bool m_told = false;
+    bool m_engineTold = false;
 };

@@ -3,6 +3,8 @@
 #include "SpeechMarkup.h"
 #include "StressRebuilder.h"
 
+#include <algorithm>
+
 namespace EspeakTextBuilder {
 namespace {
 
@@ -14,7 +16,9 @@ bool isWordLetter(QChar c)
 void appendText(QString &out, QStringView text)
 {
     for (const QChar c : text) {
-        out.append(c);
+        // eSpeak NG takes U+0001 for its embedded commands and ends the text
+        // at U+0000; no control character means anything to it as speech.
+        out.append(isControl(c) ? QChar(u' ') : c);
         if (c == u'[')
             out.append(u' ');
     }
@@ -22,45 +26,116 @@ void appendText(QString &out, QStringView text)
 
 } // namespace
 
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
 Built build(const MarkedText &text, const Phonemizer &phonemize)
 {
-    Built built;
     const QString &s = text.text;
-    qsizetype pos = 0;
-    while (pos < s.size()) {
+    // The words, each with its marks.
+    struct Token
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        std::vector<int> marked;
+    };
+    std::vector<Token> tokens;
+    for (qsizetype pos = 0; pos < s.size();) {
         if (!isWordLetter(s.at(pos))) {
-            appendText(built.input, QStringView(s).mid(pos, 1));
             ++pos;
             continue;
         }
-        qsizetype end = pos;
-        std::vector<int> marked;
+        Token t{pos, pos, {}};
         int vowel = 0;
-        while (end < s.size() && isWordLetter(s.at(end))) {
-            if (SpeechMarkup::isVowel(s.at(end))) {
-                if (text.flags[end] & MarkedText::Stressed)
-                    marked.push_back(vowel);
+        for (; t.end < s.size() && isWordLetter(s.at(t.end)); ++t.end) {
+            if (SpeechMarkup::isVowel(s.at(t.end))) {
+                if (text.flags[std::size_t(t.end)] & MarkedText::Stressed)
+                    t.marked.push_back(vowel);
                 ++vowel;
             }
-            ++end;
         }
-        const QStringView word = QStringView(s).mid(pos, end - pos);
-        if (!marked.empty()) {
-            const QString lower = word.toString().toLower();
-            const auto result = StressRebuilder::rebuild(lower, marked, phonemize(lower));
-            if (result.outcome == StressRebuilder::Outcome::Rebuilt) {
-                // Spaces keep the brackets apart from any "[" or "]" of the text around.
-                built.input += QStringLiteral(" [[") + result.phonemes + QStringLiteral("]] ");
-                ++built.rebuiltWords;
-                pos = end;
-                continue;
-            }
-            if (result.outcome == StressRebuilder::Outcome::AlignmentFailed)
-                ++built.fallbackWords;
-        }
-        appendText(built.input, word);
-        pos = end;
+        tokens.push_back(std::move(t));
+        pos = tokens.back().end;
     }
+    const auto between = [&](std::size_t k) {
+        return QStringView(s).sliced(tokens[k].end, tokens[k + 1].begin - tokens[k].end);
+    };
+    const auto spaceBetween = [&](std::size_t k) {
+        const QStringView gap = between(k);
+        return std::all_of(gap.begin(), gap.end(), [](QChar c) { return c == u' '; });
+    };
+
+    // Hyphenated words as units: [first token, last token], marked when a part is.
+    struct Unit
+    {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        bool marked = false;
+    };
+    std::vector<Unit> units;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        if (!units.empty() && between(k - 1) == u"-")
+            units.back().last = k;
+        else
+            units.push_back({k, k, false});
+        units.back().marked = units.back().marked || !tokens[k].marked.empty();
+    }
+    const auto proclitic = [&](const Unit &u) {
+        return u.first == u.last
+               && StressRebuilder::isProclitic(QStringView(s).sliced(tokens[u.first].begin,
+                                                                    tokens[u.first].end - tokens[u.first].begin)
+                                                   .toString()
+                                                   .toLower());
+    };
+
+    Built built;
+    qsizetype done = 0;
+    for (std::size_t i = 0; i < units.size();) {
+        // Unmarked prepositions and particles leaning on a marked word…
+        std::size_t core = i;
+        while (core + 1 < units.size() && !units[core].marked && proclitic(units[core])
+               && spaceBetween(units[core].last))
+            ++core;
+        if (!units[core].marked) {
+            ++i;
+            continue;
+        }
+        // …and a marked one taking the word after it.
+        std::size_t last = core;
+        while (last + 1 < units.size() && units[last].marked && proclitic(units[last]) && spaceBetween(units[last].last))
+            ++last;
+
+        std::vector<StressRebuilder::Word> words;
+        QString together;
+        for (std::size_t u = i; u <= last; ++u) {
+            for (std::size_t k = units[u].first; k <= units[u].last; ++k) {
+                const Token &t = tokens[k];
+                const QString lower = QStringView(s).sliced(t.begin, t.end - t.begin).toString().toLower();
+                const int vowels = int(std::count_if(lower.begin(), lower.end(), SpeechMarkup::isVowel));
+                words.push_back({lower, t.marked, units[u].marked && t.marked.empty() && vowels >= 2
+                                                     && units[u].first != units[u].last});
+                if (!together.isEmpty())
+                    together += k == units[u].first ? u' ' : u'-';
+                together += lower;
+            }
+        }
+        const qsizetype begin = tokens[units[i].first].begin;
+        const qsizetype end = tokens[units[last].last].end;
+        const auto result = StressRebuilder::rebuild(words, phonemize(together));
+        if (result.outcome == StressRebuilder::Outcome::Rebuilt) {
+            appendText(built.input, QStringView(s).sliced(done, begin - done));
+            // Spaces keep the brackets apart from any "[" or "]" of the text around.
+            built.input += QStringLiteral(" [[") + result.phonemes + QStringLiteral("]] ");
+            ++built.rebuiltWords;
+            done = end;
+        } else if (result.outcome == StressRebuilder::Outcome::AlignmentFailed) {
+            ++built.fallbackWords;
+        }
+        i = last + 1;
+    }
+    appendText(built.input, QStringView(s).sliced(done));
     return built;
 }
 

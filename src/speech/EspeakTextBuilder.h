@@ -7,24 +7,30 @@
 #include <functional>
 
 /// Turns marked text into the input eSpeak NG is given, with phoneme input
-/// enabled: words carrying a stress mark become "[[…]]" phoneme input built
-/// from eSpeak NG's own phonemes; everything else stays text, with every "["
+/// enabled: each phonetic word carrying a stress mark (see StressRebuilder)
+/// becomes "[[…]]" phoneme input built from eSpeak NG's own phonemes;
+/// everything else stays text, with every "["
 /// split from the next character so that no "[[" of the user's can open
-/// phoneme input. SSML is never enabled, so "<" is never markup to eSpeak NG.
+/// phoneme input, and every control character (U+0000 to U+001F, U+007F)
+/// made a space. SSML is never enabled, so "<" is never markup to eSpeak NG.
 namespace EspeakTextBuilder {
 
-/// Gives eSpeak NG's phonemes for one lower-case word (StressRebuilder::separator
-/// between names).
+/// Gives eSpeak NG's phonemes for lower-case words read together, as eSpeak
+/// NG reads them in a phrase (StressRebuilder::separator between names,
+/// spaces between words).
 using Phonemizer = std::function<QString(const QString &word)>;
 
 struct Built
 {
     QString input;
-    /// Words spoken as rebuilt phoneme input.
+    /// Marked phonetic words spoken as rebuilt phoneme input.
     int rebuiltWords = 0;
-    /// Stressed words read as plain text because the phonemes did not align.
+    /// Marked phonetic words read as plain text because the phonemes did not align.
     int fallbackWords = 0;
 };
+
+/// True for the characters that never reach eSpeak NG: U+0000 to U+001F and U+007F.
+bool isControl(QChar c);
 
 /// The eSpeak NG input for @p text.
 Built build(const MarkedText &text, const Phonemizer &phonemize);

@@ -15,6 +15,17 @@ qsizetype wordEnd(const QString &text, qsizetype from)
     return end;
 }
 
+// Case-folded, with ё read as е: the key under which both spellings meet.
+QString lookupKey(QStringView word)
+{
+    return word.toString().toCaseFolded().replace(u'ё', u'е');
+}
+
+QString withoutYo(QStringView text)
+{
+    return text.toString().replace(u'ё', u'е').replace(u'Ё', u'Е');
+}
+
 } // namespace
 
 ExceptionsDictionary::ExceptionsDictionary(const std::vector<Entry> &entries)
@@ -24,8 +35,7 @@ ExceptionsDictionary::ExceptionsDictionary(const std::vector<Entry> &entries)
             continue;
         const bool ignoreCase = e.pron.endsWith(QLatin1String(" /i"));
         m_entries.push_back({e.word, SpeechMarkup::parseLiteral(UnpackPron(e.pron)), !ignoreCase});
-        const QString first = e.word.left(wordEnd(e.word, 0)).toCaseFolded();
-        m_byFirstWord[first].push_back(int(m_entries.size() - 1));
+        m_byFirstWord[lookupKey(QStringView(e.word).left(wordEnd(e.word, 0)))].push_back(int(m_entries.size() - 1));
     }
     for (auto &list : m_byFirstWord) {
         std::stable_sort(list.begin(), list.end(), [this](int a, int b) {
@@ -36,23 +46,28 @@ ExceptionsDictionary::ExceptionsDictionary(const std::vector<Entry> &entries)
 
 int ExceptionsDictionary::matchAt(const MarkedText &text, qsizetype pos) const
 {
-    const auto it = m_byFirstWord.constFind(text.text.mid(pos, wordEnd(text.text, pos) - pos).toCaseFolded());
+    const auto it = m_byFirstWord.constFind(lookupKey(QStringView(text.text).mid(pos, wordEnd(text.text, pos) - pos)));
     if (it == m_byFirstWord.constEnd())
         return -1;
-    for (int index : *it) {
-        const Item &item = m_entries[index];
-        const qsizetype end = pos + item.word.size();
-        if (end > text.size())
-            continue;
-        // The user's own markup wins over the dictionary.
-        if (std::any_of(text.flags.begin() + pos, text.flags.begin() + end, [](auto f) { return f != 0; }))
-            continue;
-        if (end < text.size() && SpeechMarkup::isWordChar(text.text.at(end))
-            && SpeechMarkup::isWordChar(item.word.back()))
-            continue;
-        const auto cs = item.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        if (QStringView(text.text).mid(pos, item.word.size()).compare(item.word, cs) == 0)
-            return index;
+    // Spelled as in the text first; then ё and е count as one letter, since
+    // most text writes е for both.
+    for (const bool foldYo : {false, true}) {
+        for (int index : *it) {
+            const Item &item = m_entries[index];
+            const qsizetype end = pos + item.word.size();
+            if (end > text.size())
+                continue;
+            // The user's own markup wins over the dictionary.
+            if (std::any_of(text.flags.begin() + pos, text.flags.begin() + end, [](auto f) { return f != 0; }))
+                continue;
+            if (end < text.size() && SpeechMarkup::isWordChar(text.text.at(end))
+                && SpeechMarkup::isWordChar(item.word.back()))
+                continue;
+            const auto cs = item.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            const QStringView found = QStringView(text.text).mid(pos, item.word.size());
+            if (foldYo ? withoutYo(found).compare(withoutYo(item.word), cs) == 0 : found.compare(item.word, cs) == 0)
+                return index;
+        }
     }
     return -1;
 }

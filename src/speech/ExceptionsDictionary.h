@@ -12,7 +12,8 @@
 ///
 /// A word matches at word boundaries, with letter case as written unless its
 /// pronunciation ends in " /i". Where several entries match at one place the
-/// longest wins (file order breaks ties). The match is replaced by the
+/// longest wins (file order breaks ties). Where no entry matches as spelled,
+/// ё and е are taken for one letter, both ways (шофёр matches "шофер"). The match is replaced by the
 /// pronunciation's body, "##" read as a space and "<" as a stress mark, and
 /// that is read as written.
 class ExceptionsDictionary final

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-/// A sequential device that an audio sink pulls PCM from while another
-/// thread appends it.
+/// A sequential device the audio output reads PCM from while another thread
+/// appends it.
 class PcmBuffer final : public QIODevice
 {
     Q_OBJECT

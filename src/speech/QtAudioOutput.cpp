@@ -8,12 +8,24 @@
 #include <QMediaDevices>
 #include <QThread>
 
+namespace {
+
+// While samples wait for room in the sink, it is offered more this often.
+constexpr int kPumpMs = 5;
+
+} // namespace
+
 QtAudioOutput::QtAudioOutput(QObject *parent)
     : QObject(parent)
     , m_buffer(new PcmBuffer(this))
+    , m_devices(new QMediaDevices(this))
 {
     m_buffer->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    m_usable = !QMediaDevices::defaultAudioOutput().isNull();
+    m_pump.setInterval(kPumpMs);
+    connect(&m_pump, &QTimer::timeout, this, &QtAudioOutput::pump);
+    connect(m_buffer, &QIODevice::readyRead, this, &QtAudioOutput::pump);
+    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, &QtAudioOutput::checkDevice);
+    checkDevice();
 }
 
 QtAudioOutput::~QtAudioOutput()
@@ -23,8 +35,11 @@ QtAudioOutput::~QtAudioOutput()
 
 bool QtAudioOutput::begin(int sampleRate)
 {
-    if (!m_usable)
+    if (!m_usable) {
+        // A sound server that came back is seen by the next utterance.
+        QMetaObject::invokeMethod(this, &QtAudioOutput::checkDevice, Qt::QueuedConnection);
         return false;
+    }
     if (!m_running.exchange(true))
         QMetaObject::invokeMethod(this, [this, sampleRate] { startSink(sampleRate); }, Qt::QueuedConnection);
     return true;
@@ -50,6 +65,13 @@ void QtAudioOutput::discard()
         QMetaObject::invokeMethod(this, &QtAudioOutput::stopSink, Qt::QueuedConnection);
 }
 
+void QtAudioOutput::checkDevice()
+{
+    m_usable = !QMediaDevices::defaultAudioOutput().isNull();
+    if (!m_usable)
+        dropSink();
+}
+
 void QtAudioOutput::startSink(int sampleRate)
 {
     if (!m_usable)
@@ -62,23 +84,81 @@ void QtAudioOutput::startSink(int sampleRate)
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull() || !device.isFormatSupported(format)) {
             m_usable = false;
+            m_running = false;
             return;
         }
         m_sink = new QAudioSink(device, format, this);
+        connect(m_sink, &QAudioSink::stateChanged, this, &QtAudioOutput::sinkStateChanged);
     }
     if (m_sink->state() == QAudio::StoppedState)
-        m_sink->start(m_buffer);
-    if (m_sink->error() == QAudio::OpenError) {
-        m_usable = false;
-        m_running = false;
+        m_io = m_sink->start();
+    pump();
+}
+
+void QtAudioOutput::pump()
+{
+    // Pushed rather than pulled: the sink takes all it has room for at once,
+    // so a new utterance fills the server's start-up buffer in one go instead
+    // of one period at a time.
+    if (!m_sink || !m_io) {
+        m_pump.stop();
+        return;
     }
+    qint64 room = m_sink->bytesFree();
+    char chunk[4096];
+    while (room > 0) {
+        const qint64 n = m_buffer->read(chunk, std::min<qint64>(room, sizeof chunk));
+        if (n <= 0)
+            break;
+        m_io->write(chunk, n);
+        room -= n;
+    }
+    if (m_buffer->bytesAvailable() > 0)
+        m_pump.start();
+    else
+        m_pump.stop();
 }
 
 void QtAudioOutput::stopSink()
 {
+    m_pump.stop();
     if (m_sink) {
         m_sink->reset();
         m_sink->stop();
+    }
+    m_io = nullptr;
+    m_running = false;
+}
+
+void QtAudioOutput::sinkStateChanged(QAudio::State state)
+{
+    if (!m_sink)
+        return;
+    if (state == QAudio::ActiveState)
+        m_lostReported = false;
+    const QAudio::Error error = m_sink->error();
+    // An underrun only means the buffer ran dry between utterances.
+    if (error == QAudio::NoError || error == QAudio::UnderrunError)
+        return;
+    m_buffer->clear();
+    m_usable = false;
+    dropSink();
+    // Once for each time the sound goes: a sink tried while the server is
+    // still away fails the same way.
+    if (!m_lostReported) {
+        m_lostReported = true;
+        reportLost();
+    }
+}
+
+void QtAudioOutput::dropSink()
+{
+    m_pump.stop();
+    m_io = nullptr;
+    if (m_sink) {
+        m_sink->disconnect(this);
+        m_sink->deleteLater();
+        m_sink = nullptr;
     }
     m_running = false;
 }

@@ -24,13 +24,24 @@ QStringView withoutStress(QStringView name)
     return name;
 }
 
-enum class Place { Before, Stressed, After };
+enum class Place { FurtherPretonic, FirstPretonic, Stressed, PostTonic };
 
-Place placeOf(int vowel, int stressed)
+enum class Stress { None, Secondary, Primary };
+
+// Where each vowel stands relative to the next stressed vowel after it.
+std::vector<Place> placesOf(const std::vector<Stress> &stress)
 {
-    if (stressed < 0)
-        return Place::Before; // an unstressed word: its vowels are all reduced
-    return vowel < stressed ? Place::Before : vowel == stressed ? Place::Stressed : Place::After;
+    std::vector<Place> places(stress.size(), Place::PostTonic);
+    bool stressAhead = false;
+    for (std::size_t i = stress.size(); i-- > 0;) {
+        if (stress[i] != Stress::None) {
+            places[i] = Place::Stressed;
+            stressAhead = true;
+        } else if (stressAhead) {
+            places[i] = stress[i + 1] != Stress::None ? Place::FirstPretonic : Place::FurtherPretonic;
+        }
+    }
+    return places;
 }
 
 struct LetterContext
@@ -40,7 +51,9 @@ struct LetterContext
     bool iotated = false;
     /// After ж, ш, ц, which stay hard.
     bool afterHard = false;
-    /// The last letter of the word.
+    /// The first letter of its word.
+    bool initial = false;
+    /// The last letter of its word.
     bool final = false;
 };
 
@@ -64,18 +77,24 @@ QString vowelFor(const LetterContext &c, Place place)
         }
         return {};
     }
-    const bool before = place == Place::Before;
+    // Only а and я sound apart right before the stress: [a] there, [V] further
+    // off (except а starting a word) and after the stress.
+    const bool open = place == Place::FirstPretonic || (place == Place::FurtherPretonic && c.initial);
     switch (l) {
-    case u'а': return before ? QStringLiteral("a") : c.final ? QStringLiteral("a#") : QStringLiteral("V");
+    case u'а':
+        if (place == Place::PostTonic)
+            return c.final ? QStringLiteral("a#") : QStringLiteral("V");
+        return open ? QStringLiteral("a") : QStringLiteral("V");
     case u'о': return QStringLiteral("V");
     case u'у': return QStringLiteral("u");
     case u'ы': return QStringLiteral("y");
     case u'э': return QStringLiteral("E#");
-    case u'и': return c.afterHard ? QStringLiteral("y") : before ? QStringLiteral("i") : QStringLiteral("I");
+    case u'и':
+        return c.afterHard ? QStringLiteral("y") : place == Place::PostTonic ? QStringLiteral("I") : QStringLiteral("i");
     case u'е':
     case u'ё': return c.iotated ? QStringLiteral("I") : c.afterHard ? QStringLiteral("y") : QStringLiteral("i");
     case u'ю': return c.iotated ? QStringLiteral("ju") : QStringLiteral("u");
-    case u'я': return c.iotated ? QStringLiteral("ja") : before ? QStringLiteral("I") : QStringLiteral("V");
+    case u'я': return c.iotated ? QStringLiteral("ja") : place == Place::FirstPretonic ? QStringLiteral("a") : QStringLiteral("V");
     }
     return {};
 }
@@ -105,7 +124,7 @@ bool isVowelPhoneme(QStringView name)
 
 QStringList splitPhonemes(const QString &phonemes)
 {
-    return phonemes.split(QChar(separator), Qt::SkipEmptyParts);
+    return QString(phonemes).replace(u' ', QChar(separator)).split(QChar(separator), Qt::SkipEmptyParts);
 }
 
 int primaryStressIndex(const QStringList &names)
@@ -121,37 +140,86 @@ int primaryStressIndex(const QStringList &names)
     return -1;
 }
 
-Result rebuild(const QString &word, const std::vector<int> &marked, const QString &phonemes)
+bool isProclitic(QStringView word)
 {
-    if (marked.empty() || word.isEmpty() || !std::all_of(word.begin(), word.end(), isRussianLetter))
+    static const QStringList words = {
+        QStringLiteral("без"), QStringLiteral("в"),  QStringLiteral("во"), QStringLiteral("для"),
+        QStringLiteral("до"),  QStringLiteral("за"), QStringLiteral("из"), QStringLiteral("к"),
+        QStringLiteral("ко"),  QStringLiteral("на"), QStringLiteral("над"), QStringLiteral("не"),
+        QStringLiteral("ни"),  QStringLiteral("о"),  QStringLiteral("об"), QStringLiteral("от"),
+        QStringLiteral("по"),  QStringLiteral("под"), QStringLiteral("пред"), QStringLiteral("при"),
+        QStringLiteral("про"), QStringLiteral("с"),  QStringLiteral("со"), QStringLiteral("у"),
+    };
+    return words.contains(word);
+}
+
+Result rebuild(const std::vector<Word> &words, const QString &phonemes)
+{
+    if (words.empty())
         return {};
+    std::vector<LetterContext> letters;
+    std::vector<Stress> wanted;
+    std::vector<int> firstVowel;
+    bool secondaryMarked = false;
+    for (const Word &w : words) {
+        if (w.letters.isEmpty() || !std::all_of(w.letters.begin(), w.letters.end(), isRussianLetter))
+            return {};
+        firstVowel.push_back(int(letters.size()));
+        for (qsizetype i = 0; i < w.letters.size(); ++i) {
+            const QChar c = w.letters.at(i);
+            if (!SpeechMarkup::isVowel(c))
+                continue;
+            const QChar prev = i > 0 ? w.letters.at(i - 1) : QChar();
+            letters.push_back({c, i == 0 || SpeechMarkup::isVowel(prev) || prev == u'ъ' || prev == u'ь',
+                               prev == u'ж' || prev == u'ш' || prev == u'ц', i == 0, i == w.letters.size() - 1});
+            wanted.push_back(Stress::None);
+        }
+        const int vowels = int(letters.size()) - firstVowel.back();
+        if (!w.marked.empty() && (w.marked.front() < 0 || w.marked.back() >= vowels))
+            return {};
+        for (const int m : w.marked)
+            wanted[std::size_t(firstVowel.back() + m)] = m == w.marked.back() ? Stress::Primary : Stress::Secondary;
+        secondaryMarked = secondaryMarked || w.marked.size() > 1;
+    }
+
     const QString trimmed = phonemes.trimmed();
-    if (trimmed.isEmpty() || trimmed.contains(u' ') || trimmed.contains(u'(') || trimmed.contains(u'\n'))
+    if (trimmed.isEmpty() || trimmed.contains(u'(') || trimmed.contains(u'\n'))
         return {};
     const QStringList names = splitPhonemes(trimmed);
-
-    std::vector<LetterContext> letters;
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        const QChar c = word.at(i);
-        if (!SpeechMarkup::isVowel(c))
-            continue;
-        const QChar prev = i > 0 ? word.at(i - 1) : QChar();
-        letters.push_back({c, i == 0 || SpeechMarkup::isVowel(prev) || prev == u'ъ' || prev == u'ь',
-                           prev == u'ж' || prev == u'ш' || prev == u'ц', i == word.size() - 1});
+    std::vector<Stress> had;
+    for (const QString &n : names) {
+        if (isVowelPhoneme(n))
+            had.push_back(n.startsWith(u'\'') ? Stress::Primary : n.startsWith(u',') ? Stress::Secondary : Stress::None);
     }
-    const int vowelPhonemes = int(std::count_if(names.begin(), names.end(), [](const QString &n) {
-        return isVowelPhoneme(n);
-    }));
-    if (vowelPhonemes != int(letters.size()) || marked.back() >= int(letters.size()) || marked.front() < 0)
+    if (had.size() != letters.size())
         return {};
 
-    const int primary = marked.back();
-    const int original = primaryStressIndex(names);
-    if (marked.size() == 1 && primary == original)
+    // An unmarked word that keeps its stress keeps it as a secondary one.
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (!words[w].marked.empty() || !words[w].keepsSecondary)
+            continue;
+        const std::size_t end = w + 1 < words.size() ? std::size_t(firstVowel[w + 1]) : letters.size();
+        for (std::size_t v = std::size_t(firstVowel[w]); v < end; ++v) {
+            if (had[v] != Stress::None)
+                wanted[v] = Stress::Secondary;
+        }
+    }
+
+    const auto primaries = [](const std::vector<Stress> &stress) {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < stress.size(); ++i) {
+            if (stress[i] == Stress::Primary)
+                out.push_back(i);
+        }
+        return out;
+    };
+    if (!secondaryMarked && primaries(had) == primaries(wanted))
         return {Outcome::AlreadyStressed, {}};
 
+    const std::vector<Place> was = placesOf(had);
+    const std::vector<Place> now = placesOf(wanted);
     QStringList out;
-    int vowel = 0;
+    std::size_t vowel = 0;
     for (const QString &name : names) {
         if (!isVowelPhoneme(name)) {
             out.append(name);
@@ -162,17 +230,12 @@ Result rebuild(const QString &word, const std::vector<int> &marked, const QStrin
         if (context.iotated && (context.letter == u'я' || context.letter == u'ю') && !out.isEmpty()
             && out.back() == u"j")
             context.iotated = false;
-        const bool secondary = vowel != primary && std::find(marked.begin(), marked.end(), vowel) != marked.end();
-        const Place was = placeOf(vowel, original);
-        const Place now = vowel == primary || secondary ? Place::Stressed : placeOf(vowel, primary);
-        QString phoneme;
-        if (was == now)
-            phoneme = withoutStress(name).toString();
-        else
-            phoneme = vowelFor(context, now);
-        if (vowel == primary)
+        // eSpeak NG's own vowel where the place is the same: it knows the
+        // words that do not reduce as the rule says.
+        QString phoneme = was[vowel] == now[vowel] ? withoutStress(name).toString() : vowelFor(context, now[vowel]);
+        if (wanted[vowel] == Stress::Primary)
             phoneme.prepend(u'\'');
-        else if (secondary || (name.startsWith(u',') && was == now))
+        else if (wanted[vowel] == Stress::Secondary)
             phoneme.prepend(u',');
         out.append(phoneme);
         ++vowel;

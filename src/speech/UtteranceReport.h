@@ -14,9 +14,9 @@ struct UtteranceReport
     QString phonemes;
     /// Samples handed to the audio output.
     qint64 samples = 0;
-    /// Stressed words spoken as rebuilt phoneme input.
+    /// Marked phonetic words spoken as rebuilt phoneme input.
     int rebuiltWords = 0;
-    /// Stressed words read as plain text because their phonemes did not align.
+    /// Marked phonetic words read as plain text because their phonemes did not align.
     int fallbackWords = 0;
     /// StopAudio cut the utterance off.
     bool stopped = false;

@@ -1,12 +1,16 @@
 #include "AppPaths.h"
 #include "CapturingAudioOutput.h"
 #include "DictionaryFile.h"
+#include "Pronunciation.h"
 #include "EspeakSpeechEngine.h"
 #include "SpeechMarkup.h"
+#include "StressCheck.h"
 #include "StressRebuilder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +31,8 @@ private slots:
     void stressAtEachVowel();
     void stressEspeakAlreadyUses_data();
     void stressEspeakAlreadyUses();
+    void marksDecideThePhoneticWord_data();
+    void marksDecideThePhoneticWord();
     void pcmIsSpeech();
     void stopCutsOffAndDropsTheQueue();
     void releaseReadsTheExceptionsAgain();
@@ -36,6 +42,10 @@ private slots:
     void noSoundOutputSaidOnce();
     void noDeviceWithQtAudio();
     void missingDataFolderGetsSample();
+    void sampleEntriesHeardAsMarked_data();
+    void sampleEntriesHeardAsMarked();
+    void controlCharactersAreSpaces_data();
+    void controlCharactersAreSpaces();
 
 private:
     /// Speaks @p text and waits for its report (the wait only guards against a hang).
@@ -194,6 +204,42 @@ void TestEspeakSpeechEngine::stressEspeakAlreadyUses()
     QCOMPARE(forced.fallbackWords, 0);
 }
 
+void TestEspeakSpeechEngine::marksDecideThePhoneticWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("primaries");
+
+    // A marked preposition or particle is stressed, and the word after it is not.
+    QTest::newRow("на́ гору") << "на< гору" << QList<int>{0};
+    QTest::newRow("на́ спину") << "на< спину" << QList<int>{0};
+    QTest::newRow("на́ берег") << "на< берег" << QList<int>{0};
+    QTest::newRow("за́ ногу") << "за< ногу" << QList<int>{0};
+    QTest::newRow("по́ лесу") << "по< лесу" << QList<int>{0};
+    QTest::newRow("не́ было") << "не< было" << QList<int>{0};
+    QTest::newRow("in a sentence") << "Он пошёл на< гору." << QList<int>{0, 2, 3};
+    // Unmarked hyphen parts and leaning prepositions have no stress of their own.
+    QTest::newRow("по-ру́сски") << "по-ру<сски" << QList<int>{1};
+    QTest::newRow("из-за́") << "из-за<" << QList<int>{1};
+    QTest::newRow("во-пе́рвых") << "во-пе<рвых" << QList<int>{1};
+    QTest::newRow("Нью-Йо́рк") << "Нью-Йо<рк" << QList<int>{1};
+    QTest::newRow("Рио-де-Жане́йро") << "Рио-де-Жане<йро" << QList<int>{4};
+    QTest::newRow("Йошка́р-Ола́") << "Йошка<р-Ола<" << QList<int>{1, 3};
+    QTest::newRow("до свида́ния") << "до свида<ния" << QList<int>{2};
+    QTest::newRow("бо́к о бо́к") << "бо<к о бо<к" << QList<int>{0, 2};
+    // Other unmarked words keep their own stress.
+    QTest::newRow("се́мь раз отме́рь") << "се<мь раз отме<рь" << QList<int>{0, 1, 3};
+    QTest::newRow("наголо́") << "наголо<" << QList<int>{2};
+}
+
+void TestEspeakSpeechEngine::marksDecideThePhoneticWord()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, primaries);
+    const UtteranceReport report = say(text);
+    QCOMPARE(report.fallbackWords, 0);
+    QCOMPARE(StressCheck::heard(report.phonemes).first, primaries);
+}
+
 void TestEspeakSpeechEngine::pcmIsSpeech()
 {
     const UtteranceReport word = say(QStringLiteral("<молоко>"));
@@ -340,26 +386,114 @@ void TestEspeakSpeechEngine::missingDataFolderGetsSample()
     const QString dataDir = AppPaths::engineDataDir();
     QVERIFY(dataDir.contains(QLatin1String("qttest")));
     QDir(dataDir).removeRecursively();
+    const QString path = EspeakSpeechEngine::defaultExceptionsPath();
+    QCOMPARE(path, dataDir + QStringLiteral("/exc_rus.txt"));
 
+    // Making an engine writes nothing; seeding does, once.
     {
         EspeakSpeechEngine engine;
-        QCOMPARE(engine.exceptionsPath(), dataDir + QStringLiteral("/exc_rus.txt"));
-        const auto entries = DictionaryFile::read(engine.exceptionsPath(), nullptr);
-        QVERIFY(entries);
-        QVERIFY(!entries->empty());
-        QFile written(engine.exceptionsPath());
-        QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
-        QVERIFY(written.open(QIODevice::ReadOnly) && sample.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), sample.readAll());
+        QCOMPARE(engine.exceptionsPath(), path);
     }
+    QVERIFY(!QFileInfo::exists(dataDir));
+    QVERIFY(EspeakSpeechEngine::seedDataFolder());
+    const auto entries = DictionaryFile::read(path, nullptr);
+    QVERIFY(entries);
+    QVERIFY(!entries->empty());
+    QFile written(path);
+    QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly) && sample.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), sample.readAll());
 
-    // An existing folder is left as it is.
-    QVERIFY(QFile::remove(dataDir + QStringLiteral("/exc_rus.txt")));
-    {
-        EspeakSpeechEngine engine;
-    }
-    QVERIFY(!QFile::exists(dataDir + QStringLiteral("/exc_rus.txt")));
+    // An existing folder is left as it is, even without a dictionary in it.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!EspeakSpeechEngine::seedDataFolder());
+    QVERIFY(!QFile::exists(path));
     QDir(dataDir).removeRecursively();
+}
+
+void TestEspeakSpeechEngine::sampleEntriesHeardAsMarked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pron");
+
+    QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const std::vector<Entry> entries = DictionaryFile::parse(sample.readAll());
+    QVERIFY(entries.size() > 100);
+    QSet<QString> seen;
+    for (const Entry &e : entries) {
+        // A later entry for the same word is never heard: the first one wins.
+        if (seen.contains(e.word))
+            continue;
+        seen.insert(e.word);
+        QTest::newRow(qPrintable(e.word)) << e.word << e.pron;
+        // Text written with е for ё finds the entry too.
+        if (e.word.contains(u'ё'))
+            QTest::addRow("%s as е", qPrintable(e.word)) << QString(e.word).replace(u'ё', u'е') << e.pron;
+    }
+}
+
+void TestEspeakSpeechEngine::sampleEntriesHeardAsMarked()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pron);
+    QVERIFY(QFile::copy(QStringLiteral(":/speech/exc_rus.txt"), m_exceptions));
+    m_engine->ReleaseEngine();
+
+    const UtteranceReport report = say(text);
+    const auto asked = StressCheck::asked(SpeechMarkup::parseLiteral(UnpackPron(pron)));
+    QVERIFY(!asked.first.isEmpty());
+    QVERIFY2(StressCheck::heard(report.phonemes) == asked, qPrintable(report.phonemes));
+}
+
+void TestEspeakSpeechEngine::controlCharactersAreSpaces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fromDictionary");
+
+    // U+0001 is eSpeak NG's embedded-command escape: "\x01" "0S" would
+    // silence everything after it, "\x01" "100A" change the volume.
+    QTest::newRow("embedded command") << QStringLiteral("кот\x01" "0S пёс") << false;
+    QTest::newRow("volume command") << QStringLiteral("кот \x01" "200A пёс") << false;
+    QTest::newRow("NUL") << QString(QStringLiteral("кот") + QChar(0) + QStringLiteral("пёс")) << false;
+    QTest::newRow("DEL and tab") << QStringLiteral("кот\x7f\tпёс") << false;
+    QTest::newRow("from the dictionary") << QStringLiteral("мышь") << true;
+}
+
+void TestEspeakSpeechEngine::controlCharactersAreSpaces()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fromDictionary);
+
+    const auto peakOf = [this](const QString &t) {
+        m_audio->clear();
+        const UtteranceReport r = say(t);
+        int peak = 0;
+        for (const qint16 sample : m_audio->samples())
+            peak = std::max(peak, std::abs(int(sample)));
+        return std::pair{r, peak};
+    };
+    const auto [plain, plainPeak] = peakOf(QStringLiteral("кот пёс"));
+    QString reference = fromDictionary ? QStringLiteral("кот\x01" "0Sпёс") : text;
+    for (QChar &c : reference) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+    }
+    const QString expected = say(reference).phonemes;
+    if (fromDictionary) {
+        writeExceptions({{QStringLiteral("мышь"), QStringLiteral("<кот\x01" "0Sпёс>")}});
+        m_engine->ReleaseEngine();
+    }
+    // Every word is heard, what followed a NUL too, and the command letters as text.
+    const UtteranceReport report = say(text);
+    QCOMPARE(QString(report.phonemes).replace(u' ', u'|'), QString(expected).replace(u' ', u'|'));
+    QVERIFY(report.phonemes.contains(QLatin1String("p|;|'8|s")));
+    // Later speech keeps its speed and volume.
+    const auto [after, afterPeak] = peakOf(QStringLiteral("кот пёс"));
+    QVERIFY2(std::abs(after.samples - plain.samples) < plain.samples / 20,
+             qPrintable(QStringLiteral("%1 against %2").arg(after.samples).arg(plain.samples)));
+    QVERIFY2(std::abs(afterPeak - plainPeak) < plainPeak / 5,
+             qPrintable(QStringLiteral("%1 against %2").arg(afterPeak).arg(plainPeak)));
 }
 
 QTEST_GUILESS_MAIN(TestEspeakSpeechEngine)

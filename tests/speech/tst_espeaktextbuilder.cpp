@@ -24,6 +24,10 @@ QString fakePhonemes(const QString &word)
         return QStringLiteral("z|a|m|'o|k");
     if (word == u"мука")
         return QStringLiteral("m|'u|k|a#");
+    if (word == u"на гору")
+        return QStringLiteral("n|@ g|'o|r|u");
+    if (word == u"йошкар-ола")
+        return QStringLiteral("j|'o|S|k|a|r|'o|l|a#");
     if (word == u"радио")
         return QStringLiteral("r|'A|d;|o"); // a vowel short
     return QStringLiteral("(en)|x|(ru)");
@@ -79,6 +83,12 @@ void TestEspeakTextBuilder::stressedWords_data()
     QTest::newRow("alignment fails") << "ради<о" << 0 << 1 << "радио";
     QTest::newRow("unknown to eSpeak NG") << "ко<т" << 0 << 1 << "кот";
     QTest::newRow("two words") << "мука<, за<мок!" << 2 << 0 << ", !";
+    QTest::newRow("a phrase as one phonetic word") << "Иду на< гору." << 1 << 0 << "Иду .";
+    // "на" alone is unknown to the stand-in: had the comma not parted the
+    // words, "на гору" would have been rebuilt.
+    QTest::newRow("a comma keeps words apart") << "на<, гору" << 0 << 1 << "на, гору";
+    QTest::newRow("no pause at a hyphen") << "Йошка<р-Ола<" << 1 << 0 << "";
+    QTest::newRow("control characters") << "кот\x01" "0S\x7fпёс\tза<мок" << 1 << 0 << "кот 0S пёс";
 }
 
 void TestEspeakTextBuilder::stressedWords()

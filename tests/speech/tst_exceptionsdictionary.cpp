@@ -28,6 +28,10 @@ const std::vector<Entry> s_entries = {
     {QStringLiteral("т.е."), QStringLiteral("<то##е<сть> /i")},
     {QStringLiteral("кот"), QStringLiteral("<пёс>")},
     {QStringLiteral("кот"), QStringLiteral("<мышь>")},
+    {QStringLiteral("шофёр"), QStringLiteral("<шофё<р>")},
+    {QStringLiteral("Свекла"), QStringLiteral("<свё<кла>")},
+    {QStringLiteral("всё"), QStringLiteral("<фсё<>")},
+    {QStringLiteral("все"), QStringLiteral("<фсе<>")},
 };
 
 } // namespace
@@ -57,6 +61,9 @@ void TestExceptionsDictionary::apply_data()
     QTest::newRow("brackets are not looked up") << "<мука> мука" << "{мука} {мука'}";
     QTest::newRow("stressed words are not looked up") << "му<ка мука" << "му'ка {мука'}";
     QTest::newRow("adjacent matches") << "мука мука" << "{мука'} {мука'}";
+    QTest::newRow("ё entry, е in the text") << "шофер Шофер" << "{шофё'р} Шофер";
+    QTest::newRow("е entry, ё in the text") << "Свёкла СВЁКЛА" << "{свё'кла} СВЁКЛА";
+    QTest::newRow("the spelling as written first") << "все всё" << "{фсе'} {фсё'}";
 }
 
 void TestExceptionsDictionary::apply()

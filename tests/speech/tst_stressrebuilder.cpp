@@ -13,6 +13,7 @@ private slots:
     void rebuilt();
     void notRebuilt_data();
     void notRebuilt();
+    void markPastTheLastVowel();
     void vowelPhonemes_data();
     void vowelPhonemes();
 };
@@ -39,85 +40,123 @@ QStringList consonantsOf(const QStringList &names)
     return out;
 }
 
-std::vector<int> marks(const QList<int> &list)
+// The words of a phonetic word written out: spaces between words, "<" after
+// a marked vowel, "~" before an unmarked word that keeps a secondary stress.
+std::vector<StressRebuilder::Word> wordsOf(const QString &written)
 {
-    return {list.begin(), list.end()};
+    std::vector<StressRebuilder::Word> words;
+    for (QString w : written.split(u' ')) {
+        StressRebuilder::Word word;
+        word.keepsSecondary = w.startsWith(u'~');
+        int vowel = -1;
+        for (const QChar c : w) {
+            if (c == u'<')
+                word.marked.push_back(vowel);
+            else if (c != u'~') {
+                word.letters += c;
+                vowel += QStringLiteral("аеёиоуыэюя").contains(c) ? 1 : 0;
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
 }
 
 } // namespace
 
-// The phonemes are what eSpeak NG 1.51 gives for the words; the vowels
-// expected are the Russian reading with the stress moved.
+// The phonemes are what eSpeak NG 1.51 gives for the words read together;
+// the vowels expected are the Russian reading with the stresses as marked.
 void TestStressRebuilder::rebuilt_data()
 {
-    QTest::addColumn<QString>("word");
-    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("phonemes");
     QTest::addColumn<QString>("vowels");
 
-    QTest::newRow("за́мок") << "замок" << QList<int>{0} << "z|a|m|'o|k" << "'A V";
-    QTest::newRow("му́ка") << "мука" << QList<int>{0} << "m|u|k|'A" << "'u a#";
-    QTest::newRow("мука́") << "мука" << QList<int>{1} << "m|'u|k|a#" << "u 'A";
-    QTest::newRow("мо́локо") << "молоко" << QList<int>{0} << "m|V|l|V|k|'o" << "'o V V";
-    QTest::newRow("моло́ко") << "молоко" << QList<int>{1} << "m|V|l|V|k|'o" << "V 'o V";
-    QTest::newRow("пи́сать") << "писать" << QList<int>{0} << "p|;|i|s|'A|t;" << "'i V";
-    QTest::newRow("атла́с") << "атлас" << QList<int>{1} << "'A|t|l|V|s" << "a 'A";
-    QTest::newRow("бе́рег") << "берег" << QList<int>{0} << "b|;|i|r|;|'e|k" << "'e i";
-    QTest::newRow("ёлка́") << "ёлка" << QList<int>{1} << "j|'8|l|k|a#" << "I 'A";
-    QTest::newRow("впе́рёд") << "вперёд" << QList<int>{0} << "f|p|;|i|r|;|'8|t" << "'e i";
-    QTest::newRow("я́зык") << "язык" << QList<int>{0} << "ja|z|'y|k" << "'ja y";
-    QTest::newRow("жёлтый́") << "жёлтый" << QList<int>{1} << "Z|'o|l|t|y|j" << "y 'y";
-    QTest::newRow("шести́") << "шести" << QList<int>{1} << "S|'E|s|t;|I" << "y 'i";
-    QTest::newRow("epenthetic schwa is no syllable") << "привет" << QList<int>{0} << "p|@-|r|;|i|v|;|'e|t" << "'i i";
-    QTest::newRow("unstressed word") << "на" << QList<int>{0} << "n|a" << "'A";
-    QTest::newRow("secondary stress") << "самолёт" << QList<int>{0, 2} << "s|V|m|V|l;|'8|t" << ",A V '8";
-    QTest::newRow("primary where eSpeak NG stressed, secondary before") << "молоко" << QList<int>{0, 2} << "m|V|l|V|k|'o" << ",o V 'o";
+    QTest::newRow("за́мок") << "за<мок" << "z|a|m|'o|k" << "'A V";
+    QTest::newRow("му́ка") << "му<ка" << "m|u|k|'A" << "'u a#";
+    QTest::newRow("мука́") << "мука<" << "m|'u|k|a#" << "u 'A";
+    QTest::newRow("мо́локо") << "мо<локо" << "m|V|l|V|k|'o" << "'o V V";
+    QTest::newRow("моло́ко") << "моло<ко" << "m|V|l|V|k|'o" << "V 'o V";
+    QTest::newRow("пи́сать") << "пи<сать" << "p|;|i|s|'A|t;" << "'i V";
+    QTest::newRow("атла́с") << "атла<с" << "'A|t|l|V|s" << "a 'A";
+    QTest::newRow("бе́рег") << "бе<рег" << "b|;|i|r|;|'e|k" << "'e i";
+    QTest::newRow("ёлка́") << "ёлка<" << "j|'8|l|k|a#" << "I 'A";
+    QTest::newRow("впе́рёд") << "впе<рёд" << "f|p|;|i|r|;|'8|t" << "'e i";
+    QTest::newRow("я́зык") << "я<зык" << "ja|z|'y|k" << "'ja y";
+    QTest::newRow("жёлтый́") << "жёлты<й" << "Z|'o|l|t|y|j" << "y 'y";
+    QTest::newRow("шести́") << "шести<" << "S|'E|s|t;|I" << "y 'i";
+    QTest::newRow("epenthetic schwa is no syllable") << "при<вет" << "p|@-|r|;|i|v|;|'e|t" << "'i i";
+    QTest::newRow("unstressed word") << "на<" << "n|a" << "'A";
+    QTest::newRow("secondary stress") << "са<молё<т" << "s|V|m|V|l;|'8|t" << ",A V '8";
+    QTest::newRow("primary where eSpeak NG stressed, secondary before") << "мо<локо<" << "m|V|l|V|k|'o"
+                                                                        << ",o V 'o";
+    // A first pretonic [a] moved further from the stress becomes [V].
+    QTest::newRow("наголо́") << "наголо<" << "n|a|g|'o|l|V" << "V V 'o";
+    QTest::newRow("пятачо́к, я further off") << "пя<тачок" << "p|;|V|t|a|tS;|'o|k" << "'A V V";
+    QTest::newRow("автобу́сы, а starting a word") << "автобу<сы" << "a|f|t|'o|b|u|s|y" << "a V 'u y";
+    // Phonetic words of several words: one stress, the rest reduced around it.
+    QTest::newRow("на́ гору") << "на< гору" << "n|@ g|'o|r|u" << "'A V u";
+    QTest::newRow("за́ ногу") << "за< ногу" << "z|'A n|'o|g|u" << "'A V u";
+    QTest::newRow("не́ было") << "не< было" << "n|;|e b|'y|l|V" << "'e y V";
+    QTest::newRow("по-ру́сски") << "по ру<сски" << "p|'o|r|'u|s|s|k|;|I" << "V 'u I";
+    QTest::newRow("о бо́к") << "о бо<к" << "'o b|'o|k" << "V 'o";
+    QTest::newRow("до свида́ния") << "до свида<ния" << "d|'o s|v|;|i|d|'A|n|;|i|ja" << "V i 'A i ja";
+    QTest::newRow("Рио-де-Жане́йро") << "~рио де жане<йро" << "@-|r|;|'i|V|d;|'e|Z|a|n|;|'e|j|@-|r|V"
+                                   << ",i V i a 'e V";
+    QTest::newRow("Йошка́р-Ола́") << "йошка<р ола<" << "j|'o|S|k|a|r|'o|l|a#" << "V 'A V 'A";
 }
 
 void TestStressRebuilder::rebuilt()
 {
-    QFETCH(QString, word);
-    QFETCH(QList<int>, marked);
+    QFETCH(QString, words);
     QFETCH(QString, phonemes);
     QFETCH(QString, vowels);
 
-    const auto result = StressRebuilder::rebuild(word, marks(marked), phonemes);
+    const auto result = StressRebuilder::rebuild(wordsOf(words), phonemes);
     QCOMPARE(result.outcome, Outcome::Rebuilt);
+    // One word of phoneme input: no space, so no pause between the words.
+    QVERIFY(!result.phonemes.contains(u' '));
     const QStringList names = StressRebuilder::splitPhonemes(result.phonemes);
-    QCOMPARE(StressRebuilder::primaryStressIndex(names), marked.back());
     QCOMPARE(consonantsOf(names), consonantsOf(StressRebuilder::splitPhonemes(phonemes)));
     QCOMPARE(vowelsOf(names).join(u' '), vowels);
 }
 
 void TestStressRebuilder::notRebuilt_data()
 {
-    QTest::addColumn<QString>("word");
-    QTest::addColumn<QList<int>>("marked");
+    QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("phonemes");
     QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("stress where eSpeak NG puts it") << "замок" << QList<int>{1} << "z|a|m|'o|k" << Outcome::AlreadyStressed;
-    QTest::newRow("a vowel phoneme missing") << "радио" << QList<int>{0} << "r|'A|d;|o" << Outcome::AlignmentFailed;
-    QTest::newRow("a vowel phoneme too many") << "кот" << QList<int>{0} << "k|'o|t|a" << Outcome::AlignmentFailed;
-    QTest::newRow("several words") << "кот" << QList<int>{0} << "k|'o|t k|'o|t" << Outcome::AlignmentFailed;
-    QTest::newRow("language switch") << "кот" << QList<int>{0} << "(en)|k|'0|t|(ru)" << Outcome::AlignmentFailed;
-    QTest::newRow("latin letters") << "cat" << QList<int>{0} << "k|'a|t" << Outcome::AlignmentFailed;
-    QTest::newRow("mark past the last vowel") << "кот" << QList<int>{1} << "k|'o|t" << Outcome::AlignmentFailed;
-    QTest::newRow("no phonemes") << "кот" << QList<int>{0} << "" << Outcome::AlignmentFailed;
-    QTest::newRow("brackets in the names") << "кот" << QList<int>{0} << "k|o|]]|t" << Outcome::AlignmentFailed;
-    QTest::newRow("brackets joined to a consonant") << "кот" << QList<int>{0} << "k[[|o|t" << Outcome::AlignmentFailed;
+    QTest::newRow("stress where eSpeak NG puts it") << "замо<к" << "z|a|m|'o|k" << Outcome::AlreadyStressed;
+    QTest::newRow("a stressed word alone") << "на<" << "n|'A" << Outcome::AlreadyStressed;
+    QTest::newRow("two words stressed as marked") << "бе<з вести" << "b|;|'e|z v|;|i|s;|t;|I"
+                                                  << Outcome::AlreadyStressed;
+    QTest::newRow("a vowel phoneme missing") << "ра<дио" << "r|'A|d;|o" << Outcome::AlignmentFailed;
+    QTest::newRow("a vowel phoneme too many") << "ко<т" << "k|'o|t|a" << Outcome::AlignmentFailed;
+    QTest::newRow("a word too many") << "ко<т" << "k|'o|t k|'o|t" << Outcome::AlignmentFailed;
+    QTest::newRow("language switch") << "ко<т" << "(en)|k|'0|t|(ru)" << Outcome::AlignmentFailed;
+    QTest::newRow("latin letters") << "ca<t" << "k|'a|t" << Outcome::AlignmentFailed;
+    QTest::newRow("latin word beside") << "на< cat" << "n|@ k|'a|t" << Outcome::AlignmentFailed;
+    QTest::newRow("no phonemes") << "ко<т" << "" << Outcome::AlignmentFailed;
+    QTest::newRow("brackets in the names") << "ко<т" << "k|o|]]|t" << Outcome::AlignmentFailed;
+    QTest::newRow("brackets joined to a consonant") << "ко<т" << "k[[|o|t" << Outcome::AlignmentFailed;
 }
 
 void TestStressRebuilder::notRebuilt()
 {
-    QFETCH(QString, word);
-    QFETCH(QList<int>, marked);
+    QFETCH(QString, words);
     QFETCH(QString, phonemes);
     QFETCH(Outcome, outcome);
 
-    const auto result = StressRebuilder::rebuild(word, marks(marked), phonemes);
+    const auto result = StressRebuilder::rebuild(wordsOf(words), phonemes);
     QCOMPARE(result.outcome, outcome);
     QVERIFY(result.phonemes.isEmpty());
+}
+
+void TestStressRebuilder::markPastTheLastVowel()
+{
+    const auto result = StressRebuilder::rebuild({{QStringLiteral("кот"), {1}, false}}, QStringLiteral("k|'o|t"));
+    QCOMPARE(result.outcome, Outcome::AlignmentFailed);
 }
 
 void TestStressRebuilder::vowelPhonemes_data()
