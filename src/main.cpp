@@ -29,6 +29,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // A first start finds the engine's data folder with a sample dictionary.
+    EspeakSpeechEngine::seedDataFolder();
     EspeakSpeechEngine engine;
     Form1 window(engine, dialogs, appDir, EspeakSpeechEngine::defaultExceptionsPath());
     QObject::connect(&engine, &EspeakSpeechEngine::statusMessage, &window, &Form1::SetStatus);
