@@ -55,8 +55,11 @@ void Form1::SaveS()
 
 void Form1::LoadS()
 {
-    m_workflow.LoadS(m_engineDictionary);
+    const auto problem = m_workflow.LoadS(m_engineDictionary);
     Text1->setText(m_workflow.DicPath());
+    if (problem)
+        showMessage(QStringLiteral("Не удалось прочитать запомненный путь к словарю.\n") + problemLine(*problem),
+                    kReadError, Dialogs::Icon::Exclamation);
 }
 
 void Form1::Command1Click()
@@ -313,6 +316,8 @@ void Form1::saveAfterRestart()
         return;
     }
     showMessage(QStringLiteral("Словарь успешно сохранен!"), QStringLiteral("Ok!"));
+    if (!outcome.warning.isEmpty())
+        showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     SetStatus(QStringLiteral("Словарь успешно сохранен!"));
     m_list->setModified(false);
     if (outcome.reload)

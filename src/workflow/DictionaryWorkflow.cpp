@@ -59,11 +59,15 @@ QString DictionaryWorkflow::besideBackup(const QString &dicPath)
     return (dicPath.size() > 4 ? dicPath.left(dicPath.size() - 4) : dicPath) + QStringLiteral(".bak");
 }
 
-void DictionaryWorkflow::LoadS(const QString &fallback)
+std::optional<FileProblem> DictionaryWorkflow::LoadS(const QString &fallback)
 {
-    m_dicPath = SettingsFile::load(settingsFile());
+    QString reason;
+    m_dicPath = SettingsFile::load(settingsFile(), &reason);
     if (m_dicPath.isEmpty() && !fallback.isEmpty() && QFileInfo(fallback).isFile())
         m_dicPath = fallback;
+    if (!reason.isEmpty())
+        return FileProblem{settingsFile(), reason};
+    return std::nullopt;
 }
 
 std::optional<FileProblem> DictionaryWorkflow::SaveS() const
@@ -226,10 +230,12 @@ DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target
         outcome.problem = FileProblem{beside, reason};
         return outcome;
     }
-    if (!FileCopy::write(target, m_written, &reason)) {
-        outcome.problem = FileProblem{target, reason};
+    const FileCopy::Result written = FileCopy::write(target, m_written);
+    if (!written.ok) {
+        outcome.problem = FileProblem{target, written.error};
         return outcome;
     }
+    outcome.warning = written.warning;
     outcome.result = CopyOutcome::Result::Copied;
     outcome.reload = !FileCopy::sameFile(workingCopy(), target);
     return outcome;

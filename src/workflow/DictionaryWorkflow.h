@@ -49,8 +49,9 @@ public:
 
     /// Reads the remembered dictionary path from the settings file. With none
     /// remembered, @p fallback is taken when it names a file (the engine's
-    /// own dictionary at a first start), so that a load works at once.
-    void LoadS(const QString &fallback = {});
+    /// own dictionary at a first start), so that a load works at once. The
+    /// problem, if any, is a settings file that is there but cannot be read.
+    std::optional<FileProblem> LoadS(const QString &fallback = {});
     /// Writes the dictionary path to the settings file.
     std::optional<FileProblem> SaveS() const;
     /// Takes @p path as the dictionary and remembers it; a path that names no
@@ -153,6 +154,8 @@ public:
         /// Whether loading again makes sense: not when the target is the
         /// working copy, which the load would overwrite with the dictionary path.
         bool reload = false;
+        /// What could not be kept of the file replaced (its owner), or empty.
+        QString warning;
     };
     /// What replacing @p target would lose that the user may not know of.
     enum class Replacing {

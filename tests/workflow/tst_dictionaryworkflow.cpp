@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using TestFiles::readAll;
 using TestFiles::writeAll;
 
@@ -55,6 +57,28 @@ private slots:
         QCOMPARE(problem->file, broken.settingsFile());
         QVERIFY(!problem->reason.isEmpty());
         QCOMPARE(broken.DicPath(), path);
+    }
+
+    // A settings file that is there but is no file to read (a FIFO, a
+    // folder) is told, without waiting for a writer; the path stays empty.
+    void unreadableSettings_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("fifo") << true;
+        QTest::newRow("folder") << false;
+    }
+    void unreadableSettings()
+    {
+        QFETCH(bool, fifo);
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        const QByteArray settings = QFile::encodeName(workflow.settingsFile());
+        QVERIFY(fifo ? mkfifo(settings.constData(), 0600) == 0 : QDir().mkpath(workflow.settingsFile()));
+        const auto problem = workflow.LoadS(m_dic);
+        QVERIFY(problem);
+        QCOMPARE(problem->file, workflow.settingsFile());
+        QVERIFY(!problem->reason.isEmpty());
+        // The engine's dictionary is still offered, as at a first start.
+        QCOMPARE(workflow.DicPath(), m_dic);
     }
 
     void besideBackup_data()
