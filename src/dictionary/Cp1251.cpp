@@ -80,13 +80,4 @@ qsizetype encodeAppend(const QString &text, QByteArray &out)
     return -1;
 }
 
-bool canEncode(const QString &text)
-{
-    for (const QChar c : text) {
-        if (kEncode[c.unicode()] == 0 && c.unicode() != 0)
-            return false;
-    }
-    return true;
-}
-
 } // namespace Cp1251

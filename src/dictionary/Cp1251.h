@@ -19,7 +19,4 @@ inline QString decode(const QByteArray &bytes) { return decode(bytes.constData()
 /// On failure @p out keeps the bytes of the characters before it.
 qsizetype encodeAppend(const QString &text, QByteArray &out);
 
-/// True when every character of @p text has a Windows-1251 byte.
-bool canEncode(const QString &text);
-
 } // namespace Cp1251
