@@ -556,7 +556,16 @@ void Form1::Text4Change()
 
 void Form1::FindWord(const QString &text)
 {
-    selitem(WordSearch::FindWord(*m_list, text));
+    const int found = WordSearch::FindWord(*m_list, text);
+    selitem(found);
+    // Say when the word itself is not there, so that a store does not
+    // overwrite the nearest word in its place unnoticed.
+    if (text.isEmpty() || m_list->Count() == 0)
+        return;
+    if (found == 0)
+        SetStatus(QStringLiteral("Слово «%1» не найдено.").arg(text));
+    else if (m_list->Word(found).compare(text, Qt::CaseInsensitive) != 0)
+        SetStatus(QStringLiteral("Слово «%1» не найдено; выбрано ближайшее: «%2»").arg(text, m_list->Word(found)));
 }
 
 void Form1::Text4KeyDown(int key)

@@ -308,18 +308,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("selected");
-        QTest::newRow("longer prefix") << "коти" << 2;
-        QTest::newRow("first of two letters") << "кор" << 1;
-        QTest::newRow("case ignored") << "КОТ" << 1;
-        QTest::newRow("nothing matches") << "я" << 4;
-        QTest::newRow("empty text") << "" << 4;
+        QTest::addColumn<QString>("status"); // when the word itself is not there
+        QTest::newRow("longer prefix") << "коти" << 2 << "Слово «коти» не найдено; выбрано ближайшее: «котик»";
+        QTest::newRow("first of two letters") << "кор" << 1 << "Слово «кор» не найдено; выбрано ближайшее: «кот»";
+        QTest::newRow("case ignored") << "КОТ" << 1 << "";
+        QTest::newRow("found") << "котик" << 2 << "";
+        QTest::newRow("nothing matches") << "я" << 4 << "Слово «я» не найдено.";
+        QTest::newRow("empty text") << "" << 4 << "";
     }
     void findWord()
     {
         QFETCH(QString, text);
         m_w->form->selitem(4);
+        m_w->form->SetStatus(QString());
         m_w->form->FindWord(text);
         QTEST(list().SelectedPos(), "selected");
+        QTEST(m_w->form->statusText(), "status");
     }
 
     void arrowsAndEnter()
