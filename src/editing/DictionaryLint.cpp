@@ -32,6 +32,14 @@ bool isVowel(QChar c)
     return QStringView(u"аеёиоуыэюяАЕЁИОУЫЭЮЯ").contains(c);
 }
 
+bool isCyrillicLetter(QChar c)
+{
+    // The Russian alphabet first: looking up the character's properties is slow.
+    const char16_t u = c.unicode();
+    return (u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451
+        || (c.isLetter() && c.script() == QChar::Script_Cyrillic);
+}
+
 bool ignoresCase(QStringView pron)
 {
     return pron.endsWith(QLatin1String(" /i"));
@@ -146,7 +154,7 @@ void checkPron(const QString &pron, qsizetype number, std::vector<Problem> &out)
                 notAfterVowel = simpleWordAt(display, i);
             if (++marksInWord == 2 && twoMarks.isNull())
                 twoMarks = simpleWordAt(display, i);
-        } else if (c != u'>' && badCharacter.isNull() && !(c.isLetter() && c.script() == QChar::Script_Cyrillic)) {
+        } else if (c != u'>' && badCharacter.isNull() && !isCyrillicLetter(c)) {
             badCharacter = c;
         }
     }
@@ -200,18 +208,6 @@ QString caseKey(QStringView word)
     return key;
 }
 
-struct PairKey
-{
-    QStringView word;
-    QStringView pron;
-    friend bool operator==(const PairKey &, const PairKey &) = default;
-};
-
-size_t qHash(const PairKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.word, key.pron);
-}
-
 /// Finds repeats, conflicts and variants among entries whose words hash
 /// alike; @p group holds their indexes in file order.
 class GroupCheck final
@@ -225,12 +221,46 @@ public:
 
     void run(const std::vector<std::size_t> &group)
     {
-        m_firstPair.clear();
-        m_firstWord.clear();
+        // Repeats and conflicts: sorted by word, pronunciation and place, each
+        // word's entries lie together and each pronunciation's first comes first.
+        m_order = group;
+        std::sort(m_order.begin(), m_order.end(), [this](std::size_t a, std::size_t b) {
+            if (const int c = entry(a).word.compare(entry(b).word))
+                return c < 0;
+            if (const int c = entry(a).pron.compare(entry(b).pron))
+                return c < 0;
+            return a < b;
+        });
+        std::size_t words = 0;
+        for (std::size_t i = 0; i < m_order.size(); ++words) {
+            std::size_t end = i + 1;
+            std::size_t earliest = m_order[i];
+            for (; end < m_order.size() && entry(m_order[end]).word == entry(m_order[i]).word; ++end) {
+                if (entry(m_order[end]).pron != entry(m_order[end - 1]).pron)
+                    earliest = std::min(earliest, m_order[end]);
+            }
+            for (std::size_t k = i; k < end; ++k) {
+                const std::size_t index = m_order[k];
+                if (k > i && entry(index).pron == entry(m_order[k - 1]).pron) {
+                    m_result.repeats[index] = 1;
+                    report(index, Kind::Repeat, m_order[k - 1]);
+                    m_order[k] = m_order[k - 1]; // later repeats refer to the first
+                } else if (index != earliest) {
+                    reportConflict(index, earliest);
+                }
+            }
+            i = end;
+        }
+        if (words < 2)
+            return;
+
+        // Variants, in file order: each entry against the earlier words.
         m_byYo.clear();
         m_byCase.clear();
-        for (const std::size_t index : group)
-            take(index);
+        for (const std::size_t index : group) {
+            if (!m_result.repeats[index] && !entry(index).word.isEmpty())
+                takeVariant(index);
+        }
     }
 
 private:
@@ -288,24 +318,9 @@ private:
             keep(it->ignoring);
     }
 
-    void take(std::size_t index)
+    void takeVariant(std::size_t index)
     {
         const Entry &e = entry(index);
-        const auto pair = m_firstPair.constFind(PairKey{e.word, e.pron});
-        if (pair != m_firstPair.constEnd()) {
-            m_result.repeats[index] = 1;
-            report(index, Kind::Repeat, *pair);
-            return;
-        }
-        m_firstPair.insert(PairKey{e.word, e.pron}, index);
-
-        if (const auto word = m_firstWord.constFind(e.word); word != m_firstWord.constEnd())
-            reportConflict(index, *word);
-        else
-            m_firstWord.insert(e.word, index);
-
-        if (e.word.isEmpty())
-            return;
         Words &yo = m_byYo[yoKey(e.word)];
         if (const std::size_t other = otherReading(yo, index, false); other != kNone)
             report(index, Kind::YoVariant, other, entry(other).word);
@@ -332,8 +347,7 @@ private:
 
     Result &m_result;
     std::vector<Problem> &m_out;
-    QHash<PairKey, std::size_t> m_firstPair;
-    QHash<QStringView, std::size_t> m_firstWord;
+    std::vector<std::size_t> m_order;
     QHash<QString, Words> m_byYo;
     QHash<QString, Words> m_byCase;
 };

@@ -133,25 +133,32 @@ public:
     /// The findings in @p file, which the line numbers refer to.
     void problems(QJsonObject &entry, const QString &file, const std::vector<DictionaryLint::Problem> &problems)
     {
-        QJsonArray list;
-        QString text;
-        for (const DictionaryLint::Problem &p : problems) {
-            const QString message = DictionaryLint::message(p, m_options.language);
-            if (m_options.json) {
+        entry.insert(QStringLiteral("file"), file);
+        if (m_options.quiet)
+            return;
+        if (m_options.json) {
+            QJsonArray list;
+            for (const DictionaryLint::Problem &p : problems) {
                 QJsonObject item{{QStringLiteral("line"), p.line},
                                  {QStringLiteral("kind"), DictionaryLint::kindName(p.kind)},
-                                 {QStringLiteral("message"), message}};
+                                 {QStringLiteral("message"), DictionaryLint::message(p, m_options.language)}};
                 if (p.relatedLine > 0)
                     item.insert(QStringLiteral("relatedLine"), p.relatedLine);
                 list.append(item);
-            } else {
-                text += file + u':' + QString::number(p.line) + QStringLiteral(": ") + message + u'\n';
             }
+            entry.insert(QStringLiteral("problems"), list);
+            return;
         }
-        entry.insert(QStringLiteral("file"), file);
-        entry.insert(QStringLiteral("problems"), list);
-        if (!m_options.quiet && !m_options.json)
-            print(stdout, text);
+        const QByteArray prefix = file.toUtf8() + ':';
+        QByteArray text;
+        for (const DictionaryLint::Problem &p : problems) {
+            text += prefix;
+            text += QByteArray::number(p.line);
+            text += ": ";
+            text += DictionaryLint::message(p, m_options.language).toUtf8();
+            text += '\n';
+        }
+        fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     }
 
     /// A file that could not be read or written, or was left as it was.
