@@ -386,18 +386,13 @@ void checkGroups(Result &result, std::vector<Problem> &out)
     }
 }
 
-QString codePoint(const QString &character)
-{
-    const QList<uint> ucs4 = character.toUcs4();
-    return QString::number(ucs4.isEmpty() ? 0 : ucs4.front(), 16).toUpper().rightJustified(4, u'0');
-}
-
 // «x» (U+0078), or only the code for characters that do not print.
 QString quotedCharacter(const QString &character, Language language)
 {
-    const bool prints = !character.isEmpty() && character.front().isPrint() && character.front() != u' ';
-    const QString code = QStringLiteral("U+") + codePoint(character);
-    if (!prints)
+    const QList<uint> ucs4 = character.toUcs4();
+    const char32_t c = ucs4.isEmpty() ? 0 : char32_t(ucs4.front());
+    const QString code = QStringLiteral("U+") + QString::number(c, 16).toUpper().rightJustified(4, u'0');
+    if (!QChar::isPrint(c) || c == u' ')
         return code;
     return language == Language::Russian ? QStringLiteral("«%1» (%2)").arg(character, code)
                                          : QStringLiteral("'%1' (%2)").arg(character, code);
