@@ -506,8 +506,9 @@ private slots:
         if (groff.isEmpty() || lexgrog.isEmpty() || man.isEmpty())
             QSKIP("groff-base and man-db are not installed");
 
-        const Run lint = runIn(m_dir.path(), {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-wall"),
-                                              QStringLiteral("-z"), page},
+        // -k reads the page's UTF-8 as man does.
+        const Run lint = runIn(m_dir.path(), {QStringLiteral("-k"), QStringLiteral("-man"), QStringLiteral("-Tutf8"),
+                                              QStringLiteral("-wall"), QStringLiteral("-z"), page},
                                groff);
         QCOMPARE(lint.err, QString());
         QCOMPARE(lint.code, 0);
