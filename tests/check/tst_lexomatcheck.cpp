@@ -263,9 +263,12 @@ private slots:
         QCOMPARE(fixed.out + fixed.err, QString());
         QCOMPARE(fixed.code, 0);
         // Errors are not findings: they are still told.
-        const Run missing = run({QStringLiteral("-q"), QStringLiteral("missing.txt")});
-        QCOMPARE(missing.err, QStringLiteral("lexomat-check: missing.txt: нет такого файла\n"));
-        QCOMPARE(missing.code, 2);
+        for (const QString &format : {QStringLiteral("--format=text"), QStringLiteral("--format=json")}) {
+            const Run missing = run({QStringLiteral("-q"), format, QStringLiteral("missing.txt")});
+            QCOMPARE(missing.out, QString());
+            QCOMPARE(missing.err, QStringLiteral("lexomat-check: missing.txt: нет такого файла\n"));
+            QCOMPARE(missing.code, 2);
+        }
     }
 
     void json()

@@ -36,7 +36,7 @@ struct Options
     QString output;
 };
 
-QString tr(const Options &o, const char16_t *ru, const char16_t *en)
+QString words(const Options &o, const char16_t *ru, const char16_t *en)
 {
     return QString::fromUtf16(o.language == Language::Russian ? ru : en);
 }
@@ -54,39 +54,39 @@ void complain(const QString &text)
 
 QString helpText(const Options &o)
 {
-    return tr(o,
-              u"Использование: lexomat-check [ПАРАМЕТРЫ] ФАЙЛ...\n"
-              u"Проверяет словари произношений (exc_rus.txt) и сообщает о каждой находке\n"
-              u"строкой «ФАЙЛ:СТРОКА: сообщение».\n"
-              u"\n"
-              u"  --fix              записать файл так, как его сохраняет редактор: записи\n"
-              u"                     по порядку, без повторов; сообщить о том, что осталось\n"
-              u"  -o, --output=ФАЙЛ  с --fix: записать результат в этот файл, а не на место\n"
-              u"  --encoding=КОД     кодировка файлов: windows-1251 (по умолчанию) или utf-8\n"
-              u"  --format=ВИД       вид отчёта: text (по умолчанию) или json\n"
-              u"  --lang=ЯЗЫК        язык сообщений: ru (по умолчанию) или en\n"
-              u"  -q, --quiet        ничего не выводить, только код завершения\n"
-              u"  -h, --help         показать эту справку\n"
-              u"  --version          показать версию\n"
-              u"\n"
-              u"Код завершения: 0 — замечаний нет, 1 — есть замечания, 2 — файл не удалось\n"
-              u"прочитать или записать, или параметры неверны.\n",
-              u"Usage: lexomat-check [OPTIONS] FILE...\n"
-              u"Checks pronunciation dictionaries (exc_rus.txt) and reports each finding\n"
-              u"as a line \"FILE:LINE: message\".\n"
-              u"\n"
-              u"  --fix              write the file back as the editor saves it: entries\n"
-              u"                     in order, no repeats; report what remains\n"
-              u"  -o, --output=FILE  with --fix: write the result to FILE instead\n"
-              u"  --encoding=CODE    encoding of the files: windows-1251 (default) or utf-8\n"
-              u"  --format=FORM      report form: text (default) or json\n"
-              u"  --lang=LANGUAGE    language of the messages: ru (default) or en\n"
-              u"  -q, --quiet        print nothing, only set the exit status\n"
-              u"  -h, --help         show this help\n"
-              u"  --version          show the version\n"
-              u"\n"
-              u"Exit status: 0 nothing found, 1 findings, 2 a file could not be read or\n"
-              u"written, or the options are wrong.\n");
+    return words(o,
+                 u"Использование: lexomat-check [ПАРАМЕТРЫ] ФАЙЛ...\n"
+                 u"Проверяет словари произношений (exc_rus.txt) и сообщает о каждой находке\n"
+                 u"строкой «ФАЙЛ:СТРОКА: сообщение».\n"
+                 u"\n"
+                 u"  --fix              записать файл так, как его сохраняет редактор: записи\n"
+                 u"                     по порядку, без повторов; сообщить о том, что осталось\n"
+                 u"  -o, --output=ФАЙЛ  с --fix: записать результат в этот файл, а не на место\n"
+                 u"  --encoding=КОД     кодировка файлов: windows-1251 (по умолчанию) или utf-8\n"
+                 u"  --format=ВИД       вид отчёта: text (по умолчанию) или json\n"
+                 u"  --lang=ЯЗЫК        язык сообщений: ru (по умолчанию) или en\n"
+                 u"  -q, --quiet        ничего не выводить, только код завершения\n"
+                 u"  -h, --help         показать эту справку\n"
+                 u"  --version          показать версию\n"
+                 u"\n"
+                 u"Код завершения: 0 — замечаний нет, 1 — есть замечания, 2 — файл не удалось\n"
+                 u"прочитать или записать, или параметры неверны.\n",
+                 u"Usage: lexomat-check [OPTIONS] FILE...\n"
+                 u"Checks pronunciation dictionaries (exc_rus.txt) and reports each finding\n"
+                 u"as a line \"FILE:LINE: message\".\n"
+                 u"\n"
+                 u"  --fix              write the file back as the editor saves it: entries\n"
+                 u"                     in order, no repeats; report what remains\n"
+                 u"  -o, --output=FILE  with --fix: write the result to FILE instead\n"
+                 u"  --encoding=CODE    encoding of the files: windows-1251 (default) or utf-8\n"
+                 u"  --format=FORM      report form: text (default) or json\n"
+                 u"  --lang=LANGUAGE    language of the messages: ru (default) or en\n"
+                 u"  -q, --quiet        print nothing, only set the exit status\n"
+                 u"  -h, --help         show this help\n"
+                 u"  --version          show the version\n"
+                 u"\n"
+                 u"Exit status: 0 nothing found, 1 findings, 2 a file could not be read or\n"
+                 u"written, or the options are wrong.\n");
 }
 
 // Why @p path cannot be read, before opening it, in the user's words.
@@ -94,11 +94,11 @@ QString unreadableReason(const Options &o, const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return tr(o, u"нет такого файла", u"no such file");
+        return words(o, u"нет такого файла", u"no such file");
     if (info.isDir())
-        return tr(o, u"это каталог, а не файл", u"a directory, not a file");
+        return words(o, u"это каталог, а не файл", u"a directory, not a file");
     if (!info.isReadable())
-        return tr(o, u"нет права на чтение", u"no permission to read it");
+        return words(o, u"нет права на чтение", u"no permission to read it");
     return {};
 }
 
@@ -166,7 +166,8 @@ public:
     {
         entry.insert(QStringLiteral("file"), entry.value(QStringLiteral("file")).toString(file));
         entry.insert(QString::fromLatin1(key), why);
-        if (!m_options.json)
+        // In JSON it is told there, unless nothing is printed on standard output.
+        if (!m_options.json || m_options.quiet)
             complain(file + QStringLiteral(": ") + why);
     }
 
@@ -220,8 +221,8 @@ ExitStatus checkFile(const Options &o, const QString &path, Report &report)
     const QFileInfo targetInfo(target);
     // Only a regular file is replaced; a FIFO or a device would become one.
     if (targetInfo.exists() && !targetInfo.isFile()) {
-        report.failure(entry, target, tr(o, u"не обычный файл, записать в него нельзя",
-                                         u"not a regular file, cannot be written"), "error");
+        report.failure(entry, target, words(o, u"не обычный файл, записать в него нельзя",
+                                            u"not a regular file, cannot be written"), "error");
         report.add(entry);
         return Failed;
     }
@@ -236,8 +237,8 @@ ExitStatus checkFile(const Options &o, const QString &path, Report &report)
     entry.insert(QStringLiteral("removedRepeats"), outcome.removedRepeats);
     entry.insert(QStringLiteral("removedLines"), outcome.removedLines);
     if (written) {
-        report.note(tr(o, u"%1: записан; удалено повторов: %2, пропускаемых строк: %3",
-                       u"%1: written; repeats removed: %2, skipped lines removed: %3")
+        report.note(words(o, u"%1: записан; удалено повторов: %2, пропускаемых строк: %3",
+                          u"%1: written; repeats removed: %2, skipped lines removed: %3")
                         .arg(target)
                         .arg(outcome.removedRepeats)
                         .arg(outcome.removedLines));
@@ -277,9 +278,9 @@ std::optional<Options> parseOptions(const QStringList &arguments, QStringList *f
         o.language = Language::English;
     if (!parsed) {
         complain(parser.unknownOptionNames().isEmpty()
-                     ? tr(o, u"неверные параметры: ", u"wrong options: ") + parser.errorText()
-                     : tr(o, u"неизвестный параметр «%1»; справка: lexomat-check --help",
-                          u"unknown option '%1'; for help: lexomat-check --help")
+                     ? words(o, u"неверные параметры: ", u"wrong options: ") + parser.errorText()
+                     : words(o, u"неизвестный параметр «%1»; справка: lexomat-check --help",
+                             u"unknown option '%1'; for help: lexomat-check --help")
                            .arg(dashed(parser.unknownOptionNames().front())));
         return std::nullopt;
     }
@@ -290,7 +291,7 @@ std::optional<Options> parseOptions(const QStringList &arguments, QStringList *f
         return o;
     }
     const auto wrongValue = [&](const QString &name, const QString &value) {
-        complain(tr(o, u"у параметра --%1 нет значения «%2»", u"option --%1 has no value '%2'").arg(name, value));
+        complain(words(o, u"у параметра --%1 нет значения «%2»", u"option --%1 has no value '%2'").arg(name, value));
     };
     if (language != QLatin1String("ru") && language != QLatin1String("en")) {
         wrongValue(QStringLiteral("lang"), language);
@@ -314,13 +315,13 @@ std::optional<Options> parseOptions(const QStringList &arguments, QStringList *f
     o.output = parser.value(output);
     *files = parser.positionalArguments();
     if (files->isEmpty()) {
-        complain(tr(o, u"не указан ни один файл; справка: lexomat-check --help",
-                    u"no file given; for help: lexomat-check --help"));
+        complain(words(o, u"не указан ни один файл; справка: lexomat-check --help",
+                       u"no file given; for help: lexomat-check --help"));
         return std::nullopt;
     }
     if (parser.isSet(output) && (!o.fix || files->size() != 1 || o.output.isEmpty())) {
-        complain(tr(o, u"--output пишет исправленный словарь и нужен с --fix и одним файлом",
-                    u"--output writes the fixed dictionary and needs --fix and a single file"));
+        complain(words(o, u"--output пишет исправленный словарь и нужен с --fix и одним файлом",
+                       u"--output writes the fixed dictionary and needs --fix and a single file"));
         return std::nullopt;
     }
     return o;
