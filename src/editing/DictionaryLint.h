@@ -35,8 +35,9 @@ enum class Kind {
     Conflict,             ///< the same word as an earlier line, another pronunciation
     CaseRuleConflict,     ///< the same word and pronunciation, but the other case rule
     ConflictAndCaseRule,  ///< the same word, another pronunciation and the other case rule
-    YoVariant,            ///< the word differs from an earlier one only in ё/е, and so does the reading
-    CaseVariant,          ///< the word differs from an earlier one only in case, one ignores case, the readings differ
+    YoVariant,            ///< a word that differs from an earlier one only in ё/е, and reads otherwise
+    CaseVariant,          ///< a word that differs from an earlier one only in case, one of them ignoring
+                          ///< case, and reads otherwise
 };
 
 /// One finding.
