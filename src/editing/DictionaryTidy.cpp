@@ -36,9 +36,8 @@ Outcome tidy(QByteArrayView bytes, const DictionaryLint::Result &checked, Encodi
         else
             kept.push_back(e);
     }
-    // The list's own sort, so that the order is the editor's.
-    EntryList list;
-    list.Replace(std::move(kept));
+    // The list's own order, as the editor's save writes it.
+    const std::vector<std::uint32_t> order = EntryList::sortedOrder(kept, SortColumn::Word, SortDirection::Ascending);
 
     QByteArray &out = outcome.bytes;
     const qsizetype footer = checked.lines[lastLine].next;
@@ -50,7 +49,8 @@ Outcome tidy(QByteArrayView bytes, const DictionaryLint::Result &checked, Encodi
         else
             out.append(text.toUtf8());
     };
-    for (const Entry &e : list.rows()) {
+    for (const std::uint32_t i : order) {
+        const Entry &e = kept[i];
         if (e.word.startsWith(QLatin1String("//")))
             out.append(' ');
         append(e.word);

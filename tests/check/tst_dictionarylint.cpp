@@ -3,7 +3,6 @@
 #include "DictionaryFile.h"
 #include "DictionaryLint.h"
 #include "DictionaryTidy.h"
-#include "EntryList.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -210,10 +209,8 @@ private slots:
                 rows.push_back(std::move(e));
         }
         QVERIFY(rows.size() > 4900);
-        EntryList list;
-        list.Replace(std::move(rows));
         DictionaryFile::Error error;
-        const auto saved = DictionaryFile::serialize(list.rows(), &error);
+        const auto saved = DictionaryFile::serializeInWordOrder(rows, &error);
         QVERIFY(saved);
         QCOMPARE(tidied(*saved), *saved);
     }

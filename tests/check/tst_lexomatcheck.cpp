@@ -221,6 +221,8 @@ private slots:
         QVERIFY(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                    QStringLiteral("--clear-groups"), QStringLiteral(LEXOMAT_CHECK)};
+        if (runIn(shared.path(), asNobody + QStringList{QStringLiteral("--version")}, setpriv).code != 0)
+            QSKIP("the program cannot be run by another user from where it was built");
 
         const Run read = runIn(shared.path(), asNobody + QStringList{QStringLiteral("secret.txt")}, setpriv);
         QCOMPARE(read.err, QStringLiteral("lexomat-check: secret.txt: нет права на чтение\n"));
@@ -443,10 +445,9 @@ private slots:
         RecordingCheckHost host;
         DuplicateCheck check(list, host);
         check.Command5Click();
-        QCOMPARE(host.messages, QStringList{QStringLiteral("i Готово!: Обнаружено и удалено %1 повторных элементов.")
-                                                .arg(repeats)});
+        QCOMPARE(host.reports, QStringList{QStringLiteral("removed %1").arg(repeats)});
         const QString editor = path(QStringLiteral("editor-saved.txt"));
-        QVERIFY(DictionaryFile::save(list, editor, &error));
+        QVERIFY(DictionaryFile::save(list.rows(), editor, &error));
 
         const Run fix = run({QStringLiteral("--fix"), QStringLiteral("--output=tool-saved.txt"), file});
         QCOMPARE(fix.err, QStringLiteral("lexomat-check: tool-saved.txt: записан; удалено повторов: %1, "
@@ -482,7 +483,7 @@ private slots:
         }
         list.RemoveMany(repeats);
         const QString editor = path(QStringLiteral("conflicts-editor.txt"));
-        QVERIFY(DictionaryFile::save(list, editor, &error));
+        QVERIFY(DictionaryFile::save(list.rows(), editor, &error));
 
         const Run fix = run({QStringLiteral("--fix"), QStringLiteral("--output=conflicts-tool.txt"), file});
         QCOMPARE(fix.code, 1);
