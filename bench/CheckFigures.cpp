@@ -64,7 +64,7 @@ std::vector<Bench::Figure> checkFigures(Bench::Context &context)
         qFatal("cannot read %s", qPrintable(file));
     const QByteArray bytes = in.readAll();
     const double inProcess = Bench::medianMs(context.runs, [&] {
-        if (DictionaryLint::check(bytes, DictionaryLines::Encoding::Windows1251).problems.empty())
+        if (DictionaryLint::check(bytes, DictionaryFile::Encoding::Cp1251).problems.empty())
             qFatal("the check found nothing");
     });
 

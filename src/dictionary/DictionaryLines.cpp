@@ -7,16 +7,13 @@
 namespace DictionaryLines {
 namespace {
 
-// Characters in @p size bytes: every byte of Windows-1251, every byte that
-// does not continue a UTF-8 sequence.
-qsizetype characters(const char *data, qsizetype size, Encoding encoding)
+// The reader's length test: longer than 3 characters, which in UTF-8 up to 4
+// bytes make.
+bool longEnough(const char *data, qsizetype size, Encoding encoding)
 {
-    if (encoding == Encoding::Windows1251)
-        return size;
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        n += (static_cast<unsigned char>(data[i]) & 0xC0) != 0x80;
-    return n;
+    if (size <= 3)
+        return false;
+    return encoding == Encoding::Cp1251 || size > 12 || QString::fromUtf8(data, size).size() > 3;
 }
 
 // Lone LFs in [data, data + size): each ends a line for a text editor.
@@ -35,7 +32,7 @@ qsizetype lineFeeds(const char *data, qsizetype size)
 
 QString decode(const char *data, qsizetype size, Encoding encoding)
 {
-    return encoding == Encoding::Windows1251 ? Cp1251::decode(data, std::size_t(size))
+    return encoding == Encoding::Cp1251 ? Cp1251::decode(data, std::size_t(size))
                                              : QString::fromUtf8(data, size);
 }
 
@@ -45,7 +42,7 @@ std::vector<Line> split(QByteArrayView bytes, Encoding encoding)
     const qsizetype size = bytes.size();
     std::vector<Line> lines;
     lines.reserve(std::size_t(size / 24));
-    qsizetype start = 0;
+    qsizetype start = encoding == Encoding::Utf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     qsizetype number = 1;
     while (start < size) {
         const void *cr = memchr(data + start, '\r', std::size_t(size - start));
@@ -63,7 +60,7 @@ std::vector<Line> split(QByteArrayView bytes, Encoding encoding)
             line.kind = Kind::Comment;
         else if (line.colon < 0)
             line.kind = Kind::NoColon;
-        else if (characters(text, line.length, encoding) <= 3)
+        else if (!longEnough(text, line.length, encoding))
             line.kind = Kind::TooShort;
         else
             line.kind = Kind::Entry;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DictionaryFile.h"
 #include "Entry.h"
 
 #include <QByteArrayView>
@@ -15,9 +16,7 @@
 /// line at a lone LF, so that a report can be jumped to.
 namespace DictionaryLines {
 
-/// How the bytes are text. The engine's file is always Windows-1251; UTF-8 is
-/// for copies of it kept in that encoding.
-enum class Encoding { Windows1251, Utf8 };
+using Encoding = DictionaryFile::Encoding;
 
 /// What the reader makes of a line.
 enum class Kind {
@@ -39,7 +38,8 @@ struct Line
 };
 
 /// The lines of @p bytes in file order. A file that ends with a line end has
-/// no empty line after it; an empty file has no lines.
+/// no empty line after it; an empty file has no lines. In UTF-8 a leading
+/// byte order mark is no part of the first line.
 std::vector<Line> split(QByteArrayView bytes, Encoding encoding);
 
 /// The entry that the reader makes of @p line, an Entry line of @p bytes:

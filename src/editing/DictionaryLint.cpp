@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "Cp1251.h"
+#include "DictionaryFile.h"
 #include "Parallel.h"
 
 #include <QHash>
@@ -13,7 +14,7 @@
 namespace DictionaryLint {
 namespace {
 
-using DictionaryLines::Encoding;
+using DictionaryFile::Encoding;
 using DictionaryLines::Line;
 
 constexpr std::size_t kNone = std::size_t(-1);
@@ -434,6 +435,11 @@ Result check(QByteArrayView bytes, Encoding encoding)
         }
     });
     checkGroups(result, found[parts]);
+    // Read as Windows-1251, a text editor's UTF-8 gives a finding on every
+    // line; the first says what they come from.
+    if (encoding == Encoding::Cp1251 && !result.lines.empty()
+        && DictionaryFile::classify(bytes) == DictionaryFile::Content::Utf8)
+        found[parts].push_back(finding(1, Kind::LooksUtf8));
 
     std::size_t total = 0;
     for (const auto &f : found)
@@ -450,6 +456,7 @@ Result check(QByteArrayView bytes, Encoding encoding)
 QString kindName(Kind kind)
 {
     switch (kind) {
+    case Kind::LooksUtf8: return QStringLiteral("looks-utf8");
     case Kind::LoneLineFeed: return QStringLiteral("lone-line-feed");
     case Kind::BadUtf8: return QStringLiteral("bad-utf8");
     case Kind::Unencodable: return QStringLiteral("unencodable");
@@ -480,6 +487,9 @@ QString message(const Problem &p, Language language)
     const bool ru = language == Language::Russian;
     const QString related = QString::number(p.relatedLine);
     switch (p.kind) {
+    case Kind::LooksUtf8:
+        return ru ? QStringLiteral("файл похож на текст в UTF-8, а не в Windows-1251; проверьте его с --encoding=utf-8")
+                  : QStringLiteral("the file looks like UTF-8 text, not Windows-1251; check it with --encoding=utf-8");
     case Kind::LoneLineFeed:
         return ru ? QStringLiteral("перевод строки LF без CR: словарь прочитает всё до следующего CR как одну строку")
                   : QStringLiteral("line feed without CR: the dictionary reads everything up to the next CR as one line");

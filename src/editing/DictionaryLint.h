@@ -16,6 +16,7 @@ namespace DictionaryLint {
 
 /// What was found. The order is the order of the findings on one line.
 enum class Kind {
+    LooksUtf8,            ///< (Windows-1251 input) the whole file reads as UTF-8 with Cyrillic letters
     LoneLineFeed,         ///< a LF without CR: the reader runs on to the next CR
     BadUtf8,              ///< (UTF-8 input) bytes that are no UTF-8
     Unencodable,          ///< (UTF-8 input) a character Windows-1251 cannot hold
@@ -69,7 +70,7 @@ struct Result
 };
 
 /// Checks the file @p bytes, read as @p encoding.
-Result check(QByteArrayView bytes, DictionaryLines::Encoding encoding);
+Result check(QByteArrayView bytes, DictionaryFile::Encoding encoding);
 
 enum class Language { Russian, English };
 

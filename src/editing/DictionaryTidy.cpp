@@ -5,7 +5,7 @@
 
 namespace DictionaryTidy {
 
-using DictionaryLines::Encoding;
+using DictionaryFile::Encoding;
 using DictionaryLint::Kind;
 
 Outcome tidy(QByteArrayView bytes, const DictionaryLint::Result &checked, Encoding encoding)
@@ -44,7 +44,7 @@ Outcome tidy(QByteArrayView bytes, const DictionaryLint::Result &checked, Encodi
     out.reserve(bytes.size() + qsizetype(checked.entries.size()));
     out.append(bytes.first(checked.lines[firstLine].begin));
     const auto append = [&](const QString &text) {
-        if (encoding == Encoding::Windows1251)
+        if (encoding == Encoding::Cp1251)
             Cp1251::encodeAppend(text, out); // every character came from a byte of it
         else
             out.append(text.toUtf8());

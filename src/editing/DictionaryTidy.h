@@ -44,7 +44,7 @@ struct Outcome
 
 /// Tidies the file @p bytes, which @p checked is the check of (with the same
 /// @p encoding).
-Outcome tidy(QByteArrayView bytes, const DictionaryLint::Result &checked, DictionaryLines::Encoding encoding);
+Outcome tidy(QByteArrayView bytes, const DictionaryLint::Result &checked, DictionaryFile::Encoding encoding);
 
 /// Why a file was refused, in words for the user.
 QString refusalMessage(Refusal refusal, DictionaryLint::Language language);

@@ -9,10 +9,10 @@
 
 #include <set>
 
-using DictionaryLines::Encoding;
+using DictionaryFile::Encoding;
 using DictionaryLint::Kind;
 
-Q_DECLARE_METATYPE(DictionaryLines::Encoding)
+Q_DECLARE_METATYPE(DictionaryFile::Encoding)
 Q_DECLARE_METATYPE(DictionaryTidy::Refusal)
 
 namespace {
@@ -26,7 +26,7 @@ QStringList findings(const DictionaryLint::Result &result)
     return lines;
 }
 
-QByteArray tidied(const QByteArray &bytes, Encoding encoding = Encoding::Windows1251)
+QByteArray tidied(const QByteArray &bytes, Encoding encoding = Encoding::Cp1251)
 {
     return DictionaryTidy::tidy(bytes, DictionaryLint::check(bytes, encoding), encoding).bytes;
 }
@@ -55,30 +55,35 @@ private slots:
         QTEST(findings(DictionaryLint::check(bytes, encoding)), "expected");
     }
 
-    // The entries the check looks at are the reader's, line for line.
+    // The entries the check looks at are the reader's, line for line, in
+    // either encoding.
     void entriesAreTheReaders_data()
     {
+        QTest::addColumn<Encoding>("encoding");
         QTest::addColumn<QByteArray>("bytes");
         for (const CheckFixtures::Fixture &f : CheckFixtures::all()) {
-            if (f.encoding == Encoding::Windows1251)
-                QTest::newRow(f.name) << f.bytes;
+            QTest::newRow(qPrintable(QStringLiteral("%1, cp1251").arg(f.name))) << Encoding::Cp1251 << f.bytes;
+            QTest::newRow(qPrintable(QStringLiteral("%1, utf-8").arg(f.name))) << Encoding::Utf8 << f.bytes;
         }
-        QTest::newRow("generated") << DictGen::generate({2000, 5, 10, 5});
+        QTest::newRow("generated") << Encoding::Cp1251 << DictGen::generate({2000, 5, 10, 5});
         QRandomGenerator rng(11);
-        for (int i = 0; i < 20; ++i) {
-            // Random bytes, thick with the ones the reader looks at.
-            QByteArray bytes;
+        for (int i = 0; i < 40; ++i) {
+            // Random bytes, thick with the ones the reader looks at, UTF-8
+            // lead and continuation bytes and the byte order mark among them.
+            QByteArray bytes = i % 4 == 1 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
             for (int j = 0; j < 400; ++j) {
-                static const char special[] = {'\r', '\n', ':', '/', ' ', '\t', '\0', 'a', '\xE0'};
+                static const char special[] = {'\r', '\n', ':', '/', ' ', '\t', '\0', 'a', '\xD0', '\xB0', '\xF0'};
                 bytes += rng.bounded(2) ? special[rng.bounded(int(sizeof special))] : char(rng.bounded(256));
             }
-            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i))) << bytes;
+            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i)))
+                << (i % 2 ? Encoding::Utf8 : Encoding::Cp1251) << bytes;
         }
     }
     void entriesAreTheReaders()
     {
+        QFETCH(Encoding, encoding);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(DictionaryLint::check(bytes, Encoding::Windows1251).entries, DictionaryFile::parse(bytes));
+        QCOMPARE(DictionaryLint::check(bytes, encoding).entries, DictionaryFile::parse(bytes, encoding));
     }
 
     // Numbers as an editor shows them: CR LF, a lone CR and a lone LF each
@@ -98,7 +103,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QList<qsizetype> numbers;
-        for (const DictionaryLines::Line &line : DictionaryLines::split(bytes, Encoding::Windows1251))
+        for (const DictionaryLines::Line &line : DictionaryLines::split(bytes, Encoding::Cp1251))
             numbers << line.number;
         QTEST(numbers, "numbers");
     }
@@ -145,8 +150,8 @@ private slots:
     void tidyCounts()
     {
         const QByteArray bytes("a :\t<y>\r\n// x\r\n    :\r\na :\t<y>\r\nfoo\r\nb :\t<z>\r\n");
-        const auto outcome = DictionaryTidy::tidy(bytes, DictionaryLint::check(bytes, Encoding::Windows1251),
-                                                  Encoding::Windows1251);
+        const auto outcome = DictionaryTidy::tidy(bytes, DictionaryLint::check(bytes, Encoding::Cp1251),
+                                                  Encoding::Cp1251);
         QCOMPARE(outcome.removedRepeats, 1);
         QCOMPARE(outcome.removedLines, 3);
     }
@@ -184,7 +189,7 @@ private slots:
         QTest::addColumn<Encoding>("encoding");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<DictionaryTidy::Refusal>("refusal");
-        QTest::newRow("lone LF") << Encoding::Windows1251 << QByteArray("b :\t<b>\na :\t<a>\r\n")
+        QTest::newRow("lone LF") << Encoding::Cp1251 << QByteArray("b :\t<b>\na :\t<a>\r\n")
                                  << DictionaryTidy::Refusal::LoneLineFeed;
         QTest::newRow("bytes that are no UTF-8")
             << Encoding::Utf8 << QByteArray("b :\t<\xFF>\r\na :\t<a>\r\n") << DictionaryTidy::Refusal::BadUtf8;

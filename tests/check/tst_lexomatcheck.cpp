@@ -1,4 +1,4 @@
-// The lexomat-check program as a user runs it: real files, a FIFO, a symlink,
+// The lexomat-check program as a user runs it: real files, a FIFO, a device, a symlink,
 // another user, its exit status, its text and JSON reports, and --fix
 // compared with the editor's own save of the same rows.
 
@@ -32,7 +32,7 @@
 using TestFiles::readAll;
 using TestFiles::writeAll;
 
-Q_DECLARE_METATYPE(DictionaryLines::Encoding)
+Q_DECLARE_METATYPE(DictionaryFile::Encoding)
 
 namespace {
 
@@ -43,16 +43,11 @@ struct Run
     QString err;
 };
 
-Run runIn(const QString &dir, const QStringList &args, const QString &program = QStringLiteral(LEXOMAT_CHECK),
-          const std::function<void()> &whileRunning = {})
+Run runIn(const QString &dir, const QStringList &args, const QString &program = QStringLiteral(LEXOMAT_CHECK))
 {
     QProcess p;
     p.setWorkingDirectory(dir);
     p.start(program, args);
-    if (!p.waitForStarted())
-        return {};
-    if (whileRunning)
-        whileRunning();
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -117,7 +112,7 @@ private slots:
     // must write what the library's tidying gives and then change nothing.
     void fixtures_data()
     {
-        QTest::addColumn<DictionaryLines::Encoding>("encoding");
+        QTest::addColumn<DictionaryFile::Encoding>("encoding");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("expected");
         for (const CheckFixtures::Fixture &f : CheckFixtures::all())
@@ -125,12 +120,12 @@ private slots:
     }
     void fixtures()
     {
-        QFETCH(DictionaryLines::Encoding, encoding);
+        QFETCH(DictionaryFile::Encoding, encoding);
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, expected);
         const QString file = QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".txt");
         QVERIFY(writeAll(path(file), bytes));
-        const QStringList utf8 = encoding == DictionaryLines::Encoding::Utf8
+        const QStringList utf8 = encoding == DictionaryFile::Encoding::Utf8
                                      ? QStringList{QStringLiteral("--encoding=utf-8")}
                                      : QStringList{};
 
@@ -177,7 +172,7 @@ private slots:
         const QString repeat = put("repeat");
         const Run r = run({clean, QStringLiteral("missing.txt"), repeat});
         QCOMPARE(lines(r.out), prefixed(repeat, fixture("repeat").expected));
-        QCOMPARE(r.err, QStringLiteral("lexomat-check: missing.txt: нет такого файла\n"));
+        QCOMPARE(r.err, QStringLiteral("lexomat-check: «missing.txt» не существует\n"));
         QCOMPARE(r.code, 2);
         QCOMPARE(run({clean, repeat}).code, 1);
         QCOMPARE(run({clean, clean}).code, 0);
@@ -187,8 +182,9 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << QStringLiteral("nothing-here.txt") << QStringLiteral("нет такого файла");
-        QTest::newRow("directory") << QStringLiteral("a-folder") << QStringLiteral("это каталог, а не файл");
+        QTest::newRow("missing") << QStringLiteral("nothing-here.txt") << QStringLiteral("«nothing-here.txt» не существует");
+        QTest::newRow("directory") << QStringLiteral("a-folder") << QStringLiteral("«a-folder» — папка, а не файл");
+        QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("«/dev/zero» — устройство, а не обычный файл");
     }
     void unreadable()
     {
@@ -196,7 +192,7 @@ private slots:
         QFETCH(QString, reason);
         QDir(m_dir.path()).mkdir(QStringLiteral("a-folder"));
         const Run r = run({name});
-        QCOMPARE(r.err, QStringLiteral("lexomat-check: ") + name + QStringLiteral(": ") + reason + u'\n');
+        QCOMPARE(r.err, QStringLiteral("lexomat-check: ") + reason + u'\n');
         QCOMPARE(r.out, QString());
         QCOMPARE(r.code, 2);
     }
@@ -225,33 +221,42 @@ private slots:
             QSKIP("the program cannot be run by another user from where it was built");
 
         const Run read = runIn(shared.path(), asNobody + QStringList{QStringLiteral("secret.txt")}, setpriv);
-        QCOMPARE(read.err, QStringLiteral("lexomat-check: secret.txt: нет права на чтение\n"));
+        QCOMPARE(read.err, QStringLiteral("lexomat-check: нет прав на доступ к «secret.txt»\n"));
         QCOMPARE(read.code, 2);
 
         const Run fix = runIn(shared.path(), asNobody + QStringList{QStringLiteral("--fix"), QStringLiteral("open.txt")},
                               setpriv);
-        QVERIFY2(fix.err.startsWith(QStringLiteral("lexomat-check: open.txt: ")), qPrintable(fix.err));
+        QVERIFY2(fix.err.startsWith(QStringLiteral("lexomat-check: нет прав на доступ к «")), qPrintable(fix.err));
         QCOMPARE(fix.code, 2);
         QCOMPARE(readAll(open), fixture("repeat").bytes);
     }
 
-    // A FIFO is read like a file, but --fix does not replace it.
+    // A FIFO is refused as the editor refuses it, at once, with no writer
+    // needed to let the read end.
     void fifo()
     {
         const QString fifo = path(QStringLiteral("pipe.txt"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const auto feed = [&] { QVERIFY(writeAll(fifo, fixture("repeat").bytes)); };
-        const Run check = runIn(m_dir.path(), {QStringLiteral("pipe.txt")}, QStringLiteral(LEXOMAT_CHECK), feed);
-        QCOMPARE(lines(check.out), prefixed(QStringLiteral("pipe.txt"), fixture("repeat").expected));
-        QCOMPARE(check.code, 1);
-
-        const Run fix = runIn(m_dir.path(), {QStringLiteral("--fix"), QStringLiteral("pipe.txt")},
-                              QStringLiteral(LEXOMAT_CHECK), feed);
-        QCOMPARE(fix.err, QStringLiteral("lexomat-check: pipe.txt: не обычный файл, записать в него нельзя\n"));
-        QCOMPARE(fix.code, 2);
+        for (const QStringList &args : {QStringList{QStringLiteral("pipe.txt")},
+                                        QStringList{QStringLiteral("--fix"), QStringLiteral("pipe.txt")}}) {
+            const Run r = run(args);
+            QCOMPARE(r.err, QStringLiteral("lexomat-check: «pipe.txt» — канал (FIFO), а не обычный файл\n"));
+            QCOMPARE(r.code, 2);
+        }
         struct stat st{};
         QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
+    }
+
+    // --output onto something other than a regular file is refused.
+    void fixOutputNotAFile()
+    {
+        const QString file = put("repeat");
+        QDir(m_dir.path()).mkdir(QStringLiteral("out-folder"));
+        const Run r = run({QStringLiteral("--fix"), QStringLiteral("--output=out-folder"), file});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("out-folder")), qPrintable(r.err));
+        QVERIFY(QFileInfo(path(QStringLiteral("out-folder"))).isDir());
     }
 
     void quiet()
@@ -268,7 +273,7 @@ private slots:
         for (const QString &format : {QStringLiteral("--format=text"), QStringLiteral("--format=json")}) {
             const Run missing = run({QStringLiteral("-q"), format, QStringLiteral("missing.txt")});
             QCOMPARE(missing.out, QString());
-            QCOMPARE(missing.err, QStringLiteral("lexomat-check: missing.txt: нет такого файла\n"));
+            QCOMPARE(missing.err, QStringLiteral("lexomat-check: «missing.txt» не существует\n"));
             QCOMPARE(missing.code, 2);
         }
     }
@@ -293,7 +298,7 @@ private slots:
                                                       {QStringLiteral("message"), QStringLiteral("repeats line 3")},
                                                       {QStringLiteral("relatedLine"), 3}}));
         QCOMPARE(files[1].toObject(), (QJsonObject{{QStringLiteral("file"), QStringLiteral("missing.txt")},
-                                                   {QStringLiteral("error"), QStringLiteral("no such file")}}));
+                                                   {QStringLiteral("error"), QStringLiteral("«missing.txt» не существует")}}));
 
         const Run fix = run({QStringLiteral("--format=json"), QStringLiteral("--fix"),
                              QStringLiteral("--output=json-fixed.txt"), repeat});

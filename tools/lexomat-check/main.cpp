@@ -11,17 +11,16 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-using DictionaryLines::Encoding;
+using DictionaryFile::Encoding;
 using DictionaryLint::Language;
 
 enum ExitStatus { Clean = 0, Found = 1, Failed = 2 };
@@ -29,7 +28,7 @@ enum ExitStatus { Clean = 0, Found = 1, Failed = 2 };
 struct Options
 {
     Language language = Language::Russian;
-    Encoding encoding = Encoding::Windows1251;
+    Encoding encoding = Encoding::Cp1251;
     bool json = false;
     bool quiet = false;
     bool fix = false;
@@ -89,38 +88,6 @@ QString helpText(const Options &o)
                  u"written, or the options are wrong.\n");
 }
 
-// Why @p path cannot be read, before opening it, in the user's words.
-QString unreadableReason(const Options &o, const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return words(o, u"нет такого файла", u"no such file");
-    if (info.isDir())
-        return words(o, u"это каталог, а не файл", u"a directory, not a file");
-    if (!info.isReadable())
-        return words(o, u"нет права на чтение", u"no permission to read it");
-    return {};
-}
-
-std::optional<QByteArray> readFile(const Options &o, const QString &path, QString *error)
-{
-    if (QString reason = unreadableReason(o, path); !reason.isEmpty()) {
-        *error = reason;
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 /// Collects what is printed for the files, in text or as one JSON document.
 class Report final
 {
@@ -161,14 +128,15 @@ public:
         fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     }
 
-    /// A file that could not be read or written, or was left as it was.
+    /// A file that could not be read or written (@p why names it), or was
+    /// left as it was (@p why says why, @p file is put before it).
     void failure(QJsonObject &entry, const QString &file, const QString &why, const char *key)
     {
         entry.insert(QStringLiteral("file"), entry.value(QStringLiteral("file")).toString(file));
         entry.insert(QString::fromLatin1(key), why);
         // In JSON it is told there, unless nothing is printed on standard output.
         if (!m_options.json || m_options.quiet)
-            complain(file + QStringLiteral(": ") + why);
+            complain(qstrcmp(key, "refused") == 0 ? file + QStringLiteral(": ") + why : why);
     }
 
     /// A note for the user beside the findings (what --fix did).
@@ -196,10 +164,11 @@ private:
 ExitStatus checkFile(const Options &o, const QString &path, Report &report)
 {
     QJsonObject entry;
-    QString error;
-    const auto bytes = readFile(o, path, &error);
+    // Read as the editor reads: a regular file, not too big, plain reads.
+    DictionaryFile::Error error;
+    const auto bytes = DictionaryFile::readBytes(path, &error);
     if (!bytes) {
-        report.failure(entry, path, error, "error");
+        report.failure(entry, path, error.message, "error");
         report.add(entry);
         return Failed;
     }
@@ -218,19 +187,17 @@ ExitStatus checkFile(const Options &o, const QString &path, Report &report)
         return Found;
     }
     const QString target = o.output.isEmpty() ? path : o.output;
-    const QFileInfo targetInfo(target);
-    // Only a regular file is replaced; a FIFO or a device would become one.
-    if (targetInfo.exists() && !targetInfo.isFile()) {
-        report.failure(entry, target, words(o, u"не обычный файл, записать в него нельзя",
-                                            u"not a regular file, cannot be written"), "error");
-        report.add(entry);
-        return Failed;
-    }
     const bool written = !(target == path && outcome.bytes == *bytes);
-    if (written && !FileCopy::write(target, outcome.bytes, &error)) {
-        report.failure(entry, target, error, "error");
-        report.add(entry);
-        return Failed;
+    if (written) {
+        // Only a regular file is replaced, keeping its owner and mode.
+        const FileCopy::Result result = FileCopy::write(target, outcome.bytes);
+        if (!result.ok) {
+            report.failure(entry, target, result.error, "error");
+            report.add(entry);
+            return Failed;
+        }
+        if (!result.warning.isEmpty())
+            report.note(result.warning);
     }
     entry.insert(QStringLiteral("fixedFrom"), path);
     entry.insert(QStringLiteral("written"), written);
