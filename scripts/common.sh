@@ -7,6 +7,8 @@ PACKAGES="$PACKAGES strace"
 # pulseaudio, pulseaudio-utils: the sound tests' own server and its recorder;
 # espeak-ng: the program the bench times its sound against.
 PACKAGES="$PACKAGES pulseaudio pulseaudio-utils espeak-ng"
+# groff-base, man-db: a test renders the man pages.
+PACKAGES="$PACKAGES groff-base man-db"
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
