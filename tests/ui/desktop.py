@@ -45,6 +45,17 @@ def pump_events():
         context.iteration(False)
 
 
+def settled(probe, expected, timeout=5.0):
+    """The value of @p probe once it equals @p expected, or its last value when
+    the time is out: keys reach the program a little later than they are sent."""
+    deadline = time.monotonic() + timeout
+    value = probe()
+    while value != expected and time.monotonic() < deadline:
+        time.sleep(0.05)
+        value = probe()
+    return value
+
+
 def keys(*names):
     subprocess.run(["xdotool", "key", "--delay", "60", *names], check=True)
     time.sleep(0.25)

@@ -18,7 +18,8 @@ import time
 import pyatspi
 
 from desktop import (TITLE, app_of, by_name, check, dialog_text, focused, keys, names_announced, on_name_changed,
-                     program_copy, pump_events, start, stop, text_of, type_text, verdict, wait_for, walk, window)
+                     program_copy, pump_events, settled, start, stop, text_of, type_text, verdict, wait_for, walk,
+                     window)
 
 
 def main():
@@ -61,36 +62,39 @@ def main():
                     "Добавить новое слово в словарь", "Сохранить", "Обновить", "Авто озвучка", "Загрузить"]
         first_focus = focused(app)
         seen = [first_focus.name if first_focus else None]
-        for _ in range(len(expected)):
-            keys("Tab")
+        def focus_name():
             node = focused(app)
-            seen.append(node.name if node else None)
+            return node.name if node else None
+        for i in range(len(expected)):
+            keys("Tab")
+            seen.append(settled(focus_name, expected[(i + 1) % len(expected)]))
         check(seen[:len(expected)] == expected, "Tab reaches every control once, named: %r" % seen)
         check(seen[len(expected)] == expected[0], "Tab comes round to the first control")
 
         # The road: search, the next word by arrow, a new pronunciation.
         keys("ctrl+f")
         type_text("ба")
-        time.sleep(1.2)
         word_box = by_name(form, "Слово...")
         pron_box = by_name(form, "Произносится как ... (нажмите Insert для вставки ударения)")
-        first = text_of(word_box)
+        first = wait_for("the search", lambda: text_of(word_box) if text_of(word_box).lower().startswith("ба") else None)
         check(first.lower().startswith("ба"), "the search selects a word: %r" % first)
         keys("Down")
-        word = text_of(word_box)
+        word = wait_for("the next word", lambda: text_of(word_box) if text_of(word_box) != first else None)
         check(word != first and text_of(by_name(form, "Поиск слова в словаре и проба на слух")) == word,
               "Down selects the next word: %r" % word)
         for _ in range(5):  # from the search box to the pronunciation box
             keys("Tab")
-        check(focused(app).name == pron_box.name, "Tab reaches the pronunciation box")
+        check(settled(focus_name, pron_box.name) == pron_box.name, "Tab reaches the pronunciation box")
         keys("ctrl+a", "BackSpace")
         type_text("бааба")
+        settled(lambda: text_of(pron_box), "бааба")
         keys("Home", "Right", "Right", "Insert")
-        check(text_of(pron_box) == "ба<аба", "Insert puts the mark at the caret: %r" % text_of(pron_box))
+        marked = settled(lambda: text_of(pron_box), "ба<аба")
+        check(marked == "ба<аба", "Insert puts the mark at the caret: %r" % marked)
         keys("Home", "Right", "Right", "Right", "Right", "shift+Right", "shift+Right")  # "ба" selected, the caret at its end
         by_name(form, "Вставить ударение").queryAction().doAction(0)
-        time.sleep(0.3)
-        check(text_of(pron_box) == "ба<а<ба", "the button puts the mark at the selection's start: %r" % text_of(pron_box))
+        marked = settled(lambda: text_of(pron_box), "ба<а<ба")
+        check(marked == "ба<а<ба", "the button puts the mark at the selection's start: %r" % marked)
         keys("Return")  # store
 
         keys("ctrl+s")
@@ -105,7 +109,7 @@ def main():
         box, labels = wait_for("the saved message", lambda: dialog_text(app))
         check("Словарь успешно сохранен!" in labels, "the success message is read: %r" % labels)
         keys("Return")
-        time.sleep(0.5)
+        wait_for("the message to close", lambda: dialog_text(app) is None)
         saved = open(dictionary, encoding="cp1251").read()
         check("%s :\t<ба<а<ба>" % word in saved or "%s :\t<ба<а<ба> /i" % word in saved,
               "the saved file holds the new pronunciation of %r" % word)
