@@ -9,11 +9,16 @@ namespace AppPaths {
 
 QString AppDir()
 {
+    // A settings file beside the executable marks a portable copy, which keeps
+    // its files there; otherwise nothing is written beside the executable, so
+    // an installed program run by root leaves the system folders alone.
     const QString exeDir = QCoreApplication::applicationDirPath();
-    const QFileInfo info(exeDir);
-    if (!exeDir.isEmpty() && info.isDir() && info.isWritable())
+    if (!exeDir.isEmpty() && QFileInfo(join(exeDir, QStringLiteral("lexomat.cfg"))).isFile())
         return QDir::cleanPath(exeDir);
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // Named here rather than through AppDataLocation, which would follow
+    // whatever application and organization names the process has set.
+    const QString data = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                              QStringLiteral("Lexomat"));
     QDir().mkpath(data);
     return QDir::cleanPath(data);
 }

@@ -5,9 +5,10 @@
 /// The places the program works in.
 namespace AppPaths {
 
-/// The program's own folder, without a trailing separator: the executable's
-/// folder when it is writable, otherwise the per-user application data folder
-/// (created on demand), as for an installed program.
+/// The program's own folder, without a trailing separator: the per-user data
+/// folder "Lexomat" (~/.local/share/Lexomat, created on demand) for every
+/// user, root included; the executable's folder only when it already holds
+/// lexomat.cfg (a portable copy).
 QString AppDir();
 
 /// The folder that holds the speech engine's data and its exc_rus.txt.

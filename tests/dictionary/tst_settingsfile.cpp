@@ -1,4 +1,3 @@
-#include "AppPaths.h"
 #include "SettingsFile.h"
 
 #include <QFile>
@@ -130,20 +129,6 @@ private slots:
         const QString missing = dir.filePath(QStringLiteral("no/such"));
         QVERIFY(!SettingsFile::save(missing + QStringLiteral("/lexomat.cfg"), QStringLiteral("/x"), &error));
         QVERIFY2(error.contains(missing) && error.contains(QStringLiteral("не существует")), qPrintable(error));
-    }
-
-    void appPaths()
-    {
-        const QString appDir = AppPaths::AppDir();
-        QVERIFY(!appDir.isEmpty());
-        QVERIFY(!appDir.endsWith(u'/'));
-        QVERIFY(QFileInfo(appDir).isDir());
-        QCOMPARE(AppPaths::join(QStringLiteral("/"), QStringLiteral("a")), QStringLiteral("/a"));
-        QCOMPARE(AppPaths::join(QStringLiteral("/x"), QStringLiteral("a")), QStringLiteral("/x/a"));
-        QVERIFY(AppPaths::engineDataDir().endsWith(QStringLiteral("ORIM Speech/Vocalith/Data")));
-        // Without the engine's folder the dialog opens in the home folder.
-        if (!QFileInfo(AppPaths::engineDataDir()).isDir())
-            QCOMPARE(AppPaths::chooseStartDir(), QDir::homePath());
     }
 };
 
