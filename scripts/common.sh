@@ -9,6 +9,8 @@ PACKAGES="$PACKAGES strace"
 PACKAGES="$PACKAGES pulseaudio pulseaudio-utils espeak-ng"
 # groff-base, man-db: a test renders the man pages.
 PACKAGES="$PACKAGES groff-base man-db"
+# rsvg-convert renders the PNG sizes of the application icon.
+PACKAGES="$PACKAGES librsvg2-bin"
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
