@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "Program.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,12 +15,11 @@ QString AppDir()
     // its files there; otherwise nothing is written beside the executable, so
     // an installed program run by root leaves the system folders alone.
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && QFileInfo(join(exeDir, QStringLiteral("lexomat.cfg"))).isFile())
+    if (!exeDir.isEmpty() && QFileInfo(join(exeDir, Program::settingsFileName())).isFile())
         return QDir::cleanPath(exeDir);
     // Named here rather than through AppDataLocation, which would follow
     // whatever application and organization names the process has set.
-    const QString data = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                              QStringLiteral("Lexomat"));
+    const QString data = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), Program::name());
     QDir().mkpath(data);
     return QDir::cleanPath(data);
 }
