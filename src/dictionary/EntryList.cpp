@@ -123,11 +123,24 @@ void EntryList::Remove(int pos)
     const OwnChange own(m_ownChange);
     beginRemoveRows({}, pos - 1, pos - 1);
     m_rows.erase(m_rows.begin() + (pos - 1));
+    m_ids.erase(m_ids.begin() + (pos - 1));
     endRemoveRows();
     m_modified = true;
 }
 
 void EntryList::RemoveMany(const std::vector<int> &positions)
+{
+    removeRows(positions, nullptr);
+}
+
+std::vector<PlacedRow> EntryList::takeMany(const std::vector<int> &positions)
+{
+    std::vector<PlacedRow> taken;
+    removeRows(positions, &taken);
+    return taken;
+}
+
+void EntryList::removeRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken)
 {
     if (positions.empty())
         return;
@@ -136,24 +149,104 @@ void EntryList::RemoveMany(const std::vector<int> &positions)
         Q_ASSERT(pos >= 1 && pos <= Count());
         gone[std::size_t(pos - 1)] = true;
     }
+    if (taken)
+        taken->reserve(positions.size());
     const OwnChange own(m_ownChange);
     const int selected = SelectedPos();
     int newSelected = 0;
     beginResetModel();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (gone[i])
+        if (gone[i]) {
+            if (taken)
+                taken->push_back({int(i) + 1, m_ids[i], std::move(m_rows[i])});
             continue;
+        }
         if (int(i) + 1 == selected)
             newSelected = int(kept) + 1;
-        if (kept != i)
+        if (kept != i) {
             m_rows[kept] = std::move(m_rows[i]);
+            m_ids[kept] = m_ids[i];
+        }
         ++kept;
     }
     m_rows.resize(kept);
+    m_ids.resize(kept);
     endResetModel();
     m_modified = true;
     Select(newSelected); // the reset forgot the selection
+}
+
+int EntryList::posOfRow(std::uint64_t id) const
+{
+    const auto it = std::find(m_ids.begin(), m_ids.end(), id);
+    return it == m_ids.end() ? 0 : int(it - m_ids.begin()) + 1;
+}
+
+void EntryList::putBack(std::vector<PlacedRow> rows)
+{
+    if (rows.empty())
+        return;
+    const OwnChange own(m_ownChange);
+    const std::size_t n = m_rows.size();
+    const std::size_t total = n + rows.size();
+    if (rows.size() == 1) {
+        // One row: the selection model moves the selection itself.
+        PlacedRow &r = rows.front();
+        Q_ASSERT(r.pos >= 1 && std::size_t(r.pos) <= total);
+        beginInsertRows({}, r.pos - 1, r.pos - 1);
+        m_rows.insert(m_rows.begin() + (r.pos - 1), std::move(r.entry));
+        m_ids.insert(m_ids.begin() + (r.pos - 1), r.id);
+        endInsertRows();
+    } else {
+        const int selected = SelectedPos();
+        const std::uint64_t selectedId = selected > 0 ? rowId(selected) : 0;
+        beginResetModel();
+        m_rows.resize(total);
+        m_ids.resize(total);
+        // Merge from the back, so that every row moves once.
+        std::size_t old = n;
+        std::size_t dest = total;
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+            Q_ASSERT(r->pos >= 1 && std::size_t(r->pos) <= dest);
+            while (dest > std::size_t(r->pos)) {
+                --dest;
+                --old;
+                m_rows[dest] = std::move(m_rows[old]);
+                m_ids[dest] = m_ids[old];
+            }
+            --dest;
+            m_rows[dest] = std::move(r->entry);
+            m_ids[dest] = r->id;
+        }
+        endResetModel();
+        Select(selectedId != 0 ? posOfRow(selectedId) : 0); // the reset forgot the selection
+    }
+    if (m_inOrder) {
+        for (const PlacedRow &r : rows) {
+            const std::size_t at = std::size_t(r.pos - 1);
+            if ((at > 0 && before(m_rows[at], m_rows[at - 1])) || (at + 1 < total && before(m_rows[at + 1], m_rows[at]))) {
+                m_inOrder = false;
+                break;
+            }
+        }
+    }
+    m_modified = true;
+}
+
+int EntryList::placeOf(const Entry &entry) const
+{
+    if (!m_inOrder)
+        return Count() + 1;
+    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), entry,
+                                     [this](const Entry &a, const Entry &b) { return before(a, b); });
+    return int(it - m_rows.begin()) + 1;
+}
+
+void EntryList::restoreInOrder(bool inOrder)
+{
+    m_inOrder = inOrder;
+    Q_ASSERT(!m_inOrder || standsInOrder());
 }
 
 int EntryList::SelectedPos() const
@@ -211,16 +304,11 @@ void EntryList::ColumnClick(int column)
 void EntryList::AddList(const QString &col1, const QString &col2, int sel)
 {
     Entry e{col1, col2};
-    std::size_t at = m_rows.size();
-    if (m_inOrder) {
-        const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), e,
-                                         [this](const Entry &a, const Entry &b) { return before(a, b); });
-        at = std::size_t(it - m_rows.begin());
-    }
-    const int pos = int(at) + 1;
+    const int pos = placeOf(e);
     const OwnChange own(m_ownChange);
     beginInsertRows({}, pos - 1, pos - 1);
-    m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::move(e));
+    m_rows.insert(m_rows.begin() + (pos - 1), std::move(e));
+    m_ids.insert(m_ids.begin() + (pos - 1), m_nextId++);
     endInsertRows();
     m_modified = true;
     if (sel == -1)
@@ -240,6 +328,9 @@ void EntryList::Replace(std::vector<Entry> rows)
             old[i] = Entry{};
     });
     m_rows = std::move(rows);
+    m_ids.resize(m_rows.size());
+    for (std::uint64_t &id : m_ids)
+        id = m_nextId++;
     m_inOrder = false;
     sortRows(false);
     endResetModel();
@@ -254,6 +345,14 @@ bool EntryList::before(const Entry &a, const Entry &b) const
     };
     const int c = Collation::compare(text(a), text(b));
     return m_sortOrder == SortDirection::Ascending ? c < 0 : c > 0;
+}
+
+bool EntryList::standsInOrder() const
+{
+    for (std::size_t i = 1; i < m_rows.size(); ++i)
+        if (before(m_rows[i], m_rows[i - 1]))
+            return false;
+    return true;
 }
 
 std::vector<std::uint32_t> EntryList::sortedOrder(const std::vector<Entry> &rows, SortColumn column,
@@ -337,15 +436,18 @@ void EntryList::sortRows(bool emitLayout)
         if (order[i] == i)
             continue;
         Entry held = std::move(m_rows[i]);
+        const std::uint64_t heldId = m_ids[i];
         std::size_t j = i;
         for (;;) {
             const std::size_t from = order[j];
             order[j] = std::uint32_t(j);
             if (from == i) {
                 m_rows[j] = std::move(held);
+                m_ids[j] = heldId;
                 break;
             }
             m_rows[j] = std::move(m_rows[from]);
+            m_ids[j] = m_ids[from];
             j = from;
         }
     }

@@ -9,6 +9,15 @@
 
 class QItemSelectionModel;
 
+/// A row leaving the list or coming back to it: the 1-based position it
+/// stood at or is to stand at, its identity (EntryList::rowId) and its texts.
+struct PlacedRow
+{
+    int pos = 0;
+    std::uint64_t id = 0;
+    Entry entry;
+};
+
 /// The column the rows are ordered by.
 enum class SortColumn { Word = 0, Pron = 1 };
 /// The direction of that order.
@@ -70,6 +79,35 @@ public:
     /// Removes the rows at the given positions in one step, keeping the order of the rest.
     void RemoveMany(const std::vector<int> &positions);
 
+    /// The identity of the row at @p pos: given when the row enters the list
+    /// (Replace, AddList), kept through edits and sorts, never given to another
+    /// row of this list.
+    std::uint64_t rowId(int pos) const
+    {
+        Q_ASSERT(pos >= 1 && pos <= Count());
+        return m_ids[std::size_t(pos - 1)];
+    }
+    /// Position of the row with identity @p id, 0 when it is not in the list.
+    int posOfRow(std::uint64_t id) const;
+
+    /// Removes the rows at @p positions in one step, as RemoveMany does, and
+    /// hands them over in the order they stood, each with its identity and the
+    /// position it stood at.
+    std::vector<PlacedRow> takeMany(const std::vector<int> &positions);
+    /// Puts rows back in one step, keeping their identities (which must not be
+    /// in the list): each comes to stand at its pos, given in ascending order as
+    /// positions in the resulting list. The selected row stays selected. The
+    /// rows stay in order if they were and every row put back stands between
+    /// neighbours in order.
+    void putBack(std::vector<PlacedRow> rows);
+    /// The position AddList gives a row with the texts of @p entry: its sorted
+    /// place while the rows are in order, after the last row otherwise.
+    int placeOf(const Entry &entry) const;
+    /// Declares whether the rows stand in the order of the sort state, without
+    /// moving them: for an undo that brings back texts exactly as they were
+    /// when the flag was recorded. Debug builds check the claim.
+    void restoreInOrder(bool inOrder);
+
     /// True while the rows stand in the order of the sort state.
     bool IsInOrder() const { return m_inOrder; }
 
@@ -101,9 +139,14 @@ private:
         return m_rows[std::size_t(pos - 1)];
     }
     bool before(const Entry &a, const Entry &b) const;
+    bool standsInOrder() const;
+    void removeRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken);
     void sortRows(bool emitLayout);
 
     std::vector<Entry> m_rows;
+    /// rowId of each row, beside m_rows.
+    std::vector<std::uint64_t> m_ids;
+    std::uint64_t m_nextId = 1;
     QItemSelectionModel *m_selection;
     SortColumn m_sortKey = SortColumn::Word;
     SortDirection m_sortOrder = SortDirection::Ascending;

@@ -498,7 +498,10 @@ void DuplicateCheck::Pass::applyRemovals()
 {
     if (m_removed.empty())
         return;
-    m_check.m_list.RemoveMany(m_removed);
+    if (m_check.m_removeBatch)
+        m_check.m_removeBatch(m_removed);
+    else
+        m_check.m_list.RemoveMany(m_removed);
     m_removed.clear();
 }
 

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class DuplicateCheckHost;
 class EntryList;
@@ -71,6 +73,14 @@ public:
     /// the compared row, the rate of a plain row-by-row check.
     void setEventInterval(std::chrono::milliseconds interval) { m_eventInterval = interval; }
 
+    /// Hands every batch of removals to @p remove instead of
+    /// EntryList::RemoveMany, which it must stand for (the edit history makes
+    /// each batch one undo step); an empty function restores RemoveMany.
+    void setBatchRemoval(std::function<void(const std::vector<int> &positions)> remove)
+    {
+        m_removeBatch = std::move(remove);
+    }
+
     /// For tests: replaces the hash by which rows are grouped before their
     /// words are compared exactly (nullptr restores the real one). A poor hash
     /// must make the check slower, never different.
@@ -93,6 +103,7 @@ private:
     DuplicateCheckState m_state = DuplicateCheckState::Idle;
     std::chrono::milliseconds m_eventInterval{50};
     std::uint64_t (*m_wordHash)(QStringView) = nullptr;
+    std::function<void(const std::vector<int> &positions)> m_removeBatch;
     /// The innermost pass on the stack, if any.
     Pass *m_pass = nullptr;
     /// Passes started so far: tells a stopped pass whether a newer one ran inside it.

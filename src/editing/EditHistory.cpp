@@ -1,0 +1,334 @@
+#include "EditHistory.h"
+
+#include "DuplicateCheck.h"
+#include "EntryList.h"
+#include "TextHelpers.h"
+
+#include <QUndoCommand>
+
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+std::uint64_t selectedId(const EntryList &list)
+{
+    const int pos = list.SelectedPos();
+    return pos > 0 ? list.rowId(pos) : 0;
+}
+
+QString quoted(const QString &word)
+{
+    return u'«' + word + u'»';
+}
+
+/// What every step shares: the list, the sorts counted by the history, the
+/// selection before and after, and whether the rows stand where the step
+/// last left them.
+class Step : public QUndoCommand
+{
+protected:
+    Step(EntryList &list, const std::uint64_t &sorts)
+        : m_list(list)
+        , m_sorts(sorts)
+        , m_selectedBefore(selectedId(list))
+    {
+    }
+
+    /// No sort since this step was last applied: every position it noted holds.
+    bool inPlace() const { return m_positionsKnown && m_sortsSeen == m_sorts; }
+
+    /// After the first application: the selection it left is the one redo brings back.
+    void done()
+    {
+        m_selectedAfter = selectedId(m_list);
+        noteApplied(true);
+    }
+
+    /// After an undo or redo: selects what the step had, shows it, and notes
+    /// whether the positions it keeps are the rows' positions now.
+    void applied(std::uint64_t selected, bool positionsKnown)
+    {
+        const int pos = selected != 0 ? m_list.posOfRow(selected) : 0;
+        m_list.Select(pos);
+        if (pos > 0)
+            m_list.EnsureVisible(pos);
+        noteApplied(positionsKnown);
+    }
+
+    EntryList &m_list;
+    const std::uint64_t &m_sorts;
+    std::uint64_t m_selectedBefore;
+    std::uint64_t m_selectedAfter = 0;
+
+private:
+    void noteApplied(bool positionsKnown)
+    {
+        m_sortsSeen = m_sorts;
+        m_positionsKnown = positionsKnown;
+    }
+
+    std::uint64_t m_sortsSeen = 0;
+    bool m_positionsKnown = false;
+};
+
+/// Rows going out of the list or coming in: a delete, a batch of repeats
+/// removed, or (reversed) an add. While the rows are out the step holds them;
+/// while they are in, only their identities and positions.
+class RowsStep final : public Step
+{
+public:
+    enum class Kind { Add, Remove };
+
+    /// An add of (@p word, @p pron), selected.
+    RowsStep(EntryList &list, const std::uint64_t &sorts, const QString &word, const QString &pron)
+        : Step(list, sorts)
+        , m_kind(Kind::Add)
+        , m_rows{{0, 0, {word, pron}}}
+    {
+        setText(QStringLiteral("добавление ") + quoted(word));
+    }
+
+    /// A removal of the rows at @p positions; @p text names it.
+    RowsStep(EntryList &list, const std::uint64_t &sorts, std::vector<int> positions, const QString &text)
+        : Step(list, sorts)
+        , m_kind(Kind::Remove)
+        , m_positions(std::move(positions))
+    {
+        setText(text);
+    }
+
+    void redo() override
+    {
+        if (!m_started) {
+            m_started = true;
+            if (m_kind == Kind::Add) {
+                const Entry &e = m_rows.front().entry;
+                m_list.AddList(e.word, e.pron, -1);
+                const int pos = m_list.SelectedPos();
+                m_rows = {{pos, m_list.rowId(pos), {}}};
+            } else {
+                m_rows = m_list.takeMany(m_positions);
+                m_positions = {};
+            }
+            done();
+            return;
+        }
+        if (m_kind == Kind::Add)
+            putIn(m_selectedAfter);
+        else
+            takeOut(m_selectedAfter);
+    }
+
+    void undo() override
+    {
+        if (m_kind == Kind::Add)
+            takeOut(m_selectedBefore);
+        else
+            putIn(m_selectedBefore);
+    }
+
+private:
+    void takeOut(std::uint64_t selected)
+    {
+        std::vector<int> positions;
+        positions.reserve(m_rows.size());
+        if (inPlace()) {
+            for (const PlacedRow &r : m_rows)
+                positions.push_back(r.pos);
+        } else if (m_rows.size() == 1) {
+            positions.push_back(m_list.posOfRow(m_rows.front().id));
+        } else {
+            std::unordered_set<std::uint64_t> ids;
+            ids.reserve(m_rows.size());
+            for (const PlacedRow &r : m_rows)
+                ids.insert(r.id);
+            for (int pos = 1; pos <= m_list.Count(); ++pos)
+                if (ids.count(m_list.rowId(pos)) != 0)
+                    positions.push_back(pos);
+        }
+        Q_ASSERT(positions.size() == m_rows.size());
+        if (positions.size() == 1) {
+            // One row leaves as a delete does, without resetting the view.
+            const int pos = positions.front();
+            m_rows = {{pos, m_list.rowId(pos), {m_list.Word(pos), m_list.Pron(pos)}}};
+            m_list.Remove(pos);
+        } else {
+            m_rows = m_list.takeMany(positions);
+        }
+        applied(selected, true);
+    }
+
+    void putIn(std::uint64_t selected)
+    {
+        std::vector<PlacedRow> rows = std::move(m_rows);
+        bool sortAfter = false;
+        if (!inPlace()) {
+            if (rows.size() == 1) {
+                rows.front().pos = m_list.placeOf(rows.front().entry);
+            } else {
+                // After the last row, then sorted in with the rest while they are in order.
+                for (std::size_t i = 0; i < rows.size(); ++i)
+                    rows[i].pos = m_list.Count() + 1 + int(i);
+                sortAfter = m_list.IsInOrder();
+            }
+        }
+        m_rows.clear();
+        m_rows.reserve(rows.size());
+        for (const PlacedRow &r : rows)
+            m_rows.push_back({r.pos, r.id, {}});
+        m_list.putBack(std::move(rows));
+        if (sortAfter && !m_list.IsInOrder()) {
+            m_list.SetSortKey(m_list.SortKey());
+            applied(selected, false);
+        } else {
+            applied(selected, true);
+        }
+    }
+
+    const Kind m_kind;
+    bool m_started = false;
+    /// The removal's positions until it is first applied.
+    std::vector<int> m_positions;
+    std::vector<PlacedRow> m_rows;
+};
+
+/// New texts stored into one row.
+class StoreStep final : public Step
+{
+public:
+    StoreStep(EntryList &list, const std::uint64_t &sorts, int pos, const QString &word, const QString &pron)
+        : Step(list, sorts)
+        , m_id(list.rowId(pos))
+        , m_before{list.Word(pos), list.Pron(pos)}
+        , m_after{word, pron}
+        , m_inOrderBefore(list.IsInOrder())
+    {
+        setText(m_before.word == word
+                    ? QStringLiteral("изменение ") + quoted(word)
+                    : QStringLiteral("замена ") + quoted(m_before.word) + QStringLiteral(" на ") + quoted(word));
+    }
+
+    void redo() override
+    {
+        if (!m_started) {
+            m_started = true;
+            set(m_after);
+            m_inOrderAfter = m_list.IsInOrder();
+            done();
+            return;
+        }
+        apply(m_after, m_inOrderAfter, m_selectedAfter);
+    }
+
+    void undo() override { apply(m_before, m_inOrderBefore, m_selectedBefore); }
+
+private:
+    void set(const Entry &texts)
+    {
+        const int pos = m_list.posOfRow(m_id);
+        m_list.SetWord(pos, texts.word);
+        m_list.SetPron(pos, texts.pron);
+    }
+
+    void apply(const Entry &texts, bool inOrder, std::uint64_t selected)
+    {
+        // After a sort the texts change as a new store would change them.
+        const bool exact = inPlace();
+        set(texts);
+        if (exact)
+            m_list.restoreInOrder(inOrder);
+        applied(selected, true);
+    }
+
+    const std::uint64_t m_id;
+    const Entry m_before;
+    const Entry m_after;
+    const bool m_inOrderBefore;
+    bool m_inOrderAfter = false;
+    bool m_started = false;
+};
+
+} // namespace
+
+EditHistory::EditHistory(EntryList &list, QObject *parent)
+    : QObject(parent)
+    , m_list(list)
+{
+    // Only a sort moves rows without a step (Replace resets the model).
+    connect(&m_list, &QAbstractItemModel::layoutChanged, this, [this] { ++m_sorts; });
+    connect(&m_stack, &QUndoStack::indexChanged, this, &EditHistory::followClean);
+    connect(&m_stack, &QUndoStack::cleanChanged, this, &EditHistory::followClean);
+}
+
+EditHistory::~EditHistory() = default;
+
+void EditHistory::add(const QString &word, const QString &pron)
+{
+    m_stack.push(new RowsStep(m_list, m_sorts, word, pron));
+}
+
+void EditHistory::store(int pos, const QString &word, const QString &pron)
+{
+    Q_ASSERT(pos >= 1 && pos <= m_list.Count());
+    m_stack.push(new StoreStep(m_list, m_sorts, pos, word, pron));
+}
+
+void EditHistory::remove(int pos)
+{
+    Q_ASSERT(pos >= 1 && pos <= m_list.Count());
+    m_stack.push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, QStringLiteral("удаление ") + quoted(m_list.Word(pos))));
+}
+
+void EditHistory::removeRepeats(const std::vector<int> &positions)
+{
+    if (positions.empty())
+        return;
+    const QString text = QStringLiteral("удаление ")
+                         + countOf(qint64(positions.size()), QStringLiteral("повтора"), QStringLiteral("повторов"),
+                                   QStringLiteral("повторов"));
+    m_stack.push(new RowsStep(m_list, m_sorts, positions, text));
+}
+
+void EditHistory::attach(DuplicateCheck &check)
+{
+    check.setBatchRemoval([this](const std::vector<int> &positions) { removeRepeats(positions); });
+}
+
+void EditHistory::load(std::vector<Entry> rows)
+{
+    m_stack.clear();
+    m_list.Replace(std::move(rows));
+    followClean();
+}
+
+void EditHistory::markSaved()
+{
+    m_stack.setClean();
+    followClean();
+}
+
+QString EditHistory::undo()
+{
+    if (!m_stack.canUndo())
+        return {};
+    const QString text = m_stack.undoText();
+    m_stack.undo();
+    emit restored(m_list.SelectedPos());
+    return QStringLiteral("Отменено: ") + text;
+}
+
+QString EditHistory::redo()
+{
+    if (!m_stack.canRedo())
+        return {};
+    const QString text = m_stack.redoText();
+    m_stack.redo();
+    emit restored(m_list.SelectedPos());
+    return QStringLiteral("Повторено: ") + text;
+}
+
+void EditHistory::followClean()
+{
+    m_list.setModified(!m_stack.isClean());
+}

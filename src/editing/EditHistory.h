@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Entry.h"
+
+#include <QObject>
+#include <QUndoStack>
+
+#include <cstdint>
+#include <vector>
+
+class DuplicateCheck;
+class EntryList;
+
+/// The undo history of the list: every change of its rows made through it is
+/// one step that can be undone and redone (QUndoStack). A step keeps what it
+/// changes, the rows it takes out or puts in with their positions, the texts
+/// a store replaces, the row selected before and after; never a copy of the
+/// list.
+///
+/// Undo brings back the rows, their order and the selection as they were
+/// before the step; redo as after; either scrolls the selected row into view
+/// and emits restored().
+///
+/// A sort is not a step. Steps know their rows by identity (EntryList::rowId),
+/// not by position, so they find them wherever a sort has put them. A step
+/// undone or redone with no sort since it was last applied puts every row
+/// exactly where it stood. After a sort, a row coming back goes where a new
+/// row with its texts would go (EntryList::placeOf): to its sorted place
+/// while the rows are in order; a batch coming back is sorted in with them.
+///
+/// The history also keeps EntryList::isModified() equal to isModified(), so
+/// that code asking the list keeps working.
+class EditHistory final : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Keeps the history of @p list, which must outlive it.
+    explicit EditHistory(EntryList &list, QObject *parent = nullptr);
+    ~EditHistory() override;
+
+    /// Adds the row (@p word, @p pron) as EntryList::AddList does with sel -1:
+    /// at its sorted place while the rows are in order, selected.
+    void add(const QString &word, const QString &pron);
+    /// Stores @p word and @p pron into the row at @p pos.
+    void store(int pos, const QString &word, const QString &pron);
+    /// Deletes the row at @p pos.
+    void remove(int pos);
+    /// Removes the rows at @p positions in one step, as EntryList::RemoveMany
+    /// does: the duplicate check's batch, named by its count.
+    void removeRepeats(const std::vector<int> &positions);
+    /// Makes every batch @p check removes one step (removeRepeats). The check
+    /// must not outlive the history.
+    void attach(DuplicateCheck &check);
+
+    /// Replaces every row (a load, EntryList::Replace) and forgets every step.
+    void load(std::vector<Entry> rows);
+    /// The rows as they stand now are saved: undoing or redoing back to them
+    /// leaves nothing unsaved.
+    void markSaved();
+    /// Whether the rows differ from the last load or save by the steps done.
+    bool isModified() const { return !m_stack.isClean(); }
+
+    bool canUndo() const { return m_stack.canUndo(); }
+    bool canRedo() const { return m_stack.canRedo(); }
+    /// Undoes the last step. Returns the status line's text for it
+    /// ("Отменено: удаление «модель»"), empty when there is nothing to undo.
+    QString undo();
+    /// Redoes the step undone last ("Повторено: удаление «модель»"), empty
+    /// when there is nothing to redo.
+    QString redo();
+
+    /// The steps, for their texts (undoText(), redoText()) and their signals;
+    /// steps are pushed only by this history.
+    const QUndoStack &stack() const { return m_stack; }
+
+signals:
+    /// An undo or redo has changed the rows; @p pos is the row now selected
+    /// (0 for none), already scrolled into view.
+    void restored(int pos);
+
+private:
+    Q_DISABLE_COPY_MOVE(EditHistory)
+
+    void followClean();
+
+    EntryList &m_list;
+    QUndoStack m_stack;
+    /// Sorts of the list so far: a step applied before the last of them
+    /// finds its rows by identity.
+    std::uint64_t m_sorts = 0;
+};
