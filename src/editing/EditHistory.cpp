@@ -214,14 +214,18 @@ public:
         if (!m_started) {
             m_started = true;
             set(m_after);
-            m_inOrderAfter = m_list.IsInOrder();
             done();
             return;
         }
+        m_inOrderBefore = m_list.IsInOrder();
         apply(m_after, m_inOrderAfter, m_selectedAfter);
     }
 
-    void undo() override { apply(m_before, m_inOrderBefore, m_selectedBefore); }
+    void undo() override
+    {
+        m_inOrderAfter = m_list.IsInOrder();
+        apply(m_before, m_inOrderBefore, m_selectedBefore);
+    }
 
 private:
     void set(const Entry &texts)
@@ -231,9 +235,10 @@ private:
         m_list.SetPron(pos, texts.pron);
     }
 
+    /// Whether the rows stood in order is restored with the texts unless a
+    /// sort came between; then the texts change as a new store changes them.
     void apply(const Entry &texts, bool inOrder, std::uint64_t selected)
     {
-        // After a sort the texts change as a new store would change them.
         const bool exact = inPlace();
         set(texts);
         if (exact)
@@ -244,7 +249,8 @@ private:
     const std::uint64_t m_id;
     const Entry m_before;
     const Entry m_after;
-    const bool m_inOrderBefore;
+    /// Whether the rows stood in order before and after the step was last applied.
+    bool m_inOrderBefore;
     bool m_inOrderAfter = false;
     bool m_started = false;
 };
