@@ -263,8 +263,9 @@ EditHistory::EditHistory(EntryList &list, QObject *parent)
 {
     // Only a sort moves rows without a step (Replace resets the model).
     connect(&m_list, &QAbstractItemModel::layoutChanged, this, [this] { ++m_sorts; });
-    connect(&m_stack, &QUndoStack::indexChanged, this, &EditHistory::followClean);
-    connect(&m_stack, &QUndoStack::cleanChanged, this, &EditHistory::followClean);
+    // The list marks itself modified at every change; only a return to the
+    // clean state needs telling.
+    connect(&m_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { m_list.setModified(!clean); });
 }
 
 EditHistory::~EditHistory() = default;
@@ -305,13 +306,11 @@ void EditHistory::load(std::vector<Entry> rows)
 {
     m_stack.clear();
     m_list.Replace(std::move(rows));
-    followClean();
 }
 
 void EditHistory::markSaved()
 {
     m_stack.setClean();
-    followClean();
 }
 
 QString EditHistory::undo()
@@ -332,9 +331,4 @@ QString EditHistory::redo()
     m_stack.redo();
     emit restored(m_list.SelectedPos());
     return QStringLiteral("Повторено: ") + text;
-}
-
-void EditHistory::followClean()
-{
-    m_list.setModified(!m_stack.isClean());
 }

@@ -82,8 +82,6 @@ signals:
 private:
     Q_DISABLE_COPY_MOVE(EditHistory)
 
-    void followClean();
-
     EntryList &m_list;
     QUndoStack m_stack;
     /// Sorts of the list so far: a step applied before the last of them
