@@ -148,7 +148,11 @@ int main(int argc, char *argv[])
                    .arg(QStringLiteral("target"), 8);
     }
     bool allMet = true;
+    // --group NAME runs that group alone.
+    const qsizetype only = args.indexOf(QLatin1String("--group"));
     for (auto &[name, group] : Bench::groups()) {
+        if (only >= 0 && name != args.value(only + 1))
+            continue;
         for (const Bench::Figure &f : group(context)) {
             const double compared = f.ratio > 0 ? f.ratio : f.value;
             const bool met = f.target <= 0 || compared <= f.target;

@@ -222,15 +222,15 @@ void EntryList::putBack(std::vector<PlacedRow> rows)
         endResetModel();
         Select(selectedId != 0 ? posOfRow(selectedId) : 0); // the reset forgot the selection
     }
+#ifndef QT_NO_DEBUG
     if (m_inOrder) {
         for (const PlacedRow &r : rows) {
             const std::size_t at = std::size_t(r.pos - 1);
-            if ((at > 0 && before(m_rows[at], m_rows[at - 1])) || (at + 1 < total && before(m_rows[at + 1], m_rows[at]))) {
-                m_inOrder = false;
-                break;
-            }
+            Q_ASSERT(at == 0 || !before(m_rows[at], m_rows[at - 1]));
+            Q_ASSERT(at + 1 == total || !before(m_rows[at + 1], m_rows[at]));
         }
     }
+#endif
     m_modified = true;
 }
 

@@ -96,9 +96,11 @@ public:
     std::vector<PlacedRow> takeMany(const std::vector<int> &positions);
     /// Puts rows back in one step, keeping their identities (which must not be
     /// in the list): each comes to stand at its pos, given in ascending order as
-    /// positions in the resulting list. The selected row stays selected. The
-    /// rows stay in order if they were and every row put back stands between
-    /// neighbours in order.
+    /// positions in the resulting list. The selected row stays selected.
+    /// While the rows are in order, each must come where it keeps them in
+    /// order: where it stood when taken, or at placeOf(); elsewhere only after
+    /// restoreInOrder(false). Debug builds check it; a million rows are not
+    /// compared again at every undo.
     void putBack(std::vector<PlacedRow> rows);
     /// The position AddList gives a row with the texts of @p entry: its sorted
     /// place while the rows are in order, after the last row otherwise.

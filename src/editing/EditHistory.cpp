@@ -171,6 +171,7 @@ private:
                 for (std::size_t i = 0; i < rows.size(); ++i)
                     rows[i].pos = m_list.Count() + 1 + int(i);
                 sortAfter = m_list.IsInOrder();
+                m_list.restoreInOrder(false);
             }
         }
         m_rows.clear();
@@ -178,7 +179,7 @@ private:
         for (const PlacedRow &r : rows)
             m_rows.push_back({r.pos, r.id, {}});
         m_list.putBack(std::move(rows));
-        if (sortAfter && !m_list.IsInOrder()) {
+        if (sortAfter) {
             m_list.SetSortKey(m_list.SortKey());
             applied(selected, false);
         } else {
