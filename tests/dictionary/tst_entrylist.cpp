@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <set>
+
 namespace {
 
 QStringList words(const EntryList &list)
@@ -180,6 +182,48 @@ private slots:
         QCOMPARE(list.SelectedPos(), 0);
         list.Clear();
         QCOMPARE(list.Count(), 0);
+    }
+
+    /// Rows keep their identity through sorts; taken out, they come back with
+    /// it at the positions given, the selection staying on its row.
+    void takenRowsComeBackWithTheirIdentity()
+    {
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(list, {"а", "б", "в", "г", "д"});
+        std::vector<std::uint64_t> ids;
+        for (int pos = 1; pos <= list.Count(); ++pos)
+            ids.push_back(list.rowId(pos));
+        QCOMPARE(std::set<std::uint64_t>(ids.begin(), ids.end()).size(), ids.size());
+        list.SetSortOrder(SortDirection::Descending);
+        QCOMPARE(list.rowId(1), ids[4]);
+        QCOMPARE(list.posOfRow(ids[0]), 5);
+        list.SetSortOrder(SortDirection::Ascending);
+
+        list.Select(3); // "в"
+        std::vector<PlacedRow> taken = list.takeMany({4, 2});
+        QCOMPARE(words(list), (QStringList{"а", "в", "д"}));
+        QCOMPARE(taken.size(), std::size_t(2));
+        QCOMPARE(taken[0].pos, 2);
+        QCOMPARE(taken[0].id, ids[1]);
+        QCOMPARE(taken[0].entry.word, QStringLiteral("б"));
+        QCOMPARE(taken[1].pos, 4);
+        QCOMPARE(list.SelectedPos(), 2);
+        QCOMPARE(list.posOfRow(ids[1]), 0);
+
+        list.putBack(std::move(taken));
+        QCOMPARE(words(list), (QStringList{"а", "б", "в", "г", "д"}));
+        for (int pos = 1; pos <= list.Count(); ++pos)
+            QCOMPARE(list.rowId(pos), ids[std::size_t(pos - 1)]);
+        QCOMPARE(list.SelectedPos(), 3);
+        QVERIFY(list.IsInOrder());
+
+        // A new row goes where AddList would put it; after a store, last.
+        QCOMPARE(list.placeOf({QStringLiteral("бб"), {}}), 3);
+        list.SetWord(1, QStringLiteral("я"));
+        QCOMPARE(list.placeOf({QStringLiteral("бб"), {}}), 6);
+        list.AddList(QStringLiteral("е"), {}, 0);
+        QVERIFY(list.rowId(6) > ids[4]);
     }
 
     void equalTextsOrderDeterministically()
