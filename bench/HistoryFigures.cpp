@@ -22,6 +22,16 @@ qint64 heapInUse()
     return qint64(info.uordblks + info.hblkhd);
 }
 
+/// @p rows with texts of their own, not shared with @p rows.
+std::vector<Entry> deepCopy(const std::vector<Entry> &rows)
+{
+    std::vector<Entry> copies;
+    copies.reserve(rows.size());
+    for (const Entry &e : rows)
+        copies.push_back({QString(e.word.constData(), e.word.size()), QString(e.pron.constData(), e.pron.size())});
+    return copies;
+}
+
 /// The positions of the rows repeating an earlier row exactly: what the check removes.
 std::vector<int> repeats(const EntryList &list)
 {
@@ -90,22 +100,36 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
         qFatal("history bench: undo did not restore the rows");
 
     // The removed rows' own memory: the same rows copied afresh, texts and all.
-    const qint64 beforeCopy = heapInUse();
-    std::vector<Entry> copies;
-    copies.reserve(positions.size());
+    std::vector<Entry> removed;
     for (const int pos : positions)
-        copies.push_back({QString(list.Word(pos).constData(), list.Word(pos).size()),
-                          QString(list.Pron(pos).constData(), list.Pron(pos).size())});
+        removed.push_back(list.rows()[std::size_t(pos - 1)]);
+    const qint64 beforeCopy = heapInUse();
+    std::vector<Entry> copies = deepCopy(removed);
     const qint64 own = heapInUse() - beforeCopy;
     copies = {};
 
+    // What the process grows by when the check's batch becomes a step: the
+    // texts were there before it and stay, only the step's own record is new.
     history.load(*rows);
     const qint64 beforeStep = heapInUse();
     history.removeRepeats(positions);
-    const qint64 kept = heapInUse() - beforeStep;
+    const qint64 grown = heapInUse() - beforeStep;
+    // What the step holds, its texts included: with texts of their own in
+    // the list, the removal with a step against the plain removal, which
+    // frees them.
+    history.load(deepCopy(*rows));
+    const qint64 beforeOwnStep = heapInUse();
+    history.removeRepeats(positions);
+    const qint64 withStep = heapInUse() - beforeOwnStep;
+    history.load({});
+    plain.Replace(deepCopy(*rows));
+    const qint64 beforePlain = heapInUse();
+    plain.RemoveMany(positions);
+    const qint64 held = withStep - (heapInUse() - beforePlain);
 
     const QString base = QStringLiteral("removal %1 ms").arg(removal, 0, 'f', 1);
     const QString size = QStringLiteral("%1 of 1,000,000").arg(n);
+    const QString ownText = QStringLiteral("rows' own %1 MB").arg(double(own) / 1e6, 0, 'f', 1);
     return {
         {QStringLiteral("check batch as undo step, %1").arg(size), step, QStringLiteral("ms"), step / removal, 1.5,
          base},
@@ -113,8 +137,10 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
         {QStringLiteral("  redo of it"), redo, QStringLiteral("ms"), redo / removal, 1.0, base},
         {QStringLiteral("  undo of it after a sort"), undoAfterSort, QStringLiteral("ms"), undoAfterSort / removal, 0,
          base},
-        {QStringLiteral("  memory the step keeps"), double(kept) / 1e6, QStringLiteral("MB"), double(kept) / double(own),
-         1.0, QStringLiteral("rows' own %1 MB").arg(double(own) / 1e6, 0, 'f', 1)},
+        {QStringLiteral("  memory the check grows by with its step"), double(grown) / 1e6, QStringLiteral("MB"),
+         double(grown) / double(own), 1.0, ownText},
+        {QStringLiteral("  memory the step holds, texts included"), double(held) / 1e6, QStringLiteral("MB"),
+         double(held) / double(own), 0, ownText},
     };
 }
 
