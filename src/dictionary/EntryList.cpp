@@ -130,17 +130,17 @@ void EntryList::Remove(int pos)
 
 void EntryList::RemoveMany(const std::vector<int> &positions)
 {
-    removeRows(positions, nullptr);
+    dropRows(positions, nullptr);
 }
 
 std::vector<PlacedRow> EntryList::takeMany(const std::vector<int> &positions)
 {
     std::vector<PlacedRow> taken;
-    removeRows(positions, &taken);
+    dropRows(positions, &taken);
     return taken;
 }
 
-void EntryList::removeRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken)
+void EntryList::dropRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken)
 {
     if (positions.empty())
         return;

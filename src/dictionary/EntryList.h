@@ -142,7 +142,7 @@ private:
     }
     bool before(const Entry &a, const Entry &b) const;
     bool standsInOrder() const;
-    void removeRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken);
+    void dropRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken);
     void sortRows(bool emitLayout);
 
     std::vector<Entry> m_rows;

@@ -70,8 +70,9 @@ public:
     /// when there is nothing to redo.
     QString redo();
 
-    /// The steps, for their texts (undoText(), redoText()) and their signals;
-    /// steps are pushed only by this history.
+    /// The steps, for their texts (undoText(), redoText()) and their signals
+    /// (canUndoChanged(), cleanChanged()); undo and redo go through undo() and
+    /// redo() here, which emit restored(), not through the stack's own actions.
     const QUndoStack &stack() const { return m_stack; }
 
 signals:
