@@ -34,8 +34,8 @@ class EntryList;
 ///
 /// While a pass runs (state Running) the rows must not be changed by anyone
 /// else: the window disables its editing controls for that. The rows found to be removed are taken
-/// out in one batch (EntryList::RemoveMany) when the click pauses, ends or is
-/// stopped; until then the list still shows them.
+/// out in one batch (EntryList::RemoveMany, or what setBatchRemoval() gave)
+/// when the click pauses, ends or is stopped; until then the list still shows them.
 ///
 /// Positions are held in 32 bits, so lists longer than 32 766 rows are checked
 /// as a whole.
