@@ -205,9 +205,9 @@ public:
         , m_after{word, pron}
         , m_inOrderBefore(list.IsInOrder())
     {
-        setText(m_before.word == word
-                    ? QStringLiteral("изменение ") + quoted(word)
-                    : QStringLiteral("замена ") + quoted(m_before.word) + QStringLiteral(" на ") + quoted(word));
+        setText(m_before.word == word ? QStringLiteral("изменение ") + quoted(word)
+                                      : QStringLiteral("замена ") + quoted(m_before.word) + QStringLiteral(" на ")
+                                            + quoted(word));
     }
 
     void redo() override
@@ -285,16 +285,17 @@ void EditHistory::store(int pos, const QString &word, const QString &pron)
 void EditHistory::remove(int pos)
 {
     Q_ASSERT(pos >= 1 && pos <= m_list.Count());
-    m_stack.push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, QStringLiteral("удаление ") + quoted(m_list.Word(pos))));
+    const QString text = QStringLiteral("удаление ") + quoted(m_list.Word(pos));
+    m_stack.push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text));
 }
 
 void EditHistory::removeRepeats(const std::vector<int> &positions)
 {
     if (positions.empty())
         return;
-    const QString text = QStringLiteral("удаление ")
-                         + countOf(qint64(positions.size()), QStringLiteral("повтора"), QStringLiteral("повторов"),
-                                   QStringLiteral("повторов"));
+    // "удаление 1 повтора", "удаление 2 повторов", "удаление 21 повтора".
+    const QString text = QStringLiteral("удаление ") + countOf(qint64(positions.size()), QStringLiteral("повтора"),
+                                                               QStringLiteral("повторов"), QStringLiteral("повторов"));
     m_stack.push(new RowsStep(m_list, m_sorts, positions, text));
 }
 
