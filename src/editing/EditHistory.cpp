@@ -162,29 +162,41 @@ private:
     void putIn(std::uint64_t selected)
     {
         std::vector<PlacedRow> rows = std::move(m_rows);
-        bool sortAfter = false;
-        if (!inPlace()) {
-            if (rows.size() == 1) {
-                rows.front().pos = m_list.placeOf(rows.front().entry);
-            } else {
-                // After the last row, then sorted in with the rest while they are in order.
-                for (std::size_t i = 0; i < rows.size(); ++i)
-                    rows[i].pos = m_list.Count() + 1 + int(i);
-                sortAfter = m_list.IsInOrder();
-                m_list.restoreInOrder(false);
-            }
-        }
+        if (!inPlace())
+            placeAsAdded(rows);
         m_rows.clear();
         m_rows.reserve(rows.size());
         for (const PlacedRow &r : rows)
             m_rows.push_back({r.pos, r.id, {}});
         m_list.putBack(std::move(rows));
-        if (sortAfter) {
-            m_list.SetSortKey(m_list.SortKey());
-            applied(selected, false);
-        } else {
-            applied(selected, true);
+        applied(selected, true);
+    }
+
+    /// After a sort: the rows go where adding them one by one would put them,
+    /// without moving any other row, so that steps done later still find every
+    /// row where they left it once these rows leave again.
+    void placeAsAdded(std::vector<PlacedRow> &rows) const
+    {
+        if (!m_list.IsInOrder()) {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rows[i].pos = m_list.Count() + 1 + int(i);
+            return;
         }
+        std::vector<Entry> entries;
+        entries.reserve(rows.size());
+        for (PlacedRow &r : rows)
+            entries.push_back(std::move(r.entry));
+        const std::vector<std::uint32_t> order = EntryList::sortedOrder(entries, m_list.SortKey(), m_list.SortOrder());
+        std::vector<PlacedRow> placed;
+        placed.reserve(rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            Entry &e = entries[order[i]];
+            // Sorted, the rows before this one in the result are the list's
+            // rows before its place and the rows placed before it.
+            const int pos = m_list.placeOf(e) + int(i);
+            placed.push_back({pos, rows[order[i]].id, std::move(e)});
+        }
+        rows = std::move(placed);
     }
 
     const Kind m_kind;
@@ -264,6 +276,7 @@ EditHistory::EditHistory(EntryList &list, QObject *parent)
 {
     // Only a sort moves rows without a step (Replace resets the model).
     connect(&m_list, &QAbstractItemModel::layoutChanged, this, [this] { ++m_sorts; });
+    noteOrder();
     // The list marks itself modified at every change; only a return to the
     // clean state needs telling.
     connect(&m_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { m_list.setModified(!clean); });
@@ -273,20 +286,20 @@ EditHistory::~EditHistory() = default;
 
 void EditHistory::add(const QString &word, const QString &pron)
 {
-    m_stack.push(new RowsStep(m_list, m_sorts, word, pron));
+    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, word, pron)); });
 }
 
 void EditHistory::store(int pos, const QString &word, const QString &pron)
 {
     Q_ASSERT(pos >= 1 && pos <= m_list.Count());
-    m_stack.push(new StoreStep(m_list, m_sorts, pos, word, pron));
+    apply([&] { m_stack.push(new StoreStep(m_list, m_sorts, pos, word, pron)); });
 }
 
 void EditHistory::remove(int pos)
 {
     Q_ASSERT(pos >= 1 && pos <= m_list.Count());
     const QString text = QStringLiteral("удаление ") + quoted(m_list.Word(pos));
-    m_stack.push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text));
+    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text)); });
 }
 
 void EditHistory::removeRepeats(const std::vector<int> &positions)
@@ -296,7 +309,7 @@ void EditHistory::removeRepeats(const std::vector<int> &positions)
     // "удаление 1 повтора", "удаление 2 повторов", "удаление 21 повтора".
     const QString text = QStringLiteral("удаление ") + countOf(qint64(positions.size()), QStringLiteral("повтора"),
                                                                QStringLiteral("повторов"), QStringLiteral("повторов"));
-    m_stack.push(new RowsStep(m_list, m_sorts, positions, text));
+    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
 }
 
 void EditHistory::attach(DuplicateCheck &check)
@@ -308,6 +321,7 @@ void EditHistory::load(std::vector<Entry> rows)
 {
     m_stack.clear();
     m_list.Replace(std::move(rows));
+    noteOrder();
 }
 
 void EditHistory::markSaved()
@@ -320,7 +334,7 @@ QString EditHistory::undo()
     if (!m_stack.canUndo())
         return {};
     const QString text = m_stack.undoText();
-    m_stack.undo();
+    apply([this] { m_stack.undo(); });
     emit restored(m_list.SelectedPos());
     return QStringLiteral("Отменено: ") + text;
 }
@@ -330,7 +344,24 @@ QString EditHistory::redo()
     if (!m_stack.canRedo())
         return {};
     const QString text = m_stack.redoText();
-    m_stack.redo();
+    apply([this] { m_stack.redo(); });
     emit restored(m_list.SelectedPos());
     return QStringLiteral("Повторено: ") + text;
+}
+
+void EditHistory::apply(const std::function<void()> &step)
+{
+    // A sort that found the rows in order moved none, but it may have changed
+    // the order they stand in, or declared them in order.
+    if (m_list.SortKey() != m_key || m_list.SortOrder() != m_direction || m_list.IsInOrder() != m_inOrder)
+        ++m_sorts;
+    step();
+    noteOrder();
+}
+
+void EditHistory::noteOrder()
+{
+    m_key = m_list.SortKey();
+    m_direction = m_list.SortOrder();
+    m_inOrder = m_list.IsInOrder();
 }

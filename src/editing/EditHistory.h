@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Entry.h"
+#include "EntryList.h"
 
 #include <QObject>
 #include <QUndoStack>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class DuplicateCheck;
-class EntryList;
 
 /// The undo history of the list: every change of its rows made through it is
 /// one step that can be undone and redone (QUndoStack). A step keeps what it
@@ -83,9 +83,18 @@ signals:
 private:
     Q_DISABLE_COPY_MOVE(EditHistory)
 
+    /// Runs @p step (a push, an undo or a redo), counting a sort first if the
+    /// list's order changed since the last step.
+    void apply(const std::function<void()> &step);
+    void noteOrder();
+
     EntryList &m_list;
     QUndoStack m_stack;
     /// Sorts of the list so far: a step applied before the last of them
     /// finds its rows by identity.
     std::uint64_t m_sorts = 0;
+    /// The order the rows stood in when the last step was applied.
+    SortColumn m_key = SortColumn::Word;
+    SortDirection m_direction = SortDirection::Ascending;
+    bool m_inOrder = true;
 };
