@@ -232,6 +232,28 @@ private slots:
         QVERIFY(list.IsInOrder());
     }
 
+    /// Two sorts that end in the order they started from may still swap rows
+    /// with equal words: the undo takes out the row it added, not the one now
+    /// standing where it was added.
+    void undoFindsItsRowAfterSortsBack()
+    {
+        EntryList list;
+        EditHistory history(list);
+        history.load({{QStringLiteral("а"), QStringLiteral("<5>")},
+                      {QStringLiteral("мо"), QStringLiteral("<9>")},
+                      {QStringLiteral("я"), QStringLiteral("<7>")}});
+        history.add(QStringLiteral("мо"), QStringLiteral("<3>"));
+        QCOMPARE(list.Pron(3), QStringLiteral("<3>"));
+        list.ColumnClick(2);
+        list.ColumnClick(1);
+        QCOMPARE(list.Pron(2), QStringLiteral("<3>"));
+        history.undo();
+        QStringList prons;
+        for (int pos = 1; pos <= list.Count(); ++pos)
+            prons << list.Pron(pos);
+        QCOMPARE(prons, (QStringList{"<5>", "<9>", "<7>"}));
+    }
+
     /// With the history attached, every batch the check applies is one step;
     /// the check itself removes and pauses as without it.
     void checkBatchesAreSteps()
