@@ -49,10 +49,12 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     , m_engine(engine)
     , m_dialogs(dialogs)
     , m_list(new EntryList(this))
+    , m_history(*m_list)
     , m_workflow(appDir, engine)
     , m_check(std::make_unique<DuplicateCheck>(*m_list, static_cast<DuplicateCheckHost &>(*this)))
     , m_engineDictionary(engineDictionary)
 {
+    m_history.attach(*m_check);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Редактор словаря ударений"));
     setWindowIcon(icon("lexomat"));
@@ -289,6 +291,19 @@ void Form1::wire()
     Text4->installEventFilter(this);
     ListView1->installEventFilter(this);
 
+    // Undo and redo of the list's changes: in the window and the list; in a
+    // text box the keys undo its typing first, and the list's changes once
+    // the box has nothing left to undo.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this, &Form1::undoListChange);
+    for (const QKeySequence &redo : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        connect(new QShortcut(redo, this), &QShortcut::activated, this, &Form1::redoListChange);
+    connect(&m_history, &EditHistory::restored, this, [this](int pos) {
+        if (pos > 0)
+            showRow(pos);
+    });
+    for (QLineEdit *box : {Text2, Text3, Text4})
+        box->installEventFilter(this);
+
     // Keys that belong to no single button.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this, [this] {
         Text4->setFocus(Qt::ShortcutFocusReason);
@@ -395,7 +410,19 @@ bool Form1::discardEditsConfirmed()
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        if (auto *box = qobject_cast<QLineEdit *>(watched)) {
+            const bool redo = keyEvent->matches(QKeySequence::Redo) || keyEvent->keyCombination() == (Qt::CTRL | Qt::Key_Y);
+            if (keyEvent->matches(QKeySequence::Undo) && !box->isUndoAvailable()) {
+                undoListChange();
+                return true;
+            }
+            if (redo && !box->isRedoAvailable()) {
+                redoListChange();
+                return true;
+            }
+        }
         // Neither box consumes the key: it goes on to the box as usual.
         if (watched == Text3 && key == Qt::Key_Insert)
             Command4Click();
@@ -417,9 +444,15 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 
 void Form1::AddList(const QString &col1, const QString &col2, int sel)
 {
-    m_list->AddList(col1, col2, sel);
+    // Every row added is a step that can be undone; with sel 0 the selection
+    // stays on the row it was on.
+    const int before = m_list->SelectedPos();
+    const std::uint64_t selectedRow = before > 0 ? m_list->rowId(before) : 0;
+    m_history.add(col1, col2);
     if (sel == -1)
         ListView1->viewport()->repaint();
+    else
+        m_list->Select(before > 0 ? m_list->posOfRow(selectedRow) : 0);
 }
 
 void Form1::viewSelected(int pos)
@@ -518,15 +551,14 @@ void Form1::Command12Click()
     const QString stored = PackPron(Text2->text(), Text3->text(), Check2->isChecked());
     if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не изменена.")))
         return;
-    m_list->SetWord(pos, Text2->text());
-    m_list->SetPron(pos, stored);
+    m_history.store(pos, Text2->text(), stored);
     selitem(pos);
 }
 
 void Form1::Command10Click()
 {
     if (const int pos = m_list->SelectedPos(); pos > 0)
-        m_list->Remove(pos);
+        m_history.remove(pos);
 }
 
 void Form1::Command9Click()
@@ -608,6 +640,23 @@ void Form1::Command15Click()
     m_engine.StopAudio();
     m_engine.Speak(Text4->text());
     Text4->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::undoListChange()
+{
+    // Not while a check runs: it works on the rows as they stand.
+    if (m_check->state() == DuplicateCheckState::Running || !isEnabled())
+        return;
+    if (const QString done = m_history.undo(); !done.isEmpty())
+        SetStatus(done);
+}
+
+void Form1::redoListChange()
+{
+    if (m_check->state() == DuplicateCheckState::Running || !isEnabled())
+        return;
+    if (const QString done = m_history.redo(); !done.isEmpty())
+        SetStatus(done);
 }
 
 void Form1::Command11Click()

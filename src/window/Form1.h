@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "DictionaryWorkflow.h"
 #include "DuplicateCheckHost.h"
+#include "EditHistory.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -124,6 +125,8 @@ private:
     void Command3Click();
     void Command15Click();
     void Command11Click();
+    void undoListChange();
+    void redoListChange();
 
     // The duplicate check, as the window shows it.
     void Command5Click();
@@ -140,6 +143,9 @@ private:
     SpeechEngine &m_engine;
     Dialogs &m_dialogs;
     EntryList *m_list;
+    /// Every change of the rows, to undo and redo; outlives the check that
+    /// hands it its removals.
+    EditHistory m_history;
     DictionaryWorkflow m_workflow;
     std::unique_ptr<DuplicateCheck> m_check;
 

@@ -191,7 +191,7 @@ void Form1::LoadDict(const QString &DicFileName)
 void Form1::showRows(std::vector<Entry> rows)
 {
     const qsizetype n = qsizetype(rows.size());
-    m_list->Replace(std::move(rows));
+    m_history.load(std::move(rows));
     showSortIndicator();
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany) + u'.');
     Command6->setEnabled(true);
@@ -319,7 +319,7 @@ void Form1::saveAfterRestart()
     if (!outcome.warning.isEmpty())
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     SetStatus(QStringLiteral("Словарь успешно сохранен!"));
-    m_list->setModified(false);
+    m_history.markSaved();
     if (outcome.reload)
         load(false);
 }

@@ -101,7 +101,7 @@ private slots:
         button(form, "Command2")->click();
 
         for (int step = 0; step < steps; ++step) {
-            switch (rng.bounded(10)) {
+            switch (rng.bounded(11)) {
             case 0:
             case 1: {
                 QToolButton *b = buttons[int(rng.bounded(qsizetype(buttons.size())))];
@@ -164,6 +164,11 @@ private slots:
             }
             case 8:
                 checkBox(form, "Check2")->setChecked(rng.bounded(2));
+                break;
+            case 9:
+                // Undo or redo from the list or from a text box.
+                QTest::keyClick(rng.bounded(2) ? static_cast<QWidget *>(listView(form)) : textBox(form, "Text3"),
+                                rng.bounded(2) ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
                 break;
             default:
                 form.selitem(int(rng.bounded(list.Count() + 2)));
