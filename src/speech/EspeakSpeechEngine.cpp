@@ -154,9 +154,11 @@ void EspeakSpeechEngine::reloadExceptionsIfStale()
             return;
         m_exceptionsStale = false;
     }
-    // A missing or unreadable file means no exceptions, as for the engine itself.
-    const auto entries = DictionaryFile::read(m_exceptionsPath, nullptr);
-    m_exceptions = entries ? ExceptionsDictionary(*entries) : ExceptionsDictionary();
+    // The old bytes and index go before the new ones are read. A missing or
+    // unreadable file means no exceptions, as for the engine itself.
+    m_exceptions.reset();
+    auto bytes = DictionaryFile::readBytes(m_exceptionsPath, nullptr);
+    m_exceptions = std::make_unique<ExceptionsDictionary>(bytes ? std::move(*bytes) : QByteArray());
 }
 
 void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
@@ -182,7 +184,9 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     }
     reloadExceptionsIfStale();
 
-    const MarkedText marked = m_exceptions.apply(SpeechMarkup::parse(text));
+    const MarkedText marked = m_exceptions->apply(SpeechMarkup::parse(text));
+    // The first lookup after a load scans the bytes; the ones after it use the index.
+    m_exceptions->buildIndex();
     const EspeakTextBuilder::Built built = EspeakTextBuilder::build(marked, phonemesOf);
     report.rebuiltWords = built.rebuiltWords;
     report.fallbackWords = built.fallbackWords;

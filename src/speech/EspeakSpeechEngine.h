@@ -18,8 +18,8 @@
 /// Every call returns at once; the work runs on the process's eSpeak thread
 /// (see EspeakThread), one utterance after another. Text goes through the
 /// markup (SpeechMarkup) and, outside brackets, through the exceptions
-/// dictionary, which is read from its file at the first utterance after
-/// construction or after ReleaseEngine. Marked phonetic words are spoken as
+/// dictionary, whose file is read at the first utterance after construction
+/// or after ReleaseEngine and indexed while that utterance is spoken. Marked phonetic words are spoken as
 /// phoneme input (StressRebuilder); no control character reaches eSpeak NG
 /// (EspeakTextBuilder). The PCM goes to an AudioOutput.
 class EspeakSpeechEngine final : public QObject, public SpeechEngine
@@ -90,6 +90,6 @@ private:
     std::atomic<bool> m_soundTold{false};
 
     // Used on the eSpeak thread only.
-    ExceptionsDictionary m_exceptions;
+    std::unique_ptr<ExceptionsDictionary> m_exceptions;
     bool m_engineTold = false;
 };
