@@ -4,12 +4,15 @@
 #include "Bench.h"
 
 #include "AudioOutput.h"
+#include "DictionaryFile.h"
 #include "EspeakSpeechEngine.h"
+#include "ExceptionsDictionary.h"
 #include "PrivatePulse.h"
 #include "SpeechMarkup.h"
 #include "StressCheck.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTextStream>
 
 #include <algorithm>
@@ -137,6 +140,18 @@ private:
     std::deque<UtteranceReport> m_reports;
 };
 
+// Takes in what the recorder held back while it was not read (the pipe and
+// the server keep seconds of it): until samples come no faster than played.
+void drain(SinkRecorder &recorder)
+{
+    for (;;) {
+        const qsizetype before = recorder.read();
+        QThread::msleep(20);
+        if (recorder.read() - before < qsizetype(PrivatePulse::rate) * 30 / 1000)
+            return;
+    }
+}
+
 // The median of @p runs times from @p start to the first loud sample recorded
 // at the sink; @p after runs after each, untimed.
 double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void()> &start,
@@ -144,6 +159,7 @@ double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        drain(recorder);
         const qsizetype from = recorder.read();
         QElapsedTimer timer;
         timer.start();
@@ -159,8 +175,18 @@ double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void
     return times[times.size() / 2];
 }
 
+// Twelve words in one clause: eSpeak NG reads it as one stretch.
+const QString s_sentence = QStringLiteral("Над рекой стоял старый деревянный дом с высокой крышей и зелёными ставнями");
+
+// When the timed Speak comes.
+enum class Moment {
+    Steady,       ///< the exceptions read and indexed long before
+    AfterRelease, ///< right behind "Обновить" (StopAudio, ReleaseEngine): the file is read again first
+};
+
 // In a child started with the private server's environment, so that the
-// program's real audio output finds it: the median time from Speak to sound.
+// program's real audio output finds it: the median time from Speak to sound
+// for TEXT. Arguments: EXCEPTIONS_FILE RUNS TEXT MOMENT (0 steady, 1 after release).
 const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStringList &args) {
     EspeakSpeechEngine engine(args.value(0));
     engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
@@ -168,19 +194,62 @@ const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStrin
     if (!recorder.started())
         return 1;
     const int runs = args.value(1).toInt();
-    // The first use reads the exceptions and opens the sink; the figure is for the words after it.
-    const auto speak = [&] { engine.Speak(QStringLiteral("слово")); };
-    msToFirstSound(1, recorder, speak);
-    const double ms = msToFirstSound(runs, recorder, speak);
+    const QString text = args.value(2);
+    const Moment moment = args.value(3) == QLatin1String("1") ? Moment::AfterRelease : Moment::Steady;
+    const auto speak = [&] { engine.Speak(text); };
+    // A click on "Обновить" and Speak at once.
+    const auto releaseAndSpeak = [&] {
+        engine.StopAudio();
+        engine.ReleaseEngine();
+        engine.Speak(text);
+    };
+    const auto stop = [&] { engine.StopAudio(); };
+    // The first use opens the sink; the index is built meanwhile. The figure is for the uses after it.
+    msToFirstSound(1, recorder, speak, stop);
+    QThread::msleep(500);
+    const double ms = moment == Moment::AfterRelease ? msToFirstSound(runs, recorder, releaseAndSpeak, stop)
+                                                     : msToFirstSound(runs, recorder, speak, stop);
     QTextStream(stdout) << ms << '\n';
     return 0;
 });
+
+// Speak to the first sample handed to the output with @p entries entries in
+// the exceptions, at @p moment.
+double msToFirstSample(Bench::Context &context, int entries, int runs, Moment moment)
+{
+    auto output = std::make_unique<TimingOutput>();
+    TimingOutput *timing = output.get();
+    EspeakSpeechEngine engine(context.dictionary(entries), std::move(output));
+    engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
+    ReportQueue reports;
+    QObject::connect(&engine, &EspeakSpeechEngine::utteranceFinished, &engine,
+                     [&reports](const UtteranceReport &r) { reports.push(r); }, Qt::DirectConnection);
+    engine.Speak(QStringLiteral("слово"));
+    reports.next();
+    // The index of the construction's load is built by now.
+    QThread::msleep(500);
+    return Bench::medianMs(
+        runs,
+        [&] {
+            engine.Speak(QStringLiteral("слово"));
+            timing->waitFirstSample();
+            reports.next();
+        },
+        [&] {
+            // A release posts the new read at once: the timed Speak waits behind it.
+            engine.StopAudio();
+            if (moment == Moment::AfterRelease)
+                engine.ReleaseEngine();
+            timing->arm();
+        });
+}
 
 std::vector<Bench::Figure> speechFigures(Bench::Context &context)
 {
     auto output = std::make_unique<TimingOutput>();
     TimingOutput *timing = output.get();
-    EspeakSpeechEngine engine(context.workDir + QStringLiteral("/speech_exc_rus.txt"), std::move(output));
+    // No exceptions here: the stress figures judge eSpeak NG's reading of the marks.
+    EspeakSpeechEngine engine(context.workDir + QStringLiteral("/no_exc_rus.txt"), std::move(output));
     engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
     ReportQueue reports;
     QObject::connect(&engine, &EspeakSpeechEngine::utteranceFinished, &engine,
@@ -207,7 +276,51 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
         });
     reports.next();
     figures.push_back({QStringLiteral("Speak to first sample, short word"), firstSample, QStringLiteral("ms"), 0, 30,
-                       QString()});
+                       QStringLiteral("no exceptions")});
+    // The marked words as one text, each its own sentence: a long text whose
+    // every word goes through the stress rebuilding.
+    QString markedText;
+    for (const char *w : s_stressedWords)
+        markedText += QString::fromUtf8(w) + QStringLiteral(". ");
+    pending = false;
+    const double longFirst = Bench::medianMs(
+        runs,
+        [&] {
+            engine.Speak(markedText);
+            timing->waitFirstSample();
+        },
+        [&] {
+            engine.StopAudio();
+            if (pending)
+                reports.next();
+            pending = true;
+            timing->arm();
+        });
+    engine.StopAudio();
+    reports.next();
+    figures.push_back({QStringLiteral("  long marked text (%1 words)").arg(std::size(s_stressedWords)), longFirst,
+                       QStringLiteral("ms"), firstSample > 0 ? longFirst / firstSample : 0, 0, QStringLiteral("short word")});
+    for (const int entries : {32766, 1000000}) {
+        figures.push_back({QStringLiteral("Speak to first sample, %1 exceptions").arg(entries),
+                           msToFirstSample(context, entries, runs, Moment::Steady), QStringLiteral("ms"), 0, 3,
+                           QStringLiteral("indexed")});
+        figures.push_back({QStringLiteral("  right after release, %1").arg(entries),
+                           msToFirstSample(context, entries, runs, Moment::AfterRelease), QStringLiteral("ms"), 0,
+                           entries < 100000 ? 12.0 : 50.0, QStringLiteral("file read again")});
+    }
+    {
+        const auto bytes = DictionaryFile::readBytes(context.dictionary(1000000), nullptr);
+        const double fileBytes = double(bytes->size());
+        ExceptionsDictionary dictionary(*bytes);
+        dictionary.buildIndex();
+        dictionary.waitForIndex();
+        const double entries = double(dictionary.size());
+        figures.push_back({QStringLiteral("exceptions index per entry, 1,000,000"), double(dictionary.indexBytes()) / entries,
+                           QStringLiteral("B"), 0, 60, QStringLiteral("file %1 B/entry").arg(fileBytes / entries, 0, 'f', 1)});
+        figures.push_back({QStringLiteral("exceptions held per entry, 1,000,000"),
+                           (double(dictionary.indexBytes()) + fileBytes) / entries, QStringLiteral("B"), 0, 60,
+                           QStringLiteral("file and index")});
+    }
 
     QString longText;
     for (int i = 0; i < 40; ++i)
@@ -258,18 +371,40 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
         recorder.started();
         QProcess espeak;
         espeak.setProcessEnvironment(pulse.environment());
-        const double peer = msToFirstSound(
-            runs / 4, recorder,
-            [&] { espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), QStringLiteral("слово")}); },
-            [&] { espeak.waitForFinished(); });
-        QProcess child;
-        child.setProcessEnvironment(pulse.environment());
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), QStringLiteral("speak-to-sound"), context.workDir + QStringLiteral("/speech_exc_rus.txt"), QString::number(runs / 4)});
-        child.waitForFinished(-1);
-        const double ms = QString::fromLatin1(child.readAllStandardOutput()).split(u'\n').value(0).toDouble();
-        figures.push_back({QStringLiteral("Speak to first sound at the sink"), ms, QStringLiteral("ms"),
-                           peer > 0 ? ms / peer : 0, 0.5, QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
+        const auto peerMs = [&](const QString &text) {
+            return msToFirstSound(
+                runs / 4, recorder,
+                [&] { espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), text}); },
+                [&] { espeak.waitForFinished(); });
+        };
+        const auto ownMs = [&](const QString &text, Moment moment) {
+            QProcess child;
+            child.setProcessEnvironment(pulse.environment());
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), QStringLiteral("speak-to-sound"), context.dictionary(1000000),
+                         QString::number(runs / 4), text, moment == Moment::AfterRelease ? QStringLiteral("1") : QStringLiteral("0")});
+            child.waitForFinished(-1);
+            return QString::fromLatin1(child.readAllStandardOutput()).split(u'\n').value(0).toDouble();
+        };
+        struct Case
+        {
+            QString name;
+            QString text;
+            Moment moment;
+            double target;
+        };
+        const Case cases[] = {
+            {QStringLiteral("Speak to sound, word, 1,000,000 exc."), QStringLiteral("слово"), Moment::Steady, 0.8},
+            {QStringLiteral("Speak to sound, 12 words, 1,000,000 exc."), s_sentence, Moment::Steady, 0.8},
+            {QStringLiteral("  word right after release, 1,000,000"), QStringLiteral("слово"), Moment::AfterRelease, 2},
+        };
+        for (const Case &c : cases) {
+            const double peer = peerMs(c.text);
+            const double ms = ownMs(c.text, c.moment);
+            figures.push_back({c.name, ms, QStringLiteral("ms"), peer > 0 ? ms / peer : 0, c.target,
+                               QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
+        }
     } else {
         QTextStream(stderr) << "no pulseaudio: the sound figure is left out\n";
     }

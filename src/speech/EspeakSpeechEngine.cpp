@@ -84,6 +84,7 @@ EspeakSpeechEngine::EspeakSpeechEngine(const QString &exceptionsPath, std::uniqu
     });
     // Starts the library initialising while the window comes up.
     EspeakThread::instance();
+    readExceptionsSoon();
 }
 
 EspeakSpeechEngine::~EspeakSpeechEngine()
@@ -136,8 +137,24 @@ void EspeakSpeechEngine::StopAudio()
 void EspeakSpeechEngine::ReleaseEngine()
 {
     StopAudio();
-    const std::lock_guard lock(m_mutex);
-    m_exceptionsStale = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_exceptionsStale = true;
+    }
+    readExceptionsSoon();
+}
+
+void EspeakSpeechEngine::readExceptionsSoon()
+{
+    // Read at once, off the click's path; skipped when speech is stopped
+    // before it runs (the program closing), and then read at the next utterance.
+    const quint64 generation = m_generation.load();
+    EspeakThread::instance().post([this, generation] {
+        if (generation != m_generation.load())
+            return;
+        reloadExceptionsIfStale();
+        m_exceptions->buildIndex();
+    });
 }
 
 void EspeakSpeechEngine::tellNoSound()
@@ -187,9 +204,6 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     const MarkedText marked = m_exceptions->apply(SpeechMarkup::parse(text));
     // The first lookup after a load scans the bytes; the ones after it use the index.
     m_exceptions->buildIndex();
-    const EspeakTextBuilder::Built built = EspeakTextBuilder::build(marked, phonemesOf);
-    report.rebuiltWords = built.rebuiltWords;
-    report.fallbackWords = built.fallbackWords;
 
     if (!m_audio->begin(rate))
         tellNoSound();
@@ -197,18 +211,28 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     char *traceText = nullptr;
     size_t traceSize = 0;
     FILE *trace = m_trace ? open_memstream(&traceText, &traceSize) : nullptr;
-    if (trace)
-        espeak_SetPhonemeTrace(espeakPHONEMES_SHOW | (int(StressRebuilder::separator) << 8), trace);
 
     Synthesis synthesis{generation, &m_generation, &m_outputMutex, m_audio.get()};
     espeak_SetSynthCallback(synthCallback);
-    const QByteArray input = built.input.toUtf8();
-    espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
-                 espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, &synthesis);
+    // Sentence by sentence: a long text starts as soon as its first sentence is built.
+    for (const MarkedText &sentence : EspeakTextBuilder::sentences(marked)) {
+        if (synthesis.stopped || generation != m_generation.load())
+            break;
+        const EspeakTextBuilder::Built built = EspeakTextBuilder::build(sentence, phonemesOf);
+        report.rebuiltWords += built.rebuiltWords;
+        report.fallbackWords += built.fallbackWords;
+        const QByteArray input = built.input.toUtf8();
+        // Only what is spoken goes to the trace, not the phonemes asked for while building.
+        if (trace)
+            espeak_SetPhonemeTrace(espeakPHONEMES_SHOW | (int(StressRebuilder::separator) << 8), trace);
+        espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, &synthesis);
+        if (trace)
+            espeak_SetPhonemeTrace(0, nullptr);
+    }
     m_audio->finish();
 
     if (trace) {
-        espeak_SetPhonemeTrace(0, nullptr);
         std::fclose(trace);
         report.phonemes = QString::fromUtf8(traceText, qsizetype(traceSize)).simplified();
         std::free(traceText);

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "DictionaryFile.h"
+#include "Parallel.h"
 #include "Pronunciation.h"
 #include "SpeechMarkup.h"
 
@@ -87,15 +88,14 @@ std::uint32_t keyHash(QByteArrayView word)
     return hash;
 }
 
-// Calls @p onLine(start, length) for every line of the bytes, as the
-// dictionary reader splits them: a line ends at CR, CR LF counting as one end.
-// Stops early when @p onLine returns false.
+// Calls @p onLine(start, length) for every line of [@p begin, @p size), which
+// starts at the beginning of a line, as the dictionary reader splits them: a
+// line ends at CR, CR LF counting as one end. Stops early when @p onLine
+// returns false.
 template<typename OnLine>
-void forEachLine(const QByteArray &bytes, OnLine onLine)
+void forEachLine(const char *data, qsizetype begin, qsizetype size, OnLine onLine)
 {
-    const char *data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype start = 0;
+    qsizetype start = begin;
     while (start < size) {
         const void *cr = memchr(data + start, '\r', std::size_t(size - start));
         const qsizetype end = cr ? static_cast<const char *>(cr) - data : size;
@@ -105,6 +105,26 @@ void forEachLine(const QByteArray &bytes, OnLine onLine)
         if (start < size && cr && data[start] == '\n')
             ++start;
     }
+}
+
+template<typename OnLine>
+void forEachLine(const QByteArray &bytes, OnLine onLine)
+{
+    forEachLine(bytes.constData(), 0, bytes.size(), onLine);
+}
+
+// The first line start at or after @p pos.
+qsizetype nextLineStart(const char *data, qsizetype pos, qsizetype size)
+{
+    if (pos == 0)
+        return 0;
+    const void *cr = memchr(data + pos - 1, '\r', std::size_t(size - pos + 1));
+    if (!cr)
+        return size;
+    qsizetype next = static_cast<const char *>(cr) - data + 1;
+    if (next < size && data[next] == '\n')
+        ++next;
+    return next;
 }
 
 // Where the word of an entry line starts, past its leading spaces.
@@ -265,22 +285,35 @@ void ExceptionsDictionary::find(Found &found) const
                                    return k.front().unicode() == table.key[b];
                                }));
         }
+        // Parts of the file side by side, each keeping the lines it found in
+        // file order; only those lines are parsed, in file order, after.
         const char *data = m_bytes.constData();
-        forEachLine(m_bytes, [&](qsizetype start, qsizetype length) {
-            const char *line = data + start;
-            const qsizetype begin = wordStart(line, length);
-            if (begin >= length || !firstByte[std::uint8_t(line[begin])])
-                return true;
-            const QByteArrayView word = firstWord(line, length, begin);
-            if (word.isEmpty())
-                return true;
-            const auto it = byHash.constFind(keyHash(word));
-            if (it != byHash.cend()) {
-                for (const QString &key : it.value())
-                    addIfFirstWord(std::uint32_t(start), key, found[key]);
-            }
-            return true;
+        const qsizetype size = m_bytes.size();
+        const std::size_t parts = Parallel::parts(std::size_t(size), 1 << 20);
+        std::vector<std::vector<std::pair<std::uint32_t, const std::vector<QString> *>>> hits(parts);
+        Parallel::run(parts, [&](std::size_t part) {
+            const qsizetype end = nextLineStart(data, qsizetype(std::size_t(size) * (part + 1) / parts), size);
+            forEachLine(data, nextLineStart(data, qsizetype(std::size_t(size) * part / parts), size), end,
+                        [&](qsizetype start, qsizetype length) {
+                            const char *line = data + start;
+                            const qsizetype begin = wordStart(line, length);
+                            if (begin >= length || !firstByte[std::uint8_t(line[begin])])
+                                return true;
+                            const QByteArrayView word = firstWord(line, length, begin);
+                            if (word.isEmpty())
+                                return true;
+                            const auto it = byHash.constFind(keyHash(word));
+                            if (it != byHash.cend())
+                                hits[part].emplace_back(std::uint32_t(start), &it.value());
+                            return true;
+                        });
         });
+        for (const auto &partHits : hits) {
+            for (const auto &[start, keys] : partHits) {
+                for (const QString &key : *keys)
+                    addIfFirstWord(start, key, found[key]);
+            }
+        }
     }
     for (std::vector<Item> &items : found)
         std::stable_sort(items.begin(), items.end(),

@@ -297,9 +297,9 @@ void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
     const QString cat = say(QStringLiteral("<кот>")).phonemes;
     QVERIFY(dog != mouse && dog != cat);
 
-    // The file is read at the first use after a release, not before.
-    m_engine->ReleaseEngine();
+    // The file is read at a release, and only then.
     writeExceptions({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
+    m_engine->ReleaseEngine();
     QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
     writeExceptions({{QStringLiteral("кот"), QStringLiteral("<мышь>")}});
     QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);

@@ -144,7 +144,7 @@ void TestExceptionsDictionary::linesAsTheReaderSplitsThem()
 void TestExceptionsDictionary::scanAndIndexAgree()
 {
     // A big file: many words share a bucket or a first letter.
-    const QByteArray bytes = DictGen::generate({30000, 7, 10, 5});
+    const QByteArray bytes = DictGen::generate({80000, 7, 10, 5});
     const std::vector<Entry> rows = DictionaryFile::parse(bytes);
     ExceptionsDictionary dictionary(bytes);
     QRandomGenerator random(3);
