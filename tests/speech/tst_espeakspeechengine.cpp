@@ -36,6 +36,7 @@ private slots:
     void pcmIsSpeech();
     void stopCutsOffAndDropsTheQueue();
     void releaseReadsTheExceptionsAgain();
+    void sentencesSpokenAsOneText();
     void userTextIsReadAsText_data();
     void userTextIsReadAsText();
     void unknownVoiceKeepsRussian();
@@ -312,6 +313,29 @@ void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
     QVERIFY(QFile::remove(m_exceptions));
     m_engine->ReleaseEngine();
     QCOMPARE(say(QStringLiteral("кот")).phonemes, cat);
+}
+
+void TestEspeakSpeechEngine::sentencesSpokenAsOneText()
+{
+    // Spoken a sentence at a time, a text sounds as its sentences one after another.
+    const QStringList parts = {QStringLiteral("Над рекой стоял за<мок. "), QStringLiteral("Мука<! "),
+                               QStringLiteral("Кто там?")};
+    QStringList phonemes;
+    int rebuilt = 0;
+    qint64 samples = 0;
+    for (const QString &part : parts) {
+        const UtteranceReport r = say(part);
+        phonemes.append(r.phonemes);
+        rebuilt += r.rebuiltWords;
+        samples += r.samples;
+    }
+    QCOMPARE(rebuilt, 2);
+    const UtteranceReport whole = say(parts.join(QString()));
+    QCOMPARE(whole.phonemes, phonemes.join(u' '));
+    QCOMPARE(whole.rebuiltWords, rebuilt);
+    // eSpeak NG's pauses may round a few samples differently.
+    QVERIFY2(qAbs(whole.samples - samples) < samples / 100, qPrintable(QString::number(whole.samples - samples)));
+    QVERIFY(!whole.stopped);
 }
 
 void TestEspeakSpeechEngine::userTextIsReadAsText_data()
