@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "CapturingAudioOutput.h"
+#include "DictGen.h"
 #include "DictionaryFile.h"
 #include "Pronunciation.h"
 #include "EspeakSpeechEngine.h"
@@ -37,6 +38,7 @@ private slots:
     void stopCutsOffAndDropsTheQueue();
     void releaseReadsTheExceptionsAgain();
     void sentencesSpokenAsOneText();
+    void bigDictionaryRightAfterRelease();
     void userTextIsReadAsText_data();
     void userTextIsReadAsText();
     void unknownVoiceKeepsRussian();
@@ -313,6 +315,27 @@ void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
     QVERIFY(QFile::remove(m_exceptions));
     m_engine->ReleaseEngine();
     QCOMPARE(say(QStringLiteral("кот")).phonemes, cat);
+}
+
+void TestEspeakSpeechEngine::bigDictionaryRightAfterRelease()
+{
+    const QString dog = say(QStringLiteral("<пёс>")).phonemes;
+    const QString cat = say(QStringLiteral("<кот>")).phonemes;
+    // The entry last among 300,000: the word right after the release is looked
+    // up in the bytes, the ones after it in the index.
+    QByteArray bytes = DictGen::generate({300000, 5, 10, 0});
+    bytes += *DictionaryFile::serialize({{QStringLiteral("кот"), QStringLiteral("<пёс>")}}, nullptr);
+    QFile file(m_exceptions);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    m_engine->StopAudio();
+    m_engine->ReleaseEngine();
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(say(QStringLiteral("Кот")).phonemes, cat);
+        QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
+    }
 }
 
 void TestEspeakSpeechEngine::sentencesSpokenAsOneText()
