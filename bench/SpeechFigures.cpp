@@ -182,11 +182,13 @@ const QString s_sentence = QStringLiteral("Над рекой стоял стар
 enum class Moment {
     Steady,       ///< the exceptions read and indexed long before
     AfterRelease, ///< right behind "Обновить" (StopAudio, ReleaseEngine): the file is read again first
+    AfterPause,   ///< a second or more after "Обновить", as a user clicks: the file was read meanwhile
 };
 
 // In a child started with the private server's environment, so that the
 // program's real audio output finds it: the median time from Speak to sound
-// for TEXT. Arguments: EXCEPTIONS_FILE RUNS TEXT MOMENT (0 steady, 1 after release).
+// for TEXT. Arguments: EXCEPTIONS_FILE RUNS TEXT MOMENT (0 steady, 1 right
+// after a release, 2 a pause after it).
 const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStringList &args) {
     EspeakSpeechEngine engine(args.value(0));
     engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
@@ -195,7 +197,7 @@ const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStrin
         return 1;
     const int runs = args.value(1).toInt();
     const QString text = args.value(2);
-    const Moment moment = args.value(3) == QLatin1String("1") ? Moment::AfterRelease : Moment::Steady;
+    const Moment moment = Moment(args.value(3).toInt());
     const auto speak = [&] { engine.Speak(text); };
     // A click on "Обновить" and Speak at once.
     const auto releaseAndSpeak = [&] {
@@ -203,7 +205,12 @@ const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStrin
         engine.ReleaseEngine();
         engine.Speak(text);
     };
-    const auto stop = [&] { engine.StopAudio(); };
+    const auto stop = [&] {
+        engine.StopAudio();
+        // The sound has begun; the next word comes after the quiet that follows.
+        if (moment == Moment::AfterPause)
+            engine.ReleaseEngine();
+    };
     // The first use opens the sink; the index is built meanwhile. The figure is for the uses after it.
     msToFirstSound(1, recorder, speak, stop);
     QThread::msleep(500);
@@ -275,13 +282,16 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
             timing->arm();
         });
     reports.next();
-    figures.push_back({QStringLiteral("Speak to first sample, short word"), firstSample, QStringLiteral("ms"), 0, 30,
+    figures.push_back({QStringLiteral("Speak to first sample, short word"), firstSample, QStringLiteral("ms"), 0, 0.3,
                        QStringLiteral("no exceptions")});
     // The marked words as one text, each its own sentence: a long text whose
     // every word goes through the stress rebuilding.
     QString markedText;
-    for (const char *w : s_stressedWords)
-        markedText += QString::fromUtf8(w) + QStringLiteral(". ");
+    for (const char *w : s_stressedWords) {
+        QString sentence = QString::fromUtf8(w) + QStringLiteral(". ");
+        sentence.front() = sentence.front().toUpper();
+        markedText += sentence;
+    }
     pending = false;
     const double longFirst = Bench::medianMs(
         runs,
@@ -299,14 +309,14 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
     engine.StopAudio();
     reports.next();
     figures.push_back({QStringLiteral("  long marked text (%1 words)").arg(std::size(s_stressedWords)), longFirst,
-                       QStringLiteral("ms"), firstSample > 0 ? longFirst / firstSample : 0, 0, QStringLiteral("short word")});
+                       QStringLiteral("ms"), 0, 0.5, QStringLiteral("each word a sentence")});
     for (const int entries : {32766, 1000000}) {
         figures.push_back({QStringLiteral("Speak to first sample, %1 exceptions").arg(entries),
-                           msToFirstSample(context, entries, runs, Moment::Steady), QStringLiteral("ms"), 0, 3,
+                           msToFirstSample(context, entries, runs, Moment::Steady), QStringLiteral("ms"), 0, 2,
                            QStringLiteral("indexed")});
         figures.push_back({QStringLiteral("  right after release, %1").arg(entries),
                            msToFirstSample(context, entries, runs, Moment::AfterRelease), QStringLiteral("ms"), 0,
-                           entries < 100000 ? 12.0 : 50.0, QStringLiteral("file read again")});
+                           entries < 100000 ? 8.0 : 50.0, QStringLiteral("file read again")});
     }
     {
         const auto bytes = DictionaryFile::readBytes(context.dictionary(1000000), nullptr);
@@ -316,7 +326,7 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
         dictionary.waitForIndex();
         const double entries = double(dictionary.size());
         figures.push_back({QStringLiteral("exceptions index per entry, 1,000,000"), double(dictionary.indexBytes()) / entries,
-                           QStringLiteral("B"), 0, 60, QStringLiteral("file %1 B/entry").arg(fileBytes / entries, 0, 'f', 1)});
+                           QStringLiteral("B"), 0, 20, QStringLiteral("file %1 B/entry").arg(fileBytes / entries, 0, 'f', 1)});
         figures.push_back({QStringLiteral("exceptions held per entry, 1,000,000"),
                            (double(dictionary.indexBytes()) + fileBytes) / entries, QStringLiteral("B"), 0, 60,
                            QStringLiteral("file and index")});
@@ -338,7 +348,7 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
             timing->waitFirstSample();
         });
     // Only stops that caught the synthesis running measure anything.
-    figures.push_back({QStringLiteral("StopAudio to synthesis ended"), stop, QStringLiteral("ms"), 0, 10,
+    figures.push_back({QStringLiteral("StopAudio to synthesis ended"), stop, QStringLiteral("ms"), 0, 0.3,
                        QStringLiteral("%1 of %2 cut off").arg(cut).arg(runs)});
 
     engine.setPhonemeTrace(true);
@@ -377,13 +387,13 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
                 [&] { espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), text}); },
                 [&] { espeak.waitForFinished(); });
         };
-        const auto ownMs = [&](const QString &text, Moment moment) {
+        const auto ownMs = [&](const QString &text, Moment moment, int entries) {
             QProcess child;
             child.setProcessEnvironment(pulse.environment());
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--child"), QStringLiteral("speak-to-sound"), context.dictionary(1000000),
-                         QString::number(runs / 4), text, moment == Moment::AfterRelease ? QStringLiteral("1") : QStringLiteral("0")});
+                        {QStringLiteral("--child"), QStringLiteral("speak-to-sound"), context.dictionary(entries),
+                         QString::number(runs / 4), text, QString::number(int(moment))});
             child.waitForFinished(-1);
             return QString::fromLatin1(child.readAllStandardOutput()).split(u'\n').value(0).toDouble();
         };
@@ -392,17 +402,24 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
             QString name;
             QString text;
             Moment moment;
-            double target;
+            int entries;
+            /// Against espeak-ng, or with none, in milliseconds.
+            double ratioTarget;
+            double msTarget;
         };
         const Case cases[] = {
-            {QStringLiteral("Speak to sound, word, 1,000,000 exc."), QStringLiteral("слово"), Moment::Steady, 0.8},
-            {QStringLiteral("Speak to sound, 12 words, 1,000,000 exc."), s_sentence, Moment::Steady, 0.8},
-            {QStringLiteral("  word right after release, 1,000,000"), QStringLiteral("слово"), Moment::AfterRelease, 2},
+            {QStringLiteral("Speak to sound, word, 1,000,000 exc."), QStringLiteral("слово"), Moment::Steady, 1000000, 0.8, 0},
+            {QStringLiteral("Speak to sound, 12 words, 1,000,000 exc."), s_sentence, Moment::Steady, 1000000, 0.8, 0},
+            // The click after "Обновить" has a bound of its own: the file is read first.
+            {QStringLiteral("  word right after release, 32,766"), QStringLiteral("слово"), Moment::AfterRelease, 32766, 0, 30},
+            {QStringLiteral("  word right after release, 1,000,000"), QStringLiteral("слово"), Moment::AfterRelease, 1000000, 0, 50},
+            {QStringLiteral("  word a pause after release, 1,000,000"), QStringLiteral("слово"), Moment::AfterPause, 1000000, 0.8, 0},
         };
         for (const Case &c : cases) {
             const double peer = peerMs(c.text);
-            const double ms = ownMs(c.text, c.moment);
-            figures.push_back({c.name, ms, QStringLiteral("ms"), peer > 0 ? ms / peer : 0, c.target,
+            const double ms = ownMs(c.text, c.moment, c.entries);
+            const bool ratio = c.ratioTarget > 0 && peer > 0;
+            figures.push_back({c.name, ms, QStringLiteral("ms"), ratio ? ms / peer : 0, ratio ? c.ratioTarget : c.msTarget,
                                QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
         }
     } else {

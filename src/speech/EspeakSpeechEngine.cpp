@@ -153,7 +153,10 @@ void EspeakSpeechEngine::readExceptionsSoon()
         if (generation != m_generation.load())
             return;
         reloadExceptionsIfStale();
-        m_exceptions->buildIndex();
+        // An utterance waiting to run scans the bytes first and starts the
+        // index after, so the two do not share the processors.
+        if (!EspeakThread::instance().hasQueuedJobs())
+            m_exceptions->buildIndex();
     });
 }
 
