@@ -4,12 +4,15 @@
 #include "Bench.h"
 
 #include "AudioOutput.h"
+#include "DictionaryFile.h"
 #include "EspeakSpeechEngine.h"
+#include "ExceptionsDictionary.h"
 #include "PrivatePulse.h"
 #include "SpeechMarkup.h"
 #include "StressCheck.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTextStream>
 
 #include <algorithm>
@@ -137,6 +140,18 @@ private:
     std::deque<UtteranceReport> m_reports;
 };
 
+// Takes in what the recorder held back while it was not read (the pipe and
+// the server keep seconds of it): until samples come no faster than played.
+void drain(SinkRecorder &recorder)
+{
+    for (;;) {
+        const qsizetype before = recorder.read();
+        QThread::msleep(20);
+        if (recorder.read() - before < qsizetype(PrivatePulse::rate) * 30 / 1000)
+            return;
+    }
+}
+
 // The median of @p runs times from @p start to the first loud sample recorded
 // at the sink; @p after runs after each, untimed.
 double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void()> &start,
@@ -144,6 +159,7 @@ double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        drain(recorder);
         const qsizetype from = recorder.read();
         QElapsedTimer timer;
         timer.start();
@@ -159,8 +175,20 @@ double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void
     return times[times.size() / 2];
 }
 
+// Twelve words in one clause: eSpeak NG reads it as one stretch.
+const QString s_sentence = QStringLiteral("Над рекой стоял старый деревянный дом с высокой крышей и зелёными ставнями");
+
+// When the timed Speak comes.
+enum class Moment {
+    Steady,       ///< the exceptions read and indexed long before
+    AfterRelease, ///< right behind "Обновить" (StopAudio, ReleaseEngine): the file is read again first
+    AfterPause,   ///< a second or more after "Обновить", as a user clicks: the file was read meanwhile
+};
+
 // In a child started with the private server's environment, so that the
-// program's real audio output finds it: the median time from Speak to sound.
+// program's real audio output finds it: the median time from Speak to sound
+// for TEXT. Arguments: EXCEPTIONS_FILE RUNS TEXT MOMENT (0 steady, 1 right
+// after a release, 2 a pause after it).
 const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStringList &args) {
     EspeakSpeechEngine engine(args.value(0));
     engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
@@ -168,19 +196,67 @@ const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStrin
     if (!recorder.started())
         return 1;
     const int runs = args.value(1).toInt();
-    // The first use reads the exceptions and opens the sink; the figure is for the words after it.
-    const auto speak = [&] { engine.Speak(QStringLiteral("слово")); };
-    msToFirstSound(1, recorder, speak);
-    const double ms = msToFirstSound(runs, recorder, speak);
+    const QString text = args.value(2);
+    const Moment moment = Moment(args.value(3).toInt());
+    const auto speak = [&] { engine.Speak(text); };
+    // A click on "Обновить" and Speak at once.
+    const auto releaseAndSpeak = [&] {
+        engine.StopAudio();
+        engine.ReleaseEngine();
+        engine.Speak(text);
+    };
+    const auto stop = [&] {
+        engine.StopAudio();
+        // The sound has begun; the next word comes after the quiet that follows.
+        if (moment == Moment::AfterPause)
+            engine.ReleaseEngine();
+    };
+    // The first use opens the sink; the index is built meanwhile. The figure is for the uses after it.
+    msToFirstSound(1, recorder, speak, stop);
+    QThread::msleep(500);
+    const double ms = moment == Moment::AfterRelease ? msToFirstSound(runs, recorder, releaseAndSpeak, stop)
+                                                     : msToFirstSound(runs, recorder, speak, stop);
     QTextStream(stdout) << ms << '\n';
     return 0;
 });
+
+// Speak to the first sample handed to the output with @p entries entries in
+// the exceptions, at @p moment.
+double msToFirstSample(Bench::Context &context, int entries, int runs, Moment moment)
+{
+    auto output = std::make_unique<TimingOutput>();
+    TimingOutput *timing = output.get();
+    EspeakSpeechEngine engine(context.dictionary(entries), std::move(output));
+    engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
+    ReportQueue reports;
+    QObject::connect(&engine, &EspeakSpeechEngine::utteranceFinished, &engine,
+                     [&reports](const UtteranceReport &r) { reports.push(r); }, Qt::DirectConnection);
+    engine.Speak(QStringLiteral("слово"));
+    reports.next();
+    // The index of the construction's load is built by now.
+    QThread::msleep(500);
+    return Bench::medianMs(
+        runs,
+        [&] {
+            engine.Speak(QStringLiteral("слово"));
+            timing->waitFirstSample();
+            reports.next();
+        },
+        [&] {
+            // A release posts the new read at once: the timed Speak waits behind it.
+            engine.StopAudio();
+            if (moment == Moment::AfterRelease)
+                engine.ReleaseEngine();
+            timing->arm();
+        });
+}
 
 std::vector<Bench::Figure> speechFigures(Bench::Context &context)
 {
     auto output = std::make_unique<TimingOutput>();
     TimingOutput *timing = output.get();
-    EspeakSpeechEngine engine(context.workDir + QStringLiteral("/speech_exc_rus.txt"), std::move(output));
+    // No exceptions here: the stress figures judge eSpeak NG's reading of the marks.
+    EspeakSpeechEngine engine(context.workDir + QStringLiteral("/no_exc_rus.txt"), std::move(output));
     engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
     ReportQueue reports;
     QObject::connect(&engine, &EspeakSpeechEngine::utteranceFinished, &engine,
@@ -206,8 +282,55 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
             timing->arm();
         });
     reports.next();
-    figures.push_back({QStringLiteral("Speak to first sample, short word"), firstSample, QStringLiteral("ms"), 0, 30,
-                       QString()});
+    figures.push_back({QStringLiteral("Speak to first sample, short word"), firstSample, QStringLiteral("ms"), 0, 0.3,
+                       QStringLiteral("no exceptions")});
+    // The marked words as one text, each its own sentence: a long text whose
+    // every word goes through the stress rebuilding.
+    QString markedText;
+    for (const char *w : s_stressedWords) {
+        QString sentence = QString::fromUtf8(w) + QStringLiteral(". ");
+        sentence.front() = sentence.front().toUpper();
+        markedText += sentence;
+    }
+    pending = false;
+    const double longFirst = Bench::medianMs(
+        runs,
+        [&] {
+            engine.Speak(markedText);
+            timing->waitFirstSample();
+        },
+        [&] {
+            engine.StopAudio();
+            if (pending)
+                reports.next();
+            pending = true;
+            timing->arm();
+        });
+    engine.StopAudio();
+    reports.next();
+    figures.push_back({QStringLiteral("  long marked text (%1 words)").arg(std::size(s_stressedWords)), longFirst,
+                       QStringLiteral("ms"), 0, 0.5, QStringLiteral("each word a sentence")});
+    for (const int entries : {32766, 1000000}) {
+        figures.push_back({QStringLiteral("Speak to first sample, %1 exceptions").arg(entries),
+                           msToFirstSample(context, entries, runs, Moment::Steady), QStringLiteral("ms"), 0, 2,
+                           QStringLiteral("indexed")});
+        figures.push_back({QStringLiteral("  right after release, %1").arg(entries),
+                           msToFirstSample(context, entries, runs, Moment::AfterRelease), QStringLiteral("ms"), 0,
+                           entries < 100000 ? 8.0 : 50.0, QStringLiteral("file read again")});
+    }
+    {
+        const auto bytes = DictionaryFile::readBytes(context.dictionary(1000000), nullptr);
+        const double fileBytes = double(bytes->size());
+        ExceptionsDictionary dictionary(*bytes);
+        dictionary.buildIndex();
+        dictionary.waitForIndex();
+        const double entries = double(dictionary.size());
+        figures.push_back({QStringLiteral("exceptions index per entry, 1,000,000"), double(dictionary.indexBytes()) / entries,
+                           QStringLiteral("B"), 0, 20, QStringLiteral("file %1 B/entry").arg(fileBytes / entries, 0, 'f', 1)});
+        figures.push_back({QStringLiteral("exceptions held per entry, 1,000,000"),
+                           (double(dictionary.indexBytes()) + fileBytes) / entries, QStringLiteral("B"), 0, 60,
+                           QStringLiteral("file and index")});
+    }
 
     QString longText;
     for (int i = 0; i < 40; ++i)
@@ -225,7 +348,7 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
             timing->waitFirstSample();
         });
     // Only stops that caught the synthesis running measure anything.
-    figures.push_back({QStringLiteral("StopAudio to synthesis ended"), stop, QStringLiteral("ms"), 0, 10,
+    figures.push_back({QStringLiteral("StopAudio to synthesis ended"), stop, QStringLiteral("ms"), 0, 0.3,
                        QStringLiteral("%1 of %2 cut off").arg(cut).arg(runs)});
 
     engine.setPhonemeTrace(true);
@@ -258,18 +381,47 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
         recorder.started();
         QProcess espeak;
         espeak.setProcessEnvironment(pulse.environment());
-        const double peer = msToFirstSound(
-            runs / 4, recorder,
-            [&] { espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), QStringLiteral("слово")}); },
-            [&] { espeak.waitForFinished(); });
-        QProcess child;
-        child.setProcessEnvironment(pulse.environment());
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), QStringLiteral("speak-to-sound"), context.workDir + QStringLiteral("/speech_exc_rus.txt"), QString::number(runs / 4)});
-        child.waitForFinished(-1);
-        const double ms = QString::fromLatin1(child.readAllStandardOutput()).split(u'\n').value(0).toDouble();
-        figures.push_back({QStringLiteral("Speak to first sound at the sink"), ms, QStringLiteral("ms"),
-                           peer > 0 ? ms / peer : 0, 0.5, QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
+        const auto peerMs = [&](const QString &text) {
+            return msToFirstSound(
+                runs / 4, recorder,
+                [&] { espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), text}); },
+                [&] { espeak.waitForFinished(); });
+        };
+        const auto ownMs = [&](const QString &text, Moment moment, int entries) {
+            QProcess child;
+            child.setProcessEnvironment(pulse.environment());
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), QStringLiteral("speak-to-sound"), context.dictionary(entries),
+                         QString::number(runs / 4), text, QString::number(int(moment))});
+            child.waitForFinished(-1);
+            return QString::fromLatin1(child.readAllStandardOutput()).split(u'\n').value(0).toDouble();
+        };
+        struct Case
+        {
+            QString name;
+            QString text;
+            Moment moment;
+            int entries;
+            /// Against espeak-ng, or with none, in milliseconds.
+            double ratioTarget;
+            double msTarget;
+        };
+        const Case cases[] = {
+            {QStringLiteral("Speak to sound, word, 1,000,000 exc."), QStringLiteral("слово"), Moment::Steady, 1000000, 0.8, 0},
+            {QStringLiteral("Speak to sound, 12 words, 1,000,000 exc."), s_sentence, Moment::Steady, 1000000, 0.8, 0},
+            // The click after "Обновить" has a bound of its own: the file is read first.
+            {QStringLiteral("  word right after release, 32,766"), QStringLiteral("слово"), Moment::AfterRelease, 32766, 0, 30},
+            {QStringLiteral("  word right after release, 1,000,000"), QStringLiteral("слово"), Moment::AfterRelease, 1000000, 0, 50},
+            {QStringLiteral("  word a pause after release, 1,000,000"), QStringLiteral("слово"), Moment::AfterPause, 1000000, 0.8, 0},
+        };
+        for (const Case &c : cases) {
+            const double peer = peerMs(c.text);
+            const double ms = ownMs(c.text, c.moment, c.entries);
+            const bool ratio = c.ratioTarget > 0 && peer > 0;
+            figures.push_back({c.name, ms, QStringLiteral("ms"), ratio ? ms / peer : 0, ratio ? c.ratioTarget : c.msTarget,
+                               QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
+        }
     } else {
         QTextStream(stderr) << "no pulseaudio: the sound figure is left out\n";
     }

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype phonemesEnd = rest.indexOf('\0');
     const QStringList phonemes = QString::fromUtf8(phonemesEnd < 0 ? rest : rest.first(phonemesEnd)).split(u'\n');
     rest = phonemesEnd < 0 ? QByteArrayView() : rest.sliced(phonemesEnd + 1);
-    const ExceptionsDictionary exceptions(DictionaryFile::parse(rest));
+    const ExceptionsDictionary exceptions(rest.toByteArray());
 
     const MarkedText marked = SpeechMarkup::parse(text);
     checkMarked(marked, "after the markup");

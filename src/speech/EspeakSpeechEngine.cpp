@@ -84,6 +84,7 @@ EspeakSpeechEngine::EspeakSpeechEngine(const QString &exceptionsPath, std::uniqu
     });
     // Starts the library initialising while the window comes up.
     EspeakThread::instance();
+    readExceptionsSoon();
 }
 
 EspeakSpeechEngine::~EspeakSpeechEngine()
@@ -136,8 +137,27 @@ void EspeakSpeechEngine::StopAudio()
 void EspeakSpeechEngine::ReleaseEngine()
 {
     StopAudio();
-    const std::lock_guard lock(m_mutex);
-    m_exceptionsStale = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_exceptionsStale = true;
+    }
+    readExceptionsSoon();
+}
+
+void EspeakSpeechEngine::readExceptionsSoon()
+{
+    // Read at once, off the click's path; skipped when speech is stopped
+    // before it runs (the program closing), and then read at the next utterance.
+    const quint64 generation = m_generation.load();
+    EspeakThread::instance().post([this, generation] {
+        if (generation != m_generation.load())
+            return;
+        reloadExceptionsIfStale();
+        // An utterance waiting to run scans the bytes first and starts the
+        // index after, so the two do not share the processors.
+        if (!EspeakThread::instance().hasQueuedJobs())
+            m_exceptions->buildIndex();
+    });
 }
 
 void EspeakSpeechEngine::tellNoSound()
@@ -154,9 +174,11 @@ void EspeakSpeechEngine::reloadExceptionsIfStale()
             return;
         m_exceptionsStale = false;
     }
-    // A missing or unreadable file means no exceptions, as for the engine itself.
-    const auto entries = DictionaryFile::read(m_exceptionsPath, nullptr);
-    m_exceptions = entries ? ExceptionsDictionary(*entries) : ExceptionsDictionary();
+    // The old bytes and index go before the new ones are read. A missing or
+    // unreadable file means no exceptions, as for the engine itself.
+    m_exceptions.reset();
+    auto bytes = DictionaryFile::readBytes(m_exceptionsPath, nullptr);
+    m_exceptions = std::make_unique<ExceptionsDictionary>(bytes ? std::move(*bytes) : QByteArray());
 }
 
 void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
@@ -182,10 +204,9 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     }
     reloadExceptionsIfStale();
 
-    const MarkedText marked = m_exceptions.apply(SpeechMarkup::parse(text));
-    const EspeakTextBuilder::Built built = EspeakTextBuilder::build(marked, phonemesOf);
-    report.rebuiltWords = built.rebuiltWords;
-    report.fallbackWords = built.fallbackWords;
+    const MarkedText marked = m_exceptions->apply(SpeechMarkup::parse(text));
+    // The first lookup after a load scans the bytes; the ones after it use the index.
+    m_exceptions->buildIndex();
 
     if (!m_audio->begin(rate))
         tellNoSound();
@@ -193,18 +214,28 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     char *traceText = nullptr;
     size_t traceSize = 0;
     FILE *trace = m_trace ? open_memstream(&traceText, &traceSize) : nullptr;
-    if (trace)
-        espeak_SetPhonemeTrace(espeakPHONEMES_SHOW | (int(StressRebuilder::separator) << 8), trace);
 
     Synthesis synthesis{generation, &m_generation, &m_outputMutex, m_audio.get()};
     espeak_SetSynthCallback(synthCallback);
-    const QByteArray input = built.input.toUtf8();
-    espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
-                 espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, &synthesis);
+    // Sentence by sentence: a long text starts as soon as its first sentence is built.
+    for (const MarkedText &sentence : EspeakTextBuilder::sentences(marked)) {
+        if (synthesis.stopped || generation != m_generation.load())
+            break;
+        const EspeakTextBuilder::Built built = EspeakTextBuilder::build(sentence, phonemesOf);
+        report.rebuiltWords += built.rebuiltWords;
+        report.fallbackWords += built.fallbackWords;
+        const QByteArray input = built.input.toUtf8();
+        // Only what is spoken goes to the trace, not the phonemes asked for while building.
+        if (trace)
+            espeak_SetPhonemeTrace(espeakPHONEMES_SHOW | (int(StressRebuilder::separator) << 8), trace);
+        espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8 | espeakPHONEMES | espeakENDPAUSE, nullptr, &synthesis);
+        if (trace)
+            espeak_SetPhonemeTrace(0, nullptr);
+    }
     m_audio->finish();
 
     if (trace) {
-        espeak_SetPhonemeTrace(0, nullptr);
         std::fclose(trace);
         report.phonemes = QString::fromUtf8(traceText, qsizetype(traceSize)).simplified();
         std::free(traceText);

@@ -18,8 +18,9 @@
 /// Every call returns at once; the work runs on the process's eSpeak thread
 /// (see EspeakThread), one utterance after another. Text goes through the
 /// markup (SpeechMarkup) and, outside brackets, through the exceptions
-/// dictionary, which is read from its file at the first utterance after
-/// construction or after ReleaseEngine. Marked phonetic words are spoken as
+/// dictionary, whose file is read and indexed right after construction and
+/// after ReleaseEngine, on the eSpeak thread; an utterance that comes before
+/// the index is ready looks its words up in the file's bytes. Marked phonetic words are spoken as
 /// phoneme input (StressRebuilder); no control character reaches eSpeak NG
 /// (EspeakTextBuilder). The PCM goes to an AudioOutput.
 class EspeakSpeechEngine final : public QObject, public SpeechEngine
@@ -68,6 +69,7 @@ signals:
 
 private:
     void speakNow(const QString &text, quint64 generation);
+    void readExceptionsSoon();
     void reloadExceptionsIfStale();
     void tellNoSound();
 
@@ -90,6 +92,6 @@ private:
     std::atomic<bool> m_soundTold{false};
 
     // Used on the eSpeak thread only.
-    ExceptionsDictionary m_exceptions;
+    std::unique_ptr<ExceptionsDictionary> m_exceptions;
     bool m_engineTold = false;
 };

@@ -139,4 +139,39 @@ Built build(const MarkedText &text, const Phonemizer &phonemize)
     return built;
 }
 
+std::vector<MarkedText> sentences(const MarkedText &text)
+{
+    const QString &s = text.text;
+    const auto isEnd = [](QChar c) { return c == u'.' || c == u'!' || c == u'?' || c == u'…'; };
+    std::vector<MarkedText> out;
+    qsizetype begin = 0;
+    for (qsizetype pos = 0; pos < s.size(); ++pos) {
+        if (!isEnd(s.at(pos)))
+            continue;
+        qsizetype next = pos + 1;
+        while (next < s.size() && isEnd(s.at(next)))
+            ++next;
+        const qsizetype punctuationEnd = next;
+        while (next < s.size() && s.at(next).isSpace())
+            ++next;
+        if (next == punctuationEnd || next == s.size() || !(s.at(next).isUpper() || s.at(next).isDigit())) {
+            pos = punctuationEnd - 1;
+            continue;
+        }
+        MarkedText sentence;
+        sentence.text = s.sliced(begin, next - begin);
+        sentence.flags.assign(text.flags.begin() + begin, text.flags.begin() + next);
+        out.push_back(std::move(sentence));
+        begin = next;
+        pos = next - 1;
+    }
+    if (begin < s.size() || out.empty()) {
+        MarkedText rest;
+        rest.text = s.sliced(begin);
+        rest.flags.assign(text.flags.begin() + begin, text.flags.end());
+        out.push_back(std::move(rest));
+    }
+    return out;
+}
+
 } // namespace EspeakTextBuilder

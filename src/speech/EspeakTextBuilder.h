@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 /// Turns marked text into the input eSpeak NG is given, with phoneme input
 /// enabled: each phonetic word carrying a stress mark (see StressRebuilder)
@@ -34,5 +35,12 @@ bool isControl(QChar c);
 
 /// The eSpeak NG input for @p text.
 Built build(const MarkedText &text, const Phonemizer &phonemize);
+
+/// @p text cut into its sentences, to be built and spoken one after another
+/// so that the first is heard while the next is prepared. A sentence ends
+/// after ".", "!", "?" or "…" and the white space after them, where a capital
+/// letter or a digit follows: where eSpeak NG ends one too, so the speech
+/// sounds as it would in one piece. No phonetic word spans such an end.
+std::vector<MarkedText> sentences(const MarkedText &text);
 
 } // namespace EspeakTextBuilder

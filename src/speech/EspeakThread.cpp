@@ -57,6 +57,12 @@ void EspeakThread::run(const std::function<void()> &job)
     done.get_future().wait();
 }
 
+bool EspeakThread::hasQueuedJobs()
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_jobs.empty();
+}
+
 int EspeakThread::sampleRate()
 {
     std::unique_lock lock(m_mutex);

@@ -28,6 +28,9 @@ public:
     /// Runs @p job on the thread and waits for it to finish.
     void run(const std::function<void()> &job);
 
+    /// True when jobs wait to run after the one running.
+    bool hasQueuedJobs();
+
     /// The library's sample rate, or 0 when it failed to initialise. Waits
     /// for the initialisation.
     int sampleRate();

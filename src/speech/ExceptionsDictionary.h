@@ -1,11 +1,14 @@
 #pragma once
 
-#include "Entry.h"
 #include "MarkedText.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 /// The engine's exceptions: words or groups of words and how to read them.
@@ -16,21 +19,42 @@
 /// ё and е are taken for one letter, both ways (шофёр matches "шофер"). The match is replaced by the
 /// pronunciation's body, "##" read as a space and "<" as a stress mark, and
 /// that is read as written.
+///
+/// The entries stay in the file's bytes, held once; a line is parsed (with
+/// DictionaryFile::parse) only when its first word is in the text looked up.
+/// The lines are found through an index of first words, a few bytes per
+/// entry, built on a thread of its own by buildIndex(); until it is ready a
+/// lookup scans the bytes once for the words of its text, so the first word
+/// after a load never waits for the whole dictionary.
 class ExceptionsDictionary final
 {
+    Q_DISABLE_COPY_MOVE(ExceptionsDictionary)
+
 public:
     ExceptionsDictionary() = default;
-    /// Builds the lookup from dictionary rows in stored form. Rows with an
-    /// empty word, or a word that does not begin with a letter or digit, are
-    /// left out.
-    explicit ExceptionsDictionary(const std::vector<Entry> &entries);
+    /// The exceptions in @p bytes, the content of a dictionary file
+    /// (Windows-1251, lines as DictionaryFile reads them). Rows with an empty
+    /// word, or a word that does not begin with a letter or digit, are left out.
+    explicit ExceptionsDictionary(QByteArray bytes);
+    /// Stops an index build in progress and waits for its thread.
+    ~ExceptionsDictionary();
 
     /// Number of entries taking part in the lookup.
-    qsizetype size() const { return qsizetype(m_entries.size()); }
+    qsizetype size() const;
 
     /// @p text with every match outside brackets and away from stress marks
     /// replaced. Text around the matches, punctuation included, stays.
     MarkedText apply(const MarkedText &text) const;
+
+    /// Starts building the index on a thread of its own, unless it was
+    /// started before. Lookups meanwhile scan the bytes.
+    void buildIndex();
+    /// True once the index is built; lookups use it from then on.
+    bool indexReady() const { return m_indexReady.load(std::memory_order_acquire); }
+    /// Waits until the index is built; buildIndex() must have been called.
+    void waitForIndex() const;
+    /// The memory the index takes, in bytes: 0 until it is ready.
+    std::size_t indexBytes() const;
 
 private:
     struct Item
@@ -39,11 +63,22 @@ private:
         MarkedText reading;
         bool matchCase = true;
     };
+    /// Lookup key (first word case-folded, ё as е) to its entries, longest first.
+    using Found = QHash<QString, std::vector<Item>>;
 
-    /// The index of the longest entry matching @p text at @p pos, or -1.
-    int matchAt(const MarkedText &text, qsizetype pos) const;
+    void build();
+    void find(Found &found) const;
+    void addIfFirstWord(std::uint32_t lineStart, const QString &key, std::vector<Item> &items) const;
+    static const Item *matchAt(const MarkedText &text, qsizetype pos, const Found &found);
 
-    std::vector<Item> m_entries;
-    /// First word, case-folded, to indexes of m_entries, longest first.
-    QHash<QString, std::vector<int>> m_byFirstWord;
+    QByteArray m_bytes;
+
+    // Written by the index thread before m_indexReady is set, read-only after.
+    /// Lines of m_bytes holding entries, grouped by the hash of their first
+    /// word's key (m_bucketStart[b] to m_bucketStart[b + 1]), in file order in each.
+    std::vector<std::uint32_t> m_lineStarts;
+    std::vector<std::uint32_t> m_bucketStart;
+    std::atomic<bool> m_indexReady{false};
+    std::atomic<bool> m_cancel{false};
+    std::thread m_indexThread;
 };

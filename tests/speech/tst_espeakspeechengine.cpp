@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 #include "CapturingAudioOutput.h"
+#include "DictGen.h"
 #include "DictionaryFile.h"
 #include "Pronunciation.h"
 #include "EspeakSpeechEngine.h"
@@ -36,6 +37,8 @@ private slots:
     void pcmIsSpeech();
     void stopCutsOffAndDropsTheQueue();
     void releaseReadsTheExceptionsAgain();
+    void sentencesSpokenAsOneText();
+    void bigDictionaryRightAfterRelease();
     void userTextIsReadAsText_data();
     void userTextIsReadAsText();
     void unknownVoiceKeepsRussian();
@@ -297,9 +300,9 @@ void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
     const QString cat = say(QStringLiteral("<кот>")).phonemes;
     QVERIFY(dog != mouse && dog != cat);
 
-    // The file is read at the first use after a release, not before.
-    m_engine->ReleaseEngine();
+    // The file is read at a release, and only then.
     writeExceptions({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
+    m_engine->ReleaseEngine();
     QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
     writeExceptions({{QStringLiteral("кот"), QStringLiteral("<мышь>")}});
     QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
@@ -312,6 +315,50 @@ void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
     QVERIFY(QFile::remove(m_exceptions));
     m_engine->ReleaseEngine();
     QCOMPARE(say(QStringLiteral("кот")).phonemes, cat);
+}
+
+void TestEspeakSpeechEngine::bigDictionaryRightAfterRelease()
+{
+    const QString dog = say(QStringLiteral("<пёс>")).phonemes;
+    const QString cat = say(QStringLiteral("<кот>")).phonemes;
+    // The entry last among 300,000: the word right after the release is looked
+    // up in the bytes, the ones after it in the index.
+    QByteArray bytes = DictGen::generate({300000, 5, 10, 0});
+    bytes += *DictionaryFile::serialize({{QStringLiteral("кот"), QStringLiteral("<пёс>")}}, nullptr);
+    QFile file(m_exceptions);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    m_engine->StopAudio();
+    m_engine->ReleaseEngine();
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(say(QStringLiteral("Кот")).phonemes, cat);
+        QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
+    }
+}
+
+void TestEspeakSpeechEngine::sentencesSpokenAsOneText()
+{
+    // Spoken a sentence at a time, a text sounds as its sentences one after another.
+    const QStringList parts = {QStringLiteral("Над рекой стоял за<мок. "), QStringLiteral("Мука<! "),
+                               QStringLiteral("Кто там?")};
+    QStringList phonemes;
+    int rebuilt = 0;
+    qint64 samples = 0;
+    for (const QString &part : parts) {
+        const UtteranceReport r = say(part);
+        phonemes.append(r.phonemes);
+        rebuilt += r.rebuiltWords;
+        samples += r.samples;
+    }
+    QCOMPARE(rebuilt, 2);
+    const UtteranceReport whole = say(parts.join(QString()));
+    QCOMPARE(whole.phonemes, phonemes.join(u' '));
+    QCOMPARE(whole.rebuiltWords, rebuilt);
+    // eSpeak NG's pauses may round a few samples differently.
+    QVERIFY2(qAbs(whole.samples - samples) < samples / 100, qPrintable(QString::number(whole.samples - samples)));
+    QVERIFY(!whole.stopped);
 }
 
 void TestEspeakSpeechEngine::userTextIsReadAsText_data()

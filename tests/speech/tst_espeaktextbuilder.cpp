@@ -1,4 +1,5 @@
 #include "EspeakTextBuilder.h"
+#include "MarkedTextRender.h"
 #include "SpeechMarkup.h"
 
 #include <QRegularExpression>
@@ -13,6 +14,8 @@ private slots:
     void userTextNeverOpensPhonemeInput();
     void stressedWords_data();
     void stressedWords();
+    void sentences_data();
+    void sentences();
 };
 
 namespace {
@@ -106,6 +109,34 @@ void TestEspeakTextBuilder::stressedWords()
     QString plain = built.input;
     plain.remove(phonemeInput);
     QCOMPARE(plain.simplified(), plainPart);
+}
+
+void TestEspeakTextBuilder::sentences_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pieces");
+
+    QTest::newRow("one sentence") << "Кот спит" << "Кот спит";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("two sentences") << "Кот спит. Пёс лает." << "Кот спит. |Пёс лает.";
+    QTest::newRow("all the ends") << "Да! Нет? Так… 5 раз." << "Да! |Нет? |Так… |5 раз.";
+    QTest::newRow("several marks and spaces") << "Что?!  Да." << "Что?!  |Да.";
+    QTest::newRow("small letter after: no end") << "т. е. так" << "т. е. так";
+    QTest::newRow("no space after: no end") << "3.14 и т.Д" << "3.14 и т.Д";
+    QTest::newRow("end of text") << "Кот.  " << "Кот.  ";
+    QTest::newRow("marks kept with their letters") << "Ма<ма. <Па<па>." << "Ма'ма. |{Па'па}.";
+}
+
+void TestEspeakTextBuilder::sentences()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pieces);
+    QStringList rendered;
+    for (const MarkedText &piece : EspeakTextBuilder::sentences(SpeechMarkup::parse(text))) {
+        QCOMPARE(piece.flags.size(), std::size_t(piece.text.size()));
+        rendered.append(render(piece));
+    }
+    QCOMPARE(rendered.join(u'|'), pieces);
 }
 
 QTEST_GUILESS_MAIN(TestEspeakTextBuilder)

@@ -1,7 +1,11 @@
+#include "Cp1251.h"
+#include "DictGen.h"
+#include "DictionaryFile.h"
 #include "ExceptionsDictionary.h"
 #include "MarkedTextRender.h"
 #include "SpeechMarkup.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 class TestExceptionsDictionary : public QObject
@@ -12,9 +16,30 @@ private slots:
     void apply_data();
     void apply();
     void entriesLeftOut();
+    void linesAsTheReaderSplitsThem_data();
+    void linesAsTheReaderSplitsThem();
+    void scanAndIndexAgree();
 };
 
 namespace {
+
+// The file for @p rows, in their order.
+QByteArray fileOf(const std::vector<Entry> &rows)
+{
+    return *DictionaryFile::serialize(rows, nullptr);
+}
+
+// @p text through the lookup twice: scanning the bytes, then with the index.
+QString lookedUp(ExceptionsDictionary &dictionary, const QString &text)
+{
+    const QString scanned = render(dictionary.apply(SpeechMarkup::parse(text)));
+    dictionary.buildIndex();
+    dictionary.waitForIndex();
+    const QString indexed = render(dictionary.apply(SpeechMarkup::parse(text)));
+    if (scanned != indexed)
+        return QStringLiteral("scanned %1, indexed %2").arg(scanned, indexed);
+    return indexed;
+}
 
 // Stored form, as the dictionary file holds it.
 const std::vector<Entry> s_entries = {
@@ -70,17 +95,80 @@ void TestExceptionsDictionary::apply()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    const ExceptionsDictionary dictionary(s_entries);
-    QCOMPARE(render(dictionary.apply(SpeechMarkup::parse(input))), expected);
+    ExceptionsDictionary dictionary(fileOf(s_entries));
+    QCOMPARE(lookedUp(dictionary, input), expected);
 }
 
 void TestExceptionsDictionary::entriesLeftOut()
 {
-    const ExceptionsDictionary dictionary({{QString(), QStringLiteral("<x>")},
-                                           {QStringLiteral("-то"), QStringLiteral("<x>")},
-                                           {QStringLiteral("то"), QStringLiteral("<та<м>")}});
+    ExceptionsDictionary dictionary(fileOf({{QString(), QStringLiteral("<x>")},
+                                            {QStringLiteral("-то"), QStringLiteral("<x>")},
+                                            {QStringLiteral("то"), QStringLiteral("<та<м>")}}));
     QCOMPARE(dictionary.size(), 1);
-    QCOMPARE(render(dictionary.apply(SpeechMarkup::parse(QStringLiteral("кто-то")))), QStringLiteral("кто-{та'м}"));
+    QCOMPARE(lookedUp(dictionary, QStringLiteral("кто-то")), QStringLiteral("кто-{та'м}"));
+    QCOMPARE(dictionary.size(), 1);
+    QVERIFY(dictionary.indexBytes() > 0);
+}
+
+void TestExceptionsDictionary::linesAsTheReaderSplitsThem_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("CR LF") << "кот:<пёс>\r\nдом:<хата>\r\n" << "кот дом" << "{пёс} {хата}";
+    QTest::newRow("lone CR ends a line") << "кот:<пёс>\rдом:<хата>" << "кот дом" << "{пёс} {хата}";
+    QTest::newRow("lone LF stays in the line") << "кот:<пёс>\nдом:<хата>\r\n" << "кот дом" << "{пёс\nдом:хата} дом";
+    QTest::newRow("last line without an end") << "// заголовок\r\nкот:<пёс>" << "кот" << "{пёс}";
+    QTest::newRow("spaces around the word") << "  кот  :<пёс>" << "кот" << "{пёс}";
+    QTest::newRow("tab in the pronunciation") << "кот:<п\tёс>" << "кот" << "{пёс}";
+    QTest::newRow("comment line") << "//кот:<пёс>" << "кот" << "кот";
+    QTest::newRow("three characters are no entry") << "ко:" << "ко" << "ко";
+    QTest::newRow("no colon") << "кот пёс" << "кот" << "кот";
+    QTest::newRow("first word as the key") << "так как:<тагкак>\r\nтак:<та<к>" << "ТАК так как"
+                                           << "ТАК {тагкак}";
+    QTest::newRow("capitals in the file") << "МУКА:<мука<> /i" << "мука" << "{мука'}";
+}
+
+void TestExceptionsDictionary::linesAsTheReaderSplitsThem()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QByteArray bytes;
+    QVERIFY(Cp1251::encodeAppend(file, bytes) < 0);
+    ExceptionsDictionary dictionary(bytes);
+    QCOMPARE(lookedUp(dictionary, input), expected);
+}
+
+void TestExceptionsDictionary::scanAndIndexAgree()
+{
+    // A big file: many words share a bucket or a first letter.
+    const QByteArray bytes = DictGen::generate({80000, 7, 10, 5});
+    const std::vector<Entry> rows = DictionaryFile::parse(bytes);
+    ExceptionsDictionary dictionary(bytes);
+    QRandomGenerator random(3);
+    QStringList texts;
+    for (int i = 0; i < 200; ++i) {
+        QString text;
+        for (int w = 0; w < 6; ++w)
+            text += rows[random.bounded(int(rows.size()))].word + QStringLiteral(", ");
+        texts.append(text + QStringLiteral("нетакогослова"));
+    }
+    QStringList scanned;
+    for (const QString &text : texts)
+        scanned.append(render(dictionary.apply(SpeechMarkup::parse(text))));
+    dictionary.buildIndex();
+    dictionary.waitForIndex();
+    QCOMPARE(dictionary.size(), qsizetype(rows.size()));
+    QVERIFY(dictionary.indexBytes() <= rows.size() * 12);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString indexed = render(dictionary.apply(SpeechMarkup::parse(texts[i])));
+        QCOMPARE(indexed, scanned[i]);
+        // Every word but the last is an entry: six readings, the unknown word as written.
+        QCOMPARE(indexed.count(u'{'), 6);
+        QVERIFY(indexed.endsWith(QStringLiteral(", нетакогослова")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExceptionsDictionary)
