@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "Cp1251.h"
+#include "DictionaryLineEnds.h"
 #include "EntryList.h"
 #include "FileCopy.h"
 #include "InputFile.h"
@@ -14,6 +15,9 @@
 
 namespace DictionaryFile {
 namespace {
+
+using DictionaryLineEnds::forEachLine;
+using DictionaryLineEnds::nextLineStart;
 
 QString decode(const char *data, qsizetype size, Encoding encoding)
 {
@@ -48,24 +52,6 @@ Entry parseLine(const char *line, qsizetype length, qsizetype colon, Encoding en
     return entry;
 }
 
-// Calls @p onLine(line, length) for every line of [begin, size), which starts
-// at the beginning of a line. A line ends at CR (CR LF counts as one end) or
-// at the end of the data. Stops early when @p onLine returns false.
-template<typename OnLine>
-void forEachLine(const char *data, qsizetype begin, qsizetype size, OnLine onLine)
-{
-    qsizetype start = begin;
-    while (start < size) {
-        const void *cr = memchr(data + start, '\r', std::size_t(size - start));
-        const qsizetype end = cr ? static_cast<const char *>(cr) - data : size;
-        if (!onLine(data + start, end - start))
-            return;
-        start = end + 1;
-        if (start < size && cr && data[start] == '\n')
-            ++start;
-    }
-}
-
 // The colon of an entry line, or nullptr when the line is none.
 const char *entryColon(const char *line, qsizetype length, Encoding encoding)
 {
@@ -77,25 +63,12 @@ const char *entryColon(const char *line, qsizetype length, Encoding encoding)
 // The entry lines of [begin, size), which starts at the beginning of a line.
 void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding encoding, std::vector<Entry> &rows)
 {
-    forEachLine(data, begin, size, [&](const char *line, qsizetype length) {
+    forEachLine(data, begin, size, [&](qsizetype start, qsizetype length) {
+        const char *line = data + start;
         if (const char *colon = entryColon(line, length, encoding))
             rows.push_back(parseLine(line, length, colon - line, encoding));
         return true;
     });
-}
-
-// The first line start at or after @p pos.
-qsizetype nextLineStart(const char *data, qsizetype pos, qsizetype size)
-{
-    if (pos == 0)
-        return 0;
-    const void *cr = memchr(data + pos - 1, '\r', std::size_t(size - pos + 1));
-    if (!cr)
-        return size;
-    qsizetype next = static_cast<const char *>(cr) - data + 1;
-    if (next < size && data[next] == '\n')
-        ++next;
-    return next;
 }
 
 // At least @p enough lines, ended by CR, LF or CR LF, or the data's end.
@@ -120,7 +93,8 @@ Content classify(QByteArrayView bytes)
     if (size > 0 && memchr(data, '\0', std::size_t(size)))
         return Content::Binary;
     bool entry = false;
-    forEachLine(data, 0, size, [&](const char *line, qsizetype length) {
+    forEachLine(data, 0, size, [&](qsizetype start, qsizetype length) {
+        const char *line = data + start;
         entry = entryColon(line, length, Encoding::Cp1251) != nullptr;
         return !entry;
     });

@@ -1,6 +1,7 @@
 #include "ExceptionsDictionary.h"
 
 #include "Cp1251.h"
+#include "DictionaryLineEnds.h"
 #include "DictionaryFile.h"
 #include "Parallel.h"
 #include "Pronunciation.h"
@@ -88,44 +89,12 @@ std::uint32_t keyHash(QByteArrayView word)
     return hash;
 }
 
-// Calls @p onLine(start, length) for every line of [@p begin, @p size), which
-// starts at the beginning of a line, as the dictionary reader splits them: a
-// line ends at CR, CR LF counting as one end. Stops early when @p onLine
-// returns false.
-template<typename OnLine>
-void forEachLine(const char *data, qsizetype begin, qsizetype size, OnLine onLine)
-{
-    qsizetype start = begin;
-    while (start < size) {
-        const void *cr = memchr(data + start, '\r', std::size_t(size - start));
-        const qsizetype end = cr ? static_cast<const char *>(cr) - data : size;
-        if (!onLine(start, end - start))
-            return;
-        start = end + 1;
-        if (start < size && cr && data[start] == '\n')
-            ++start;
-    }
-}
-
 template<typename OnLine>
 void forEachLine(const QByteArray &bytes, OnLine onLine)
 {
-    forEachLine(bytes.constData(), 0, bytes.size(), onLine);
+    DictionaryLineEnds::forEachLine(bytes.constData(), 0, bytes.size(), onLine);
 }
 
-// The first line start at or after @p pos.
-qsizetype nextLineStart(const char *data, qsizetype pos, qsizetype size)
-{
-    if (pos == 0)
-        return 0;
-    const void *cr = memchr(data + pos - 1, '\r', std::size_t(size - pos + 1));
-    if (!cr)
-        return size;
-    qsizetype next = static_cast<const char *>(cr) - data + 1;
-    if (next < size && data[next] == '\n')
-        ++next;
-    return next;
-}
 
 // Where the word of an entry line starts, past its leading spaces.
 qsizetype wordStart(const char *line, qsizetype length)
@@ -292,8 +261,9 @@ void ExceptionsDictionary::find(Found &found) const
         const std::size_t parts = Parallel::parts(std::size_t(size), 1 << 20);
         std::vector<std::vector<std::pair<std::uint32_t, const std::vector<QString> *>>> hits(parts);
         Parallel::run(parts, [&](std::size_t part) {
-            const qsizetype end = nextLineStart(data, qsizetype(std::size_t(size) * (part + 1) / parts), size);
-            forEachLine(data, nextLineStart(data, qsizetype(std::size_t(size) * part / parts), size), end,
+            const qsizetype end = DictionaryLineEnds::nextLineStart(data, qsizetype(std::size_t(size) * (part + 1) / parts), size);
+            DictionaryLineEnds::forEachLine(
+                data, DictionaryLineEnds::nextLineStart(data, qsizetype(std::size_t(size) * part / parts), size), end,
                         [&](qsizetype start, qsizetype length) {
                             const char *line = data + start;
                             const qsizetype begin = wordStart(line, length);
