@@ -287,9 +287,9 @@ void Form1::wire()
     connect(Command15, &QToolButton::clicked, this, &Form1::Command15Click);
     connect(Command11, &QToolButton::clicked, this, &Form1::Command11Click);
     connect(Text4, &QLineEdit::textChanged, this, &Form1::Text4Change);
-    Text3->installEventFilter(this);
-    Text4->installEventFilter(this);
-    ListView1->installEventFilter(this);
+    // Keys of the boxes (Insert, Enter, the arrows, undo) and of the list (Delete).
+    for (QWidget *w : std::initializer_list<QWidget *>{Text2, Text3, Text4, ListView1})
+        w->installEventFilter(this);
 
     // Undo and redo of the list's changes: in the window and the list; in a
     // text box the keys undo its typing first, and the list's changes once
@@ -301,8 +301,6 @@ void Form1::wire()
         if (pos > 0)
             showRow(pos);
     });
-    for (QLineEdit *box : {Text2, Text3, Text4})
-        box->installEventFilter(this);
 
     // Keys that belong to no single button.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this, [this] {

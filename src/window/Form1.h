@@ -88,6 +88,8 @@ private:
 
     // Dictionary workflow.
     void Command1Click();
+    /// Tells that the dictionary path could not be remembered, if so.
+    void showSettingsProblem(const std::optional<FileProblem> &problem);
     void Command2Click();
     void load(bool askAboutEdits);
     void loadRead(DictionaryWorkflow::ReadOutcome read);

@@ -48,7 +48,12 @@ QString problemLine(const FileProblem &problem)
 
 void Form1::SaveS()
 {
-    if (const auto problem = m_workflow.SaveS())
+    showSettingsProblem(m_workflow.SaveS());
+}
+
+void Form1::showSettingsProblem(const std::optional<FileProblem> &problem)
+{
+    if (problem)
         showMessage(QStringLiteral("Не удалось запомнить путь к словарю.\n") + problemLine(*problem), kWriteError,
                     Dialogs::Icon::Exclamation);
 }
@@ -69,9 +74,7 @@ void Form1::Command1Click()
         return;
     m_dialogFileName = *chosen;
     Text1->setText(*chosen);
-    if (const auto problem = m_workflow.choose(*chosen))
-        showMessage(QStringLiteral("Не удалось запомнить путь к словарю.\n") + problemLine(*problem), kWriteError,
-                    Dialogs::Icon::Exclamation);
+    showSettingsProblem(m_workflow.choose(*chosen));
 }
 
 void Form1::Command2Click()

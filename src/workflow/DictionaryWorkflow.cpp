@@ -8,21 +8,23 @@
 #include "SpeechEngine.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-/// A digest of the file at @p path to tell a change by (not a guard against
-/// anyone), empty when it cannot be read.
-QByteArray contentHash(const QString &path)
+/// A digest of @p bytes to tell a change by (not a guard against anyone).
+QByteArray bytesHash(QByteArrayView bytes)
 {
-    // The same digest as readDictionary() takes of the bytes it read.
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result();
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+}
+
+/// The digest of the file at @p path, read as every input is; empty when it
+/// cannot be read.
+QByteArray fileHash(const QString &path)
+{
+    DictionaryFile::Error error;
+    const auto bytes = DictionaryFile::readBytes(path, &error);
+    return bytes ? bytesHash(*bytes) : QByteArray();
 }
 
 /// Whether @p a and @p b name one file, existing or not.
@@ -111,7 +113,7 @@ DictionaryWorkflow::ReadOutcome DictionaryWorkflow::readDictionary(const QString
     outcome.bytes = std::move(*bytes);
     outcome.content = DictionaryFile::classify(outcome.bytes);
     outcome.fingerprint = {before.absoluteFilePath(), before.size(), before.lastModified(),
-                           QCryptographicHash::hash(outcome.bytes, QCryptographicHash::Md5)};
+                           bytesHash(outcome.bytes)};
     return outcome;
 }
 
@@ -205,7 +207,7 @@ DictionaryWorkflow::Replacing DictionaryWorkflow::replacing(const QString &targe
         if (file.size() == m_loaded->size && file.lastModified() == m_loaded->modified)
             return Replacing::Fine;
         // Touched is not changed: only other bytes are.
-        return contentHash(target) == m_loaded->hash ? Replacing::Fine : Replacing::ChangedSinceLoad;
+        return fileHash(target) == m_loaded->hash ? Replacing::Fine : Replacing::ChangedSinceLoad;
     }
     return QFileInfo::exists(besideBackup(target)) ? Replacing::Fine : Replacing::NeverLoaded;
 }
