@@ -97,6 +97,20 @@ def main():
         check(marked == "ба<а<ба", "the button puts the mark at the selection's start: %r" % marked)
         keys("Return")  # store
 
+        # Delete the row from the list, then take it back with Ctrl+Z.
+        keys("ctrl+f")
+        for _ in range(4):  # the search box back to the list
+            keys("shift+Tab")
+        check(settled(focus_name, "Словарь") == "Словарь", "Shift+Tab goes back to the list")
+        keys("Delete")
+        def status_text():
+            label = next((n for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL
+                          and n.name.startswith(("Отменено", "Повторено", "Загружено", "Записано"))), None)
+            return label.name if label else ""
+        keys("ctrl+z")
+        undone = settled(status_text, "Отменено: удаление «%s»" % word)
+        check(undone == "Отменено: удаление «%s»" % word, "Ctrl+Z in the list brings the row back: %r" % undone)
+
         keys("ctrl+s")
         dialog = wait_for("the save dialog", lambda: next(
             (app.getChildAtIndex(i) for i in range(app.childCount)
