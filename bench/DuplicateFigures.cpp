@@ -106,7 +106,7 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
         if (!generated)
             qFatal("cannot read the generated dictionary: %s", qPrintable(error.message));
         int renamed = 0;
-        const std::vector<Entry> rows = withoutConflicts(std::move(*generated), &renamed);
+        const std::vector<Entry> rows = withoutConflicts(generated->entries(), &renamed);
         const QString file = context.workDir + QStringLiteral("/noconflict_%1.txt").arg(entries);
         {
             const auto bytes = DictionaryFile::serialize(rows, &error);

@@ -91,7 +91,7 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
             list.ColumnClick(2);
         });
     history.load(*rows);
-    const std::vector<Entry> loaded = list.rows();
+    const EntryTable loaded = list.rows();
     history.removeRepeats(positions);
     if (list.Count() != entries - n)
         qFatal("history bench: %d rows left after removing %d", list.Count(), n);
@@ -117,12 +117,12 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
     // What the step holds, its texts included: with texts of their own in
     // the list, the removal with a step against the plain removal, which
     // frees them.
-    history.load(deepCopy(*rows));
+    history.load(deepCopy(rows->entries()));
     const qint64 beforeOwnStep = heapInUse();
     history.removeRepeats(positions);
     const qint64 withStep = heapInUse() - beforeOwnStep;
     history.load({});
-    plain.Replace(deepCopy(*rows));
+    plain.Replace(deepCopy(rows->entries()));
     const qint64 beforePlain = heapInUse();
     plain.RemoveMany(positions);
     const qint64 held = withStep - (heapInUse() - beforePlain);

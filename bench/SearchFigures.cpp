@@ -82,9 +82,9 @@ std::vector<Bench::Figure> searchFigures(Bench::Context &context)
     // The baseline looks at each row in turn, so it gets fewer queries.
     QStringList scanQueries = typed.mid(0, 40) + unmatched.mid(0, 10);
     const std::vector<double> scan = timeEach(scanQueries, [&](const QString &q) {
-        const std::vector<Entry> &rows = list.rows();
+        const EntryTable &rows = list.rows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].word.startsWith(q, Qt::CaseInsensitive))
+            if (rows.word(i).startsWith(q, Qt::CaseInsensitive))
                 return int(i) + 1;
         }
         return 0;

@@ -52,22 +52,27 @@ constexpr auto kEncode = makeEncodeTable();
 
 namespace Cp1251 {
 
-QString decode(const char *data, std::size_t size)
+char16_t *decodeInto(const char *data, std::size_t size, char16_t *out)
 {
-    QString text(qsizetype(size), Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const unsigned char *>(data);
     for (std::size_t i = 0; i < size; ++i)
         out[i] = kDecode[in[i]];
+    return out + size;
+}
+
+QString decode(const char *data, std::size_t size)
+{
+    QString text(qsizetype(size), Qt::Uninitialized);
+    decodeInto(data, size, reinterpret_cast<char16_t *>(text.data()));
     return text;
 }
 
-qsizetype encodeAppend(const QString &text, QByteArray &out)
+qsizetype encodeAppend(QStringView text, QByteArray &out)
 {
     const qsizetype start = out.size();
     out.resize(start + text.size());
     char *dst = out.data() + start;
-    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *src = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = src[i];
         const std::uint8_t b = kEncode[c];

@@ -12,11 +12,14 @@ namespace Cp1251 {
 
 /// Decodes @p size bytes from @p data.
 QString decode(const char *data, std::size_t size);
+/// Decodes @p size bytes from @p data into @p out, one character a byte;
+/// returns the end of what was written.
+char16_t *decodeInto(const char *data, std::size_t size, char16_t *out);
 inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), std::size_t(bytes.size())); }
 
 /// Appends the encoding of @p text to @p out. Returns the index of the first
 /// character that Windows-1251 cannot hold, or -1 when all of them were written.
 /// On failure @p out keeps the bytes of the characters before it.
-qsizetype encodeAppend(const QString &text, QByteArray &out);
+qsizetype encodeAppend(QStringView text, QByteArray &out);
 
 } // namespace Cp1251

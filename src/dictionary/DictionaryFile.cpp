@@ -10,6 +10,8 @@
 #include "Program.h"
 #include "TextHelpers.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,9 +21,15 @@ namespace {
 using DictionaryLineEnds::forEachLine;
 using DictionaryLineEnds::nextLineStart;
 
-QString decode(const char *data, qsizetype size, Encoding encoding)
+/// Decodes @p size bytes into @p out, which has room for one character a
+/// byte (UTF-8 never makes more); returns the end of what was written.
+char16_t *decodeInto(const char *data, qsizetype size, Encoding encoding, char16_t *out)
 {
-    return encoding == Encoding::Cp1251 ? Cp1251::decode(data, std::size_t(size)) : QString::fromUtf8(data, size);
+    if (encoding == Encoding::Cp1251)
+        return Cp1251::decodeInto(data, std::size_t(size), out);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    return reinterpret_cast<char16_t *>(
+        utf8.appendToBuffer(reinterpret_cast<QChar *>(out), QByteArrayView(data, size)));
 }
 
 // A line counts only when longer than 3 characters; in UTF-8 up to 4 bytes
@@ -34,8 +42,8 @@ bool longEnough(const char *line, qsizetype length, Encoding encoding)
 }
 
 // One entry line, already known to be long enough, not a comment and
-// holding a colon at @p colon.
-Entry parseLine(const char *line, qsizetype length, qsizetype colon, Encoding encoding)
+// holding a colon at @p colon, written to @p part.
+void parseLine(const char *line, qsizetype length, qsizetype colon, Encoding encoding, EntryTable::Part &part)
 {
     // The word: spaces trimmed at both ends (only spaces; a tab stays).
     qsizetype begin = 0;
@@ -45,11 +53,12 @@ Entry parseLine(const char *line, qsizetype length, qsizetype colon, Encoding en
     while (begin < end && line[begin] == ' ')
         ++begin;
 
+    char16_t *const word = part.next();
+    char16_t *const pron = decodeInto(line + begin, end - begin, encoding, word);
     // The pronunciation: everything after the colon, every tab removed.
-    const char *pron = line + colon + 1;
-    Entry entry{decode(line + begin, end - begin, encoding), decode(pron, line + length - pron, encoding)};
-    entry.pron.remove(u'\t');
-    return entry;
+    const char *from = line + colon + 1;
+    char16_t *const pronEnd = std::remove(pron, decodeInto(from, line + length - from, encoding, pron), u'\t');
+    part.add(std::size_t(pron - word), std::size_t(pronEnd - pron));
 }
 
 // The colon of an entry line, or nullptr when the line is none.
@@ -61,12 +70,12 @@ const char *entryColon(const char *line, qsizetype length, Encoding encoding)
 }
 
 // The entry lines of [begin, size), which starts at the beginning of a line.
-void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding encoding, std::vector<Entry> &rows)
+void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding encoding, EntryTable::Part &part)
 {
     forEachLine(data, begin, size, [&](qsizetype start, qsizetype length) {
         const char *line = data + start;
         if (const char *colon = entryColon(line, length, encoding))
-            rows.push_back(parseLine(line, length, colon - line, encoding));
+            parseLine(line, length, colon - line, encoding, part);
         return true;
     });
 }
@@ -107,40 +116,31 @@ Content classify(QByteArrayView bytes)
     return Content::Dictionary;
 }
 
-std::vector<Entry> parse(QByteArrayView bytes)
+EntryTable parse(QByteArrayView bytes)
 {
     return parse(bytes, Encoding::Cp1251);
 }
 
-std::vector<Entry> parse(QByteArrayView bytes, Encoding encoding)
+EntryTable parse(QByteArrayView bytes, Encoding encoding)
 {
     if (encoding == Encoding::Utf8 && bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     const char *data = bytes.data();
     const qsizetype size = bytes.size();
-    // Big files are cut at line ends into parts read side by side.
+    // Big files are cut at line ends into parts read side by side. A part's
+    // texts take at most a character for each of its bytes.
     const std::size_t parts = Parallel::parts(std::size_t(size), 1 << 20);
     std::vector<qsizetype> starts;
-    for (std::size_t i = 0; i <= parts; ++i)
-        starts.push_back(i == parts ? size : nextLineStart(data, qsizetype(std::size_t(size) * i / parts), size));
-    std::vector<std::vector<Entry>> pieces(parts);
-    Parallel::run(parts, [&](std::size_t part) {
-        const qsizetype end = std::max(starts[part], starts[part + 1]);
-        pieces[part].reserve(std::size_t(end - starts[part]) / 24);
-        parseRange(data, starts[part], end, encoding, pieces[part]);
-    });
-    if (parts == 1)
-        return std::move(pieces.front());
-    std::size_t total = 0;
-    for (const auto &piece : pieces)
-        total += piece.size();
-    std::vector<Entry> rows;
-    rows.reserve(total);
-    for (auto &piece : pieces) {
-        std::move(piece.begin(), piece.end(), std::back_inserter(rows));
-        std::vector<Entry>().swap(piece); // keeps the peak at one copy of the rows
+    for (std::size_t i = 0; i <= parts; ++i) {
+        const qsizetype start = i == parts ? size : nextLineStart(data, qsizetype(std::size_t(size) * i / parts), size);
+        starts.push_back(i == 0 ? 0 : std::max(start, starts.back()));
     }
-    return rows;
+    std::vector<std::size_t> rooms(parts);
+    for (std::size_t part = 0; part < parts; ++part)
+        rooms[part] = std::size_t(starts[part + 1] - starts[part]);
+    return EntryTable::build(rooms, [&](std::size_t part, EntryTable::Part &writer) {
+        parseRange(data, starts[part], starts[part + 1], encoding, writer);
+    });
 }
 
 std::optional<QByteArray> readBytes(const QString &path, Error *error, const Progress &progress)
@@ -155,7 +155,7 @@ std::optional<QByteArray> readBytes(const QString &path, Error *error, const Pro
     return bytes;
 }
 
-std::optional<std::vector<Entry>> read(const QString &path, Error *error, Encoding encoding, const Progress &progress)
+std::optional<EntryTable> read(const QString &path, Error *error, Encoding encoding, const Progress &progress)
 {
     const auto bytes = readBytes(path, error, progress);
     if (!bytes)
@@ -163,7 +163,7 @@ std::optional<std::vector<Entry>> read(const QString &path, Error *error, Encodi
     return parse(*bytes, encoding);
 }
 
-std::optional<std::vector<Entry>> read(const QString &path, Error *error)
+std::optional<EntryTable> read(const QString &path, Error *error)
 {
     return read(path, error, Encoding::Cp1251);
 }
@@ -185,22 +185,22 @@ QString versionLine()
 
 namespace {
 
-bool appendEntry(const Entry &entry, qsizetype pos, QByteArray &out, Error *error)
+bool appendEntry(QStringView word, QStringView pron, qsizetype pos, QByteArray &out, Error *error)
 {
-    const qsizetype wordBad = Cp1251::encodeAppend(entry.word, out);
+    const qsizetype wordBad = Cp1251::encodeAppend(word, out);
     qsizetype pronBad = -1;
     if (wordBad < 0) {
         out.append(" :\t", 3);
-        pronBad = Cp1251::encodeAppend(entry.pron, out);
+        pronBad = Cp1251::encodeAppend(pron, out);
     }
     if (wordBad < 0 && pronBad < 0) {
         out.append("\r\n", 2);
         return true;
     }
     if (error) {
-        const QString bad = wordBad >= 0 ? characterAt(entry.word, wordBad) : characterAt(entry.pron, pronBad);
+        const QString bad = wordBad >= 0 ? characterAt(word.toString(), wordBad) : characterAt(pron.toString(), pronBad);
         error->message = QStringLiteral("Запись %1 «%2» содержит символ %3, который нельзя записать в кодировке Windows-1251.")
-                             .arg(NumStr(pos), entry.word, bad);
+                             .arg(NumStr(pos), word.toString(), bad);
     }
     return false;
 }
@@ -209,9 +209,10 @@ bool appendEntry(const Entry &entry, qsizetype pos, QByteArray &out, Error *erro
 
 namespace {
 
-/// The entry lines in the order @p at gives, the header before and the footer after.
+/// The entry lines of the rows 0..n-1 of @p rows in the order @p at gives,
+/// the header before and the footer after.
 template<typename At>
-std::optional<QByteArray> serializeRows(std::size_t n, At at, Error *error,
+std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, At at, Error *error,
                                         const std::function<void(qsizetype)> &beforeFooter)
 {
     QByteArray out("// cp1251\r\n");
@@ -228,11 +229,11 @@ std::optional<QByteArray> serializeRows(std::size_t n, At at, Error *error,
         const std::size_t last = n * (part + 1) / parts;
         qsizetype estimate = 0;
         for (std::size_t i = first; i < last; ++i)
-            estimate += at(i).word.size() + at(i).pron.size() + 5;
+            estimate += rows.word(at(i)).size() + rows.pron(at(i)).size() + 5;
         QByteArray &piece = parts == 1 ? out : pieces[part];
         piece.reserve(piece.size() + estimate + 32);
         for (std::size_t i = first; i < last; ++i) {
-            if (!appendEntry(at(i), qsizetype(i) + 1, piece, &errors[part])) {
+            if (!appendEntry(rows.word(at(i)), rows.pron(at(i)), qsizetype(i) + 1, piece, &errors[part])) {
                 failed[part] = 1;
                 return;
             }
@@ -261,27 +262,27 @@ std::optional<QByteArray> serializeRows(std::size_t n, At at, Error *error,
 
 } // namespace
 
-std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error,
+std::optional<QByteArray> serialize(const EntryTable &rows, Error *error,
                                     const std::function<void(qsizetype)> &beforeFooter)
 {
-    return serializeRows(rows.size(), [&](std::size_t i) -> const Entry & { return rows[i]; }, error, beforeFooter);
+    return serializeRows(rows, rows.size(), [](std::size_t i) { return i; }, error, beforeFooter);
 }
 
-std::optional<QByteArray> serializeInWordOrder(const std::vector<Entry> &rows, Error *error,
+std::optional<QByteArray> serializeInWordOrder(const EntryTable &rows, Error *error,
                                                const std::function<void(qsizetype)> &beforeFooter)
 {
-    const bool inOrder = std::is_sorted(rows.begin(), rows.end(), [](const Entry &a, const Entry &b) {
-        return Collation::compare(a.word, b.word) < 0;
-    });
+    bool inOrder = true;
+    for (std::size_t i = 1; i < rows.size() && inOrder; ++i)
+        inOrder = Collation::compare(rows.word(i), rows.word(i - 1)) >= 0;
     if (inOrder)
         return serialize(rows, error, beforeFooter);
     const std::vector<std::uint32_t> order =
         EntryList::sortedOrder(rows, SortColumn::Word, SortDirection::Ascending);
-    return serializeRows(rows.size(), [&](std::size_t i) -> const Entry & { return rows[order[i]]; }, error,
+    return serializeRows(rows, rows.size(), [&](std::size_t i) { return std::size_t(order[i]); }, error,
                          beforeFooter);
 }
 
-bool save(const std::vector<Entry> &rows, const QString &path, Error *error,
+bool save(const EntryTable &rows, const QString &path, Error *error,
           const std::function<void(qsizetype)> &beforeFooter)
 {
     const auto bytes = serializeInWordOrder(rows, error, beforeFooter);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Entry.h"
+#include "EntryTable.h"
 #include "Progress.h"
 
 #include <QByteArrayView>
@@ -46,17 +46,17 @@ inline constexpr qsizetype manyLines = 10;
 Content classify(QByteArrayView bytes);
 
 /// The entry lines of @p bytes, in file order. Any bytes are accepted.
-std::vector<Entry> parse(QByteArrayView bytes);
+EntryTable parse(QByteArrayView bytes);
 
 /// The entry lines of @p bytes read in @p encoding, by the same rules (a line
 /// longer than 3 characters, not bytes). UTF-8 drops a leading byte order
 /// mark and turns a malformed sequence into U+FFFD, which a save then refuses
 /// as a character Windows-1251 lacks.
-std::vector<Entry> parse(QByteArrayView bytes, Encoding encoding);
+EntryTable parse(QByteArrayView bytes, Encoding encoding);
 
 /// Reads the file at @p path in Windows-1251, as readBytes() and parse() do.
 /// On failure returns nothing and fills @p error.
-std::optional<std::vector<Entry>> read(const QString &path, Error *error);
+std::optional<EntryTable> read(const QString &path, Error *error);
 
 /// The bytes of the dictionary file at @p path: a regular file of at most
 /// InputFile::defaultLimit bytes, read without mapping it. @p progress is
@@ -66,7 +66,7 @@ std::optional<std::vector<Entry>> read(const QString &path, Error *error);
 std::optional<QByteArray> readBytes(const QString &path, Error *error, const Progress &progress = {});
 
 /// Reads the file at @p path in @p encoding, as readBytes() and parse() do.
-std::optional<std::vector<Entry>> read(const QString &path, Error *error, Encoding encoding,
+std::optional<EntryTable> read(const QString &path, Error *error, Encoding encoding,
                                        const Progress &progress = {});
 
 /// Reads the file at @p path into @p list, replacing its rows. On failure the
@@ -78,13 +78,13 @@ qsizetype load(const QString &path, EntryList &list, Error *error);
 /// Returns nothing when a character cannot be written in Windows-1251, and
 /// fills @p error naming the entry. @p beforeFooter runs after the last entry
 /// line, with the number of entries.
-std::optional<QByteArray> serialize(const std::vector<Entry> &rows, Error *error,
+std::optional<QByteArray> serialize(const EntryTable &rows, Error *error,
                                     const std::function<void(qsizetype)> &beforeFooter = {});
 
 /// The bytes of the file for @p rows written in ascending order of words, as
 /// a save writes them; @p rows themselves keep their order. Equal words keep
 /// their relative order.
-std::optional<QByteArray> serializeInWordOrder(const std::vector<Entry> &rows, Error *error,
+std::optional<QByteArray> serializeInWordOrder(const EntryTable &rows, Error *error,
                                                const std::function<void(qsizetype)> &beforeFooter = {});
 
 /// Writes @p rows in ascending order of words (serializeInWordOrder) to
@@ -92,7 +92,7 @@ std::optional<QByteArray> serializeInWordOrder(const std::vector<Entry> &rows, E
 /// everything was written. @p beforeFooter runs after the last entry line,
 /// before the footer, with the number of entries. On failure the target keeps
 /// its old content.
-bool save(const std::vector<Entry> &rows, const QString &path, Error *error,
+bool save(const EntryTable &rows, const QString &path, Error *error,
           const std::function<void(qsizetype)> &beforeFooter = {});
 
 /// The second header line: "// Редактор словаря Quillfern " and the version.

@@ -49,20 +49,20 @@ QVariant EntryList::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Entry &e = m_rows[std::size_t(index.row())];
+    const auto i = std::size_t(index.row());
     const bool word = index.column() == int(SortColumn::Word);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return word ? e.word : e.pron;
+        return (word ? m_rows.word(i) : m_rows.pron(i)).toString();
     case Qt::AccessibleTextRole:
         // Read as the user types it, marks in place, without the stored form's signs.
-        return word ? e.word : UnpackPron(e.pron);
+        return word ? m_rows.word(i).toString() : UnpackPron(m_rows.pron(i).toString());
     case Qt::AccessibleDescriptionRole:
         if (word)
             return {};
-        return StoredPronMatchesCase(e.pron) ? QStringLiteral("с учётом регистра")
-                                             : QStringLiteral("без учёта регистра");
+        return StoredPronMatchesCase(m_rows.pron(i).toString()) ? QStringLiteral("с учётом регистра")
+                                                                : QStringLiteral("без учёта регистра");
     default:
         return {};
     }
@@ -97,9 +97,10 @@ void EntryList::Clear()
 void EntryList::SetWord(int pos, const QString &text)
 {
     Q_ASSERT(pos >= 1 && pos <= Count());
-    m_rows[std::size_t(pos - 1)].word = text;
+    m_rows.set(std::size_t(pos - 1), text, m_rows.pron(std::size_t(pos - 1)));
     if (m_sortKey == SortColumn::Word)
         m_inOrder = false;
+    m_wordIndexValid = false;
     m_modified = true;
     const QModelIndex i = index(pos - 1, int(SortColumn::Word));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
@@ -108,7 +109,7 @@ void EntryList::SetWord(int pos, const QString &text)
 void EntryList::SetPron(int pos, const QString &text)
 {
     Q_ASSERT(pos >= 1 && pos <= Count());
-    m_rows[std::size_t(pos - 1)].pron = text;
+    m_rows.set(std::size_t(pos - 1), m_rows.word(std::size_t(pos - 1)), text);
     if (m_sortKey == SortColumn::Pron)
         m_inOrder = false;
     m_modified = true;
@@ -122,8 +123,9 @@ void EntryList::Remove(int pos)
     // The selection model drops the row's selection and moves the later one.
     const OwnChange own(m_ownChange);
     beginRemoveRows({}, pos - 1, pos - 1);
-    m_rows.erase(m_rows.begin() + (pos - 1));
+    m_rows.erase(std::size_t(pos - 1));
     m_ids.erase(m_ids.begin() + (pos - 1));
+    m_wordIndexValid = false;
     endRemoveRows();
     m_modified = true;
 }
@@ -159,19 +161,16 @@ void EntryList::dropRows(const std::vector<int> &positions, std::vector<PlacedRo
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (gone[i]) {
             if (taken)
-                taken->push_back({int(i) + 1, m_ids[i], std::move(m_rows[i])});
+                taken->push_back({int(i) + 1, m_ids[i], m_rows.entry(i)});
             continue;
         }
         if (int(i) + 1 == selected)
             newSelected = int(kept) + 1;
-        if (kept != i) {
-            m_rows[kept] = std::move(m_rows[i]);
-            m_ids[kept] = m_ids[i];
-        }
-        ++kept;
+        m_ids[kept++] = m_ids[i];
     }
-    m_rows.resize(kept);
+    m_rows.eraseMarked(gone);
     m_ids.resize(kept);
+    m_wordIndexValid = false;
     endResetModel();
     m_modified = true;
     Select(newSelected); // the reset forgot the selection
@@ -195,30 +194,37 @@ void EntryList::putBack(std::vector<PlacedRow> rows)
         PlacedRow &r = rows.front();
         Q_ASSERT(r.pos >= 1 && std::size_t(r.pos) <= total);
         beginInsertRows({}, r.pos - 1, r.pos - 1);
-        m_rows.insert(m_rows.begin() + (r.pos - 1), std::move(r.entry));
+        m_rows.insert(std::size_t(r.pos - 1), r.entry.word, r.entry.pron);
         m_ids.insert(m_ids.begin() + (r.pos - 1), r.id);
+        m_wordIndexValid = false;
         endInsertRows();
     } else {
         const int selected = SelectedPos();
         const std::uint64_t selectedId = selected > 0 ? rowId(selected) : 0;
         beginResetModel();
-        m_rows.resize(total);
-        m_ids.resize(total);
-        // Merge from the back, so that every row moves once.
-        std::size_t old = n;
-        std::size_t dest = total;
-        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
-            Q_ASSERT(r->pos >= 1 && std::size_t(r->pos) <= dest);
-            while (dest > std::size_t(r->pos)) {
-                --dest;
-                --old;
-                m_rows[dest] = std::move(m_rows[old]);
-                m_ids[dest] = m_ids[old];
-            }
-            --dest;
-            m_rows[dest] = std::move(r->entry);
-            m_ids[dest] = r->id;
+        // The rows come back after the list's, then one permutation puts
+        // every row where it belongs.
+        std::vector<std::uint32_t> order(total);
+        std::size_t old = 0;
+        std::size_t back = 0;
+        for (std::size_t dest = 0; dest < total; ++dest) {
+            if (back < rows.size() && std::size_t(rows[back].pos) == dest + 1)
+                order[dest] = std::uint32_t(n + back++);
+            else
+                order[dest] = std::uint32_t(old++);
         }
+        Q_ASSERT(back == rows.size() && old == n);
+        m_ids.resize(total);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            m_rows.append(rows[i].entry.word, rows[i].entry.pron);
+            m_ids[n + i] = rows[i].id;
+        }
+        m_rows.permute(order);
+        std::vector<std::uint64_t> ids(total);
+        for (std::size_t dest = 0; dest < total; ++dest)
+            ids[dest] = m_ids[order[dest]];
+        m_ids.swap(ids);
+        m_wordIndexValid = false;
         endResetModel();
         Select(selectedId != 0 ? posOfRow(selectedId) : 0); // the reset forgot the selection
     }
@@ -226,8 +232,8 @@ void EntryList::putBack(std::vector<PlacedRow> rows)
     if (m_inOrder) {
         for (const PlacedRow &r : rows) {
             const std::size_t at = std::size_t(r.pos - 1);
-            Q_ASSERT(at == 0 || !before(m_rows[at], m_rows[at - 1]));
-            Q_ASSERT(at + 1 == total || !before(m_rows[at + 1], m_rows[at]));
+            Q_ASSERT(at == 0 || !before(sortText(at), sortText(at - 1)));
+            Q_ASSERT(at + 1 == total || !before(sortText(at + 1), sortText(at)));
         }
     }
 #endif
@@ -238,9 +244,18 @@ int EntryList::placeOf(const Entry &entry) const
 {
     if (!m_inOrder)
         return Count() + 1;
-    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), entry,
-                                     [this](const Entry &a, const Entry &b) { return before(a, b); });
-    return int(it - m_rows.begin()) + 1;
+    const QStringView text = m_sortKey == SortColumn::Word ? QStringView(entry.word) : QStringView(entry.pron);
+    // The first row that the new one stands before.
+    std::size_t low = 0;
+    std::size_t high = m_rows.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (before(text, sortText(mid)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return int(low) + 1;
 }
 
 void EntryList::restoreInOrder(bool inOrder)
@@ -275,6 +290,9 @@ void EntryList::EnsureVisible(int pos)
 void EntryList::SetSortKey(SortColumn key)
 {
     if (key != m_sortKey) {
+        // Rows leaving word order are their own word index; the sort carries it along.
+        if (m_sortKey == SortColumn::Word && m_inOrder)
+            wordIndex();
         m_sortKey = key;
         m_inOrder = false;
     }
@@ -303,31 +321,28 @@ void EntryList::ColumnClick(int column)
 
 void EntryList::AddList(const QString &col1, const QString &col2, int sel)
 {
-    Entry e{col1, col2};
-    const int pos = placeOf(e);
+    const int pos = placeOf({col1, col2});
     const OwnChange own(m_ownChange);
     beginInsertRows({}, pos - 1, pos - 1);
-    m_rows.insert(m_rows.begin() + (pos - 1), std::move(e));
+    m_rows.insert(std::size_t(pos - 1), col1, col2);
     m_ids.insert(m_ids.begin() + (pos - 1), m_nextId++);
+    m_wordIndexValid = false;
     endInsertRows();
     m_modified = true;
     if (sel == -1)
         Select(pos);
 }
 
-void EntryList::Replace(std::vector<Entry> rows)
+void EntryList::Replace(EntryTable rows)
 {
     const OwnChange own(m_ownChange);
     beginResetModel();
-    std::vector<Entry> old;
-    old.swap(m_rows);
-    // A million rows free their texts several times faster side by side.
-    const std::size_t parts = Parallel::parts(old.size(), 50000);
-    Parallel::run(parts, [&](std::size_t part) {
-        for (std::size_t i = old.size() * part / parts; i < old.size() * (part + 1) / parts; ++i)
-            old[i] = Entry{};
-    });
+    // The old rows go before the new ones settle, so a reload's peak holds
+    // one list's rows and the one being read.
     m_rows = std::move(rows);
+    m_wordIndexValid = false;
+    std::vector<std::uint64_t>().swap(m_ids);
+    std::vector<std::uint32_t>().swap(m_wordIndex);
     m_ids.resize(m_rows.size());
     for (std::uint64_t &id : m_ids)
         id = m_nextId++;
@@ -338,33 +353,29 @@ void EntryList::Replace(std::vector<Entry> rows)
     m_modified = false;
 }
 
-bool EntryList::before(const Entry &a, const Entry &b) const
+bool EntryList::before(QStringView a, QStringView b) const
 {
-    const auto text = [this](const Entry &e) -> const QString & {
-        return m_sortKey == SortColumn::Word ? e.word : e.pron;
-    };
-    const int c = Collation::compare(text(a), text(b));
+    const int c = Collation::compare(a, b);
     return m_sortOrder == SortDirection::Ascending ? c < 0 : c > 0;
 }
 
 bool EntryList::standsInOrder() const
 {
     for (std::size_t i = 1; i < m_rows.size(); ++i)
-        if (before(m_rows[i], m_rows[i - 1]))
+        if (before(sortText(i), sortText(i - 1)))
             return false;
     return true;
 }
 
-std::vector<std::uint32_t> EntryList::sortedOrder(const std::vector<Entry> &rows, SortColumn column,
-                                                   SortDirection direction)
-{
-    const std::size_t n = rows.size();
-    const auto text = [&](std::uint32_t i) -> const QString & {
-        return column == SortColumn::Word ? rows[i].word : rows[i].pron;
-    };
+namespace {
 
+/// The indexes 0..@p n-1 in the order of @p text(i) and @p direction; equal
+/// texts keep their relative order.
+template<typename Text>
+std::vector<std::uint32_t> orderOf(std::size_t n, Text text, SortDirection direction)
+{
     // Sort keys with the leading characters packed into an integer: most
-    // comparisons end there, without touching the strings.
+    // comparisons end there, without touching the texts.
     struct Key
     {
         std::uint64_t prefix;
@@ -386,21 +397,50 @@ std::vector<std::uint32_t> EntryList::sortedOrder(const std::vector<Entry> &rows
         return a.index < b.index; // equal texts keep their relative order
     });
     std::vector<std::uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = keys[i].index;
+    Parallel::run(parts, [&](std::size_t part) {
+        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+            order[i] = keys[i].index;
+    });
     return order;
 }
 
-void EntryList::sortInPlace(std::vector<Entry> &rows, SortColumn column, SortDirection direction)
+} // namespace
+
+std::vector<std::uint32_t> EntryList::sortedOrder(const EntryTable &rows, SortColumn column, SortDirection direction)
 {
-    const std::vector<std::uint32_t> order = sortedOrder(rows, column, direction);
-    std::vector<Entry> sorted(rows.size());
-    const std::size_t parts = Parallel::parts(rows.size(), 50000);
-    Parallel::run(parts, [&](std::size_t part) {
-        for (std::size_t i = rows.size() * part / parts; i < rows.size() * (part + 1) / parts; ++i)
-            sorted[i] = std::move(rows[order[i]]);
-    });
-    rows.swap(sorted);
+    if (column == SortColumn::Word)
+        return orderOf(rows.size(), [&](std::uint32_t i) { return rows.word(i); }, direction);
+    return orderOf(rows.size(), [&](std::uint32_t i) { return rows.pron(i); }, direction);
+}
+
+std::vector<std::uint32_t> EntryList::sortedOrder(const std::vector<Entry> &rows, SortColumn column,
+                                                   SortDirection direction)
+{
+    return orderOf(rows.size(), [&](std::uint32_t i) {
+        return QStringView(column == SortColumn::Word ? rows[i].word : rows[i].pron);
+    }, direction);
+}
+
+void EntryList::sortInPlace(EntryTable &rows, SortColumn column, SortDirection direction)
+{
+    rows.permute(sortedOrder(rows, column, direction));
+}
+
+const std::vector<std::uint32_t> &EntryList::wordIndex() const
+{
+    if (!m_wordIndexValid) {
+        if (m_sortKey == SortColumn::Word && m_inOrder) {
+            // The rows themselves are the index.
+            const std::size_t n = m_rows.size();
+            m_wordIndex.resize(n);
+            for (std::size_t k = 0; k < n; ++k)
+                m_wordIndex[k] = std::uint32_t(m_sortOrder == SortDirection::Ascending ? k : n - 1 - k);
+        } else {
+            m_wordIndex = sortedOrder(m_rows, SortColumn::Word, SortDirection::Ascending);
+        }
+        m_wordIndexValid = true;
+    }
+    return m_wordIndex;
 }
 
 void EntryList::sortRows(bool emitLayout)
@@ -409,11 +449,14 @@ void EntryList::sortRows(bool emitLayout)
         return;
     const std::size_t n = m_rows.size();
     // Rows already in order (sorted on another thread) stay as they are.
-    if (std::is_sorted(m_rows.begin(), m_rows.end(), [this](const Entry &a, const Entry &b) { return before(a, b); })) {
+    bool sorted = true;
+    for (std::size_t i = 1; i < n && sorted; ++i)
+        sorted = !before(sortText(i), sortText(i - 1));
+    if (sorted) {
         m_inOrder = true;
         return;
     }
-    std::vector<std::uint32_t> order = sortedOrder(m_rows, m_sortKey, m_sortOrder);
+    const std::vector<std::uint32_t> order = sortedOrder(m_rows, m_sortKey, m_sortOrder);
 
     // The selection model keeps its rows as persistent indexes and follows them.
     const OwnChange own(m_ownChange);
@@ -423,35 +466,21 @@ void EntryList::sortRows(bool emitLayout)
         persistent = persistentIndexList();
     }
 
-    std::vector<std::uint32_t> newPosOf;
-    if (!persistent.isEmpty()) {
-        newPosOf.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            newPosOf[order[i]] = std::uint32_t(i);
-    }
+    std::vector<std::uint32_t> newPosOf(n);
+    for (std::size_t i = 0; i < n; ++i)
+        newPosOf[order[i]] = std::uint32_t(i);
 
-    // Apply the permutation in place, cycle by cycle: row i takes the row
-    // that stood at order[i].
-    for (std::size_t i = 0; i < n; ++i) {
-        if (order[i] == i)
-            continue;
-        Entry held = std::move(m_rows[i]);
-        const std::uint64_t heldId = m_ids[i];
-        std::size_t j = i;
-        for (;;) {
-            const std::size_t from = order[j];
-            order[j] = std::uint32_t(j);
-            if (from == i) {
-                m_rows[j] = std::move(held);
-                m_ids[j] = heldId;
-                break;
-            }
-            m_rows[j] = std::move(m_rows[from]);
-            m_ids[j] = m_ids[from];
-            j = from;
-        }
-    }
+    m_rows.permute(order);
+    std::vector<std::uint64_t> ids(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ids[i] = m_ids[order[i]];
+    m_ids.swap(ids);
     m_inOrder = true;
+    // The index follows the rows: it names them by position.
+    if (m_wordIndexValid) {
+        for (std::uint32_t &pos : m_wordIndex)
+            pos = newPosOf[pos];
+    }
 
     if (emitLayout) {
         QModelIndexList moved;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entry.h"
+#include "EntryTable.h"
 
 #include <QAbstractTableModel>
 
@@ -47,8 +48,19 @@ public:
 
     void Clear();
     int Count() const { return int(m_rows.size()); }
-    const QString &Word(int pos) const { return row(pos).word; }
-    const QString &Pron(int pos) const { return row(pos).pron; }
+    QString Word(int pos) const { return rowWord(pos).toString(); }
+    QString Pron(int pos) const { return rowPron(pos).toString(); }
+    /// The texts of the row at @p pos without a copy, valid until the list changes.
+    QStringView rowWord(int pos) const
+    {
+        Q_ASSERT(pos >= 1 && pos <= Count());
+        return m_rows.word(std::size_t(pos - 1));
+    }
+    QStringView rowPron(int pos) const
+    {
+        Q_ASSERT(pos >= 1 && pos <= Count());
+        return m_rows.pron(std::size_t(pos - 1));
+    }
     void SetWord(int pos, const QString &text);
     void SetPron(int pos, const QString &text);
     void Remove(int pos);
@@ -74,7 +86,7 @@ public:
     void ColumnClick(int column);
 
     /// Replaces every row at once (one reset) and puts them in order; nothing selected.
-    void Replace(std::vector<Entry> rows);
+    void Replace(EntryTable rows);
 
     /// Removes the rows at the given positions in one step, keeping the order of the rest.
     void RemoveMany(const std::vector<int> &positions);
@@ -113,7 +125,13 @@ public:
     /// True while the rows stand in the order of the sort state.
     bool IsInOrder() const { return m_inOrder; }
 
-    const std::vector<Entry> &rows() const { return m_rows; }
+    const EntryTable &rows() const { return m_rows; }
+
+    /// The 0-based positions of the rows in ascending order of words (rows
+    /// with equal words in any order): for finding a word while the rows stand
+    /// in another order. Made when first asked for after a change, and for
+    /// nothing when the rows leave word order by a sort.
+    const std::vector<std::uint32_t> &wordIndex() const;
 
     /// Whether rows were added, changed or removed since the last Replace or setModified(false).
     bool isModified() const { return m_modified; }
@@ -121,11 +139,12 @@ public:
 
     /// The indexes of @p rows in the order of @p column and @p direction; rows
     /// whose texts compare equal keep their relative order.
+    static std::vector<std::uint32_t> sortedOrder(const EntryTable &rows, SortColumn column, SortDirection direction);
     static std::vector<std::uint32_t> sortedOrder(const std::vector<Entry> &rows, SortColumn column,
                                                   SortDirection direction);
     /// Puts @p rows in that order. Rows handed to Replace() in the list's order
     /// are not sorted again, so a big list can be ordered on another thread.
-    static void sortInPlace(std::vector<Entry> &rows, SortColumn column, SortDirection direction);
+    static void sortInPlace(EntryTable &rows, SortColumn column, SortDirection direction);
 
 signals:
     /// The selection was changed on the selection model directly, not by an
@@ -135,17 +154,17 @@ signals:
     void ensureVisibleRequested(int pos);
 
 private:
-    const Entry &row(int pos) const
+    bool before(QStringView a, QStringView b) const;
+    /// The sort column's text of the row at 0-based @p i.
+    QStringView sortText(std::size_t i) const
     {
-        Q_ASSERT(pos >= 1 && pos <= Count());
-        return m_rows[std::size_t(pos - 1)];
+        return m_sortKey == SortColumn::Word ? m_rows.word(i) : m_rows.pron(i);
     }
-    bool before(const Entry &a, const Entry &b) const;
     bool standsInOrder() const;
     void dropRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken);
     void sortRows(bool emitLayout);
 
-    std::vector<Entry> m_rows;
+    EntryTable m_rows;
     /// rowId of each row, beside m_rows.
     std::vector<std::uint64_t> m_ids;
     std::uint64_t m_nextId = 1;
@@ -156,4 +175,7 @@ private:
     bool m_modified = false;
     /// Above 0 while an operation of this list changes the selection.
     int m_ownChange = 0;
+    /// wordIndex(), while m_wordIndexValid.
+    mutable std::vector<std::uint32_t> m_wordIndex;
+    mutable bool m_wordIndexValid = false;
 };

@@ -132,8 +132,16 @@ private:
     bool handleEvents(int removedShown);
     void showStatus(int outer, int removed);
 
+    /// A row's texts, as the table holds them.
+    struct RowView
+    {
+        QStringView word;
+        QStringView pron;
+    };
+    RowView rowAt(int id) const { return {m_rows.word(std::size_t(id)), m_rows.pron(std::size_t(id))}; }
+
     DuplicateCheck &m_check;
-    const std::vector<Entry> &m_rows;
+    const EntryTable &m_rows;
     const std::uint64_t m_number;
 
     std::vector<char> m_alive;
@@ -263,10 +271,10 @@ bool DuplicateCheck::Pass::buildGroups()
     std::vector<std::uint64_t> hashes(n);
     for (std::size_t r = 0; r < n; ++r) {
         if (r + kAhead < n)
-            __builtin_prefetch(m_rows[r + kAhead].word.constData());
+            __builtin_prefetch(m_rows.word(r + kAhead).data());
         if (r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount))
             return false;
-        hashes[r] = hash ? hash(m_rows[r].word) : hashWord(m_rows[r].word);
+        hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
     }
 
     // Open addressing over at least twice as many slots as rows.
@@ -344,21 +352,20 @@ bool DuplicateCheck::Pass::classify(int groups)
         const int base = int(m_wordOfClass.size());
         for (int k = m_groupStart[g]; k < m_groupStart[g + 1]; ++k) {
             if (std::size_t(k) + kAhead < m_members.size()) {
-                const Entry &ahead = m_rows[std::size_t(m_members[std::size_t(k) + kAhead])];
-                __builtin_prefetch(ahead.word.constData());
-                __builtin_prefetch(ahead.pron.constData());
+                // A row's word and pronunciation lie side by side.
+                __builtin_prefetch(m_rows.word(std::size_t(m_members[std::size_t(k) + kAhead])).data());
             }
             if (k % int(kBuildStride) == int(kBuildStride) - 1 && intervalPassed()
                 && !handleEvents(m_check.m_removedCount))
                 return false;
             const int id = m_members[std::size_t(k)];
-            const Entry &e = m_rows[std::size_t(id)];
+            const RowView e = rowAt(id);
             const bool few = firsts.size() < kFew;
 
             int pairClass = -1;
             if (few) {
                 for (std::size_t j = 0; j < firsts.size() && pairClass < 0; ++j) {
-                    const Entry &f = m_rows[std::size_t(firsts[j])];
+                    const RowView f = rowAt(firsts[j]);
                     if (f.word == e.word && f.pron == e.pron)
                         pairClass = base + int(j);
                 }
@@ -369,7 +376,7 @@ bool DuplicateCheck::Pass::classify(int groups)
                 int word = -1;
                 if (few) {
                     for (std::size_t j = 0; j < firsts.size() && word < 0; ++j) {
-                        if (m_rows[std::size_t(firsts[j])].word == e.word)
+                        if (m_rows.word(std::size_t(firsts[j])) == e.word)
                             word = m_wordOfClass[std::size_t(base) + j];
                     }
                 } else if (const auto it = wordMap.constFind(e.word); it != wordMap.cend()) {
@@ -382,7 +389,7 @@ bool DuplicateCheck::Pass::classify(int groups)
                 firsts.push_back(id);
                 if (firsts.size() == kFew) {
                     for (std::size_t j = 0; j < firsts.size(); ++j) {
-                        const Entry &f = m_rows[std::size_t(firsts[j])];
+                        const RowView f = rowAt(firsts[j]);
                         pairMap.insert({f.word, f.pron}, base + int(j));
                         if (!wordMap.contains(f.word))
                             wordMap.insert(f.word, m_wordOfClass[std::size_t(base) + j]);

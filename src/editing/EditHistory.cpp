@@ -317,7 +317,7 @@ void EditHistory::attach(DuplicateCheck &check)
     check.setBatchRemoval([this](const std::vector<int> &positions) { removeRepeats(positions); });
 }
 
-void EditHistory::load(std::vector<Entry> rows)
+void EditHistory::load(EntryTable rows)
 {
     m_stack.clear();
     m_list.Replace(std::move(rows));

@@ -54,7 +54,7 @@ public:
     void attach(DuplicateCheck &check);
 
     /// Replaces every row (a load, EntryList::Replace) and forgets every step.
-    void load(std::vector<Entry> rows);
+    void load(EntryTable rows);
     /// The rows as they stand now are saved: undoing or redoing back to them
     /// leaves nothing unsaved.
     void markSaved();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Entry.h"
+#include "EntryTable.h"
 
 #include <QStringView>
 
@@ -23,13 +23,13 @@ namespace WordSearch {
 /// no row matches even the first character it is 0. An empty @p text selects
 /// row 1 when row 1's word is empty, and nothing otherwise. An empty list gives 0.
 ///
-/// While the rows stand in word order (either direction, IsInOrder()) each
-/// beginning is found by binary search; otherwise every row is looked at once.
-/// Both give the same row. The caller does the selecting.
+/// Each beginning is found by binary search: in the rows themselves while they
+/// stand in word order (either direction, IsInOrder()), in the list's word
+/// index otherwise. The caller does the selecting.
 int FindWord(const EntryList &list, QStringView text);
 
 /// The row FindWord gives for @p rows in any order, found by looking at every
 /// row; 1-based, 0 for none.
-int findByWalk(const std::vector<Entry> &rows, QStringView text);
+int findByWalk(const EntryTable &rows, QStringView text);
 
 } // namespace WordSearch

@@ -216,10 +216,10 @@ void ExceptionsDictionary::addIfFirstWord(std::uint32_t lineStart, const QString
     const void *cr = memchr(line, '\r', std::size_t(m_bytes.size() - lineStart));
     const qsizetype length = cr ? static_cast<const char *>(cr) - line : m_bytes.size() - lineStart;
     // The reader's own rules for the one line.
-    const std::vector<Entry> entries = DictionaryFile::parse(QByteArrayView(line, length));
+    const EntryTable entries = DictionaryFile::parse(QByteArrayView(line, length));
     if (entries.size() != 1)
         return;
-    const Entry &e = entries.front();
+    const Entry e = entries.entry(0);
     if (e.word.isEmpty() || !SpeechMarkup::isWordChar(e.word.front())
         || lookupKey(QStringView(e.word).left(wordEnd(e.word, 0))) != key)
         return;

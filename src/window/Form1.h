@@ -94,7 +94,7 @@ private:
     void load(bool askAboutEdits);
     void loadRead(DictionaryWorkflow::ReadOutcome read);
     void loadDone(DictionaryWorkflow::LoadOutcome outcome);
-    void showRows(std::vector<Entry> rows);
+    void showRows(EntryTable rows);
     void Command6Click();
     void saveAfterRestart();
     /// Disables the window for a load or a save, or enables it again with the

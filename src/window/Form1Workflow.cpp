@@ -191,7 +191,7 @@ void Form1::LoadDict(const QString &DicFileName)
     showRows(std::move(*rows));
 }
 
-void Form1::showRows(std::vector<Entry> rows)
+void Form1::showRows(EntryTable rows)
 {
     const qsizetype n = qsizetype(rows.size());
     m_history.load(std::move(rows));

@@ -86,7 +86,7 @@ std::optional<FileProblem> DictionaryWorkflow::choose(const QString &path)
     return SaveS();
 }
 
-std::optional<std::vector<Entry>> DictionaryWorkflow::read(const QString &path, FileProblem *problem)
+std::optional<EntryTable> DictionaryWorkflow::read(const QString &path, FileProblem *problem)
 {
     DictionaryFile::Error error;
     auto rows = DictionaryFile::read(path, &error);
@@ -180,7 +180,7 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::load()
     return outcome;
 }
 
-std::optional<FileProblem> DictionaryWorkflow::writeWorkingCopy(const std::vector<Entry> &rows,
+std::optional<FileProblem> DictionaryWorkflow::writeWorkingCopy(const EntryTable &rows,
                                                                 const std::function<void(qsizetype)> &beforeFooter)
 {
     m_written.clear();

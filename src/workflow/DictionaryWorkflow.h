@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DictionaryFile.h"
-#include "Entry.h"
+#include "EntryTable.h"
 #include "Progress.h"
 
 #include <QByteArray>
@@ -113,7 +113,7 @@ public:
         /// What could not be kept of a file replaced (its owner), or empty.
         QString warning;
         /// The rows read, in file order.
-        std::vector<Entry> rows;
+        EntryTable rows;
         Fingerprint fingerprint;
     };
     /// The second half of a load: writes the bytes of @p read over the
@@ -130,13 +130,13 @@ public:
 
     /// The rows of the dictionary file @p path, in file order; nothing, with
     /// @p problem filled, when it cannot be read.
-    static std::optional<std::vector<Entry>> read(const QString &path, FileProblem *problem);
+    static std::optional<EntryTable> read(const QString &path, FileProblem *problem);
 
     /// Writes @p rows in word order to the working copy and keeps the bytes
     /// for copyTo(); @p beforeFooter runs after the last entry line with their
     /// number. On success stops and releases the engine, so that it reads the
     /// dictionary afresh. On failure nothing else happens.
-    std::optional<FileProblem> writeWorkingCopy(const std::vector<Entry> &rows,
+    std::optional<FileProblem> writeWorkingCopy(const EntryTable &rows,
                                                 const std::function<void(qsizetype)> &beforeFooter = {});
 
     struct CopyOutcome

@@ -209,7 +209,7 @@ private slots:
         // Random short words repeat now and then by chance; one of each stays.
         std::vector<Entry> rows;
         std::set<std::pair<QString, QString>> seen;
-        for (Entry &e : DictionaryFile::parse(DictGen::generate({5000, 9, 0, 3}))) {
+        for (Entry &e : DictionaryFile::parse(DictGen::generate({5000, 9, 0, 3})).entries()) {
             if (seen.emplace(e.word, e.pron).second)
                 rows.push_back(std::move(e));
         }

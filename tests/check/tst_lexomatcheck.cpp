@@ -428,7 +428,7 @@ private slots:
     {
         // Random short words meet now and then with another reading; each
         // such reading gets a word of its own, so that repeats stay repeats.
-        std::vector<Entry> rows = DictionaryFile::parse(DictGen::generate({3000, 21, 10, 0}));
+        std::vector<Entry> rows = DictionaryFile::parse(DictGen::generate({3000, 21, 10, 0})).entries();
         std::map<QString, std::map<QString, int>> readings;
         std::set<std::pair<QString, QString>> distinct;
         for (Entry &e : rows) {

@@ -152,7 +152,7 @@ private slots:
         QFETCH(int, entries);
         QByteArray cp1251;
         QCOMPARE(Cp1251::encodeAppend(text, cp1251), qsizetype(-1));
-        const std::vector<Entry> expected = DictionaryFile::parse(cp1251);
+        const std::vector<Entry> expected = DictionaryFile::parse(cp1251).entries();
         QCOMPARE(qsizetype(expected.size()), qsizetype(entries));
         QVERIFY(DictionaryFile::parse(text.toUtf8(), DictionaryFile::Encoding::Utf8) == expected);
         QVERIFY(DictionaryFile::parse("\xEF\xBB\xBF" + text.toUtf8(), DictionaryFile::Encoding::Utf8) == expected);
@@ -184,7 +184,7 @@ private slots:
     {
         const QByteArray word = QStringLiteral("слово").toUtf8();
         const QByteArray pron = QStringLiteral("<сло<во>").toUtf8();
-        const std::vector<Entry> rows = DictionaryFile::parse("\xEF\xBB\xBF" + word + " :\t" + pron + "\r\n");
+        const std::vector<Entry> rows = DictionaryFile::parse("\xEF\xBB\xBF" + word + " :\t" + pron + "\r\n").entries();
         QCOMPARE(rows.size(), std::size_t(1));
         const QByteArray out = DictionaryFile::serialize(rows, nullptr).value();
         QVERIFY(out.contains("\xEF\xBB\xBF" + word + " :\t" + pron + "\r\n"));

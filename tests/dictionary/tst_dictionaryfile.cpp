@@ -70,7 +70,7 @@ private slots:
     void parse()
     {
         QFETCH(QByteArray, bytes);
-        QTEST(toRows(DictionaryFile::parse(bytes)), "rows");
+        QTEST(toRows(DictionaryFile::parse(bytes).entries()), "rows");
     }
 
     // A big file is read in parts cut at line ends; the rows must be those of
@@ -90,13 +90,13 @@ private slots:
             qsizetype cr = bytes.indexOf('\r', start);
             if (cr < 0)
                 cr = bytes.size();
-            for (Entry &e : DictionaryFile::parse(QByteArrayView(bytes).sliced(start, cr - start)))
+            for (Entry &e : DictionaryFile::parse(QByteArrayView(bytes).sliced(start, cr - start)).entries())
                 expected.push_back(std::move(e));
             start = cr + 1;
             if (start < bytes.size() && bytes[start] == '\n')
                 ++start;
         }
-        const std::vector<Entry> rows = DictionaryFile::parse(bytes);
+        const std::vector<Entry> rows = DictionaryFile::parse(bytes).entries();
         QCOMPARE(rows.size(), expected.size());
         QVERIFY(rows == expected);
     }
@@ -124,7 +124,7 @@ private slots:
         list.Replace({{"я", "<я> /i"}, {"new york", "<nju<jork##>"}, {"ёж", "<ё<ж>"}});
         list.SetSortOrder(SortDirection::Descending);
         list.SetSortKey(SortColumn::Pron);
-        const std::vector<Entry> shown = list.rows();
+        const std::vector<Entry> shown = list.rows().entries();
         qsizetype reported = -1;
         const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
         QVERIFY(DictionaryFile::save(list.rows(), path, nullptr, [&](qsizetype n) { reported = n; }));
@@ -150,13 +150,13 @@ private slots:
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         DictionaryFile::Error error;
         QCOMPARE(DictionaryFile::load(source, list, &error), qsizetype(20000));
-        auto sourceRows = DictionaryFile::read(source, &error).value();
+        auto sourceRows = DictionaryFile::read(source, &error).value().entries();
         QVERIFY(DictionaryFile::save(list.rows(), first, &error));
         QCOMPARE(DictionaryFile::load(first, list, &error), qsizetype(20000));
         QVERIFY(DictionaryFile::save(list.rows(), second, &error));
         QCOMPARE(readAll(second), readAll(first));
 
-        auto firstRows = DictionaryFile::read(first, &error).value();
+        auto firstRows = DictionaryFile::read(first, &error).value().entries();
         const auto byText = [](const Entry &a, const Entry &b) {
             return std::tie(a.word, a.pron) < std::tie(b.word, b.pron);
         };

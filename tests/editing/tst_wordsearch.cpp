@@ -195,7 +195,7 @@ private slots:
         };
 
         int inWordOrder = 0;
-        int walked = 0;
+        int indexed = 0;
         for (int round = 0; round < 5000; ++round) {
             EntryList list;
             list.SetSortKey(SortColumn(rng.bounded(2)));
@@ -210,45 +210,57 @@ private slots:
             }
             list.Replace(std::move(rows));
 
-            switch (rng.bounded(4)) {
-            case 0:
-                if (list.Count() > 0)
-                    list.SetWord(int(rng.bounded(list.Count())) + 1, randomText(4));
-                break;
-            case 1:
-                list.AddList(randomText(4), randomText(3), rng.bounded(2) ? -1 : 0);
-                break;
-            case 2:
-                if (list.Count() > 0)
-                    list.Remove(int(rng.bounded(list.Count())) + 1);
-                break;
-            default:
-                break;
-            }
-
-            const bool fast = list.SortKey() == SortColumn::Word && list.IsInOrder();
-            for (int q = 0; q < 12; ++q) {
-                QString text = randomText(5);
-                if (q % 3 == 0 && list.Count() > 0) {
-                    // A beginning of a word in the list, in other letter case.
-                    const QString &word = list.Word(int(rng.bounded(list.Count())) + 1);
-                    text = word.left(int(rng.bounded(int(word.size()) + 1))).toUpper() + randomText(2);
+            // A few edits and sorts in a row, searched after each: the word
+            // index must follow the rows through all of them.
+            const int steps = 1 + int(rng.bounded(4));
+            for (int step = 0; step < steps; ++step) {
+                switch (rng.bounded(6)) {
+                case 0:
+                    if (list.Count() > 0)
+                        list.SetWord(int(rng.bounded(list.Count())) + 1, randomText(4));
+                    break;
+                case 1:
+                    list.AddList(randomText(4), randomText(3), rng.bounded(2) ? -1 : 0);
+                    break;
+                case 2:
+                    if (list.Count() > 0)
+                        list.Remove(int(rng.bounded(list.Count())) + 1);
+                    break;
+                case 3:
+                    list.ColumnClick(1 + int(rng.bounded(2)));
+                    break;
+                case 4:
+                    if (list.Count() > 0)
+                        list.SetPron(int(rng.bounded(list.Count())) + 1, randomText(3));
+                    break;
+                default:
+                    break;
                 }
-                const int want = plainFindWord(list, text);
-                const int got = WordSearch::FindWord(list, text);
-                if (got != want)
-                    QFAIL(qPrintable(QStringLiteral("FindWord gave %1, the passes %2; %3")
-                                         .arg(got).arg(want).arg(describe(list, text))));
-                const int walk = WordSearch::findByWalk(list.rows(), text);
-                if (walk != want)
-                    QFAIL(qPrintable(QStringLiteral("findByWalk gave %1, the passes %2; %3")
-                                         .arg(walk).arg(want).arg(describe(list, text))));
-                ++(fast ? inWordOrder : walked);
+
+                const bool fast = list.SortKey() == SortColumn::Word && list.IsInOrder();
+                for (int q = 0; q < 12; ++q) {
+                    QString text = randomText(5);
+                    if (q % 3 == 0 && list.Count() > 0) {
+                        // A beginning of a word in the list, in other letter case.
+                        const QString word = list.Word(int(rng.bounded(list.Count())) + 1);
+                        text = word.left(int(rng.bounded(int(word.size()) + 1))).toUpper() + randomText(2);
+                    }
+                    const int want = plainFindWord(list, text);
+                    const int got = WordSearch::FindWord(list, text);
+                    if (got != want)
+                        QFAIL(qPrintable(QStringLiteral("FindWord gave %1, the passes %2; %3")
+                                             .arg(got).arg(want).arg(describe(list, text))));
+                    const int walk = WordSearch::findByWalk(list.rows(), text);
+                    if (walk != want)
+                        QFAIL(qPrintable(QStringLiteral("findByWalk gave %1, the passes %2; %3")
+                                             .arg(walk).arg(want).arg(describe(list, text))));
+                    ++(fast ? inWordOrder : indexed);
+                }
             }
         }
         // Both ways of searching must have had their share of the cases.
         QVERIFY2(inWordOrder > 10000, qPrintable(QString::number(inWordOrder)));
-        QVERIFY2(walked > 10000, qPrintable(QString::number(walked)));
+        QVERIFY2(indexed > 10000, qPrintable(QString::number(indexed)));
     }
 };
 

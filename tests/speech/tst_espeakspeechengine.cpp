@@ -465,7 +465,7 @@ void TestEspeakSpeechEngine::sampleEntriesHeardAsMarked_data()
 
     QFile sample(QStringLiteral(":/speech/exc_rus.txt"));
     QVERIFY(sample.open(QIODevice::ReadOnly));
-    const std::vector<Entry> entries = DictionaryFile::parse(sample.readAll());
+    const std::vector<Entry> entries = DictionaryFile::parse(sample.readAll()).entries();
     QVERIFY(entries.size() > 100);
     QSet<QString> seen;
     for (const Entry &e : entries) {

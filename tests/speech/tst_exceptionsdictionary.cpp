@@ -145,7 +145,7 @@ void TestExceptionsDictionary::scanAndIndexAgree()
 {
     // A big file: many words share a bucket or a first letter.
     const QByteArray bytes = DictGen::generate({80000, 7, 10, 5});
-    const std::vector<Entry> rows = DictionaryFile::parse(bytes);
+    const std::vector<Entry> rows = DictionaryFile::parse(bytes).entries();
     ExceptionsDictionary dictionary(bytes);
     QRandomGenerator random(3);
     QStringList texts;

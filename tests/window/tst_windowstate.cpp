@@ -126,7 +126,7 @@ private slots:
         QVERIFY(highlightIsSelection());
         QCOMPARE(list().SelectedPos(), 0);
 
-        const std::vector<Entry> before = list().rows();
+        const std::vector<Entry> before = list().rows().entries();
         textBox(form(), "Text2")->setText(QStringLiteral("новое"));
         Controls::button(form(), qPrintable(button))->click();
         QVERIFY(list().rows() == before);

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Entry.h"
+
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+/// Rows of word and pronunciation held compactly: the texts of every row lie
+/// side by side in a few big blocks of UTF-16, and a row is a reference into
+/// them. A million rows take a block for their texts and 16 bytes each, where
+/// two strings of their own would take about five times as much, and freeing
+/// them returns a few blocks instead of two million small allocations.
+///
+/// The views handed out stay valid until the table is next changed.
+class EntryTable
+{
+    /// A row: its word at text, its pronunciation right after it.
+    struct Ref
+    {
+        const char16_t *text;
+        std::uint32_t wordSize;
+        std::uint32_t pronSize;
+    };
+
+public:
+    EntryTable() = default;
+    EntryTable(std::initializer_list<Entry> entries);
+    /// The rows of @p entries, in their order.
+    EntryTable(const std::vector<Entry> &entries);
+    /// A copy holds its texts in one block of its own.
+    EntryTable(const EntryTable &other);
+    EntryTable &operator=(const EntryTable &other);
+    EntryTable(EntryTable &&other) noexcept = default;
+    EntryTable &operator=(EntryTable &&other) noexcept = default;
+    ~EntryTable() = default;
+
+    std::size_t size() const { return m_refs.size(); }
+    bool empty() const { return m_refs.empty(); }
+
+    QStringView word(std::size_t i) const
+    {
+        const Ref &r = m_refs[i];
+        return QStringView(r.text, qsizetype(r.wordSize));
+    }
+    QStringView pron(std::size_t i) const
+    {
+        const Ref &r = m_refs[i];
+        return QStringView(r.text + r.wordSize, qsizetype(r.pronSize));
+    }
+    /// The row at @p i as strings of its own.
+    Entry entry(std::size_t i) const { return {word(i).toString(), pron(i).toString()}; }
+    /// Every row as strings of its own, in order.
+    std::vector<Entry> entries() const;
+    /// The row at @p i as strings of its own, as entry() gives it.
+    const Entry operator[](std::size_t i) const { return entry(i); }
+
+    /// Walks the rows as entry() gives them.
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Entry;
+
+        const_iterator() = default;
+        Entry operator*() const { return m_table->entry(m_row); }
+        const_iterator &operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++m_row;
+            return was;
+        }
+        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.m_row == b.m_row; }
+
+    private:
+        friend class EntryTable;
+        const_iterator(const EntryTable *table, std::size_t row) : m_table(table), m_row(row) {}
+        const EntryTable *m_table = nullptr;
+        std::size_t m_row = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    void append(QStringView word, QStringView pron);
+    void insert(std::size_t at, QStringView word, QStringView pron);
+    /// Gives the row at @p i new texts, keeping its place.
+    void set(std::size_t i, QStringView word, QStringView pron);
+    void erase(std::size_t i);
+    /// Removes the rows marked in @p gone (one flag per row), keeping the order of the rest.
+    void eraseMarked(const std::vector<bool> &gone);
+    /// Puts the rows in the order @p order gives: row i becomes the row that stood at order[i].
+    void permute(const std::vector<std::uint32_t> &order);
+    void clear();
+
+    /// Characters written to the blocks that no row refers to any more.
+    std::size_t wastedChars() const { return m_written - m_live; }
+
+    /// One part of a table written side by side (build): each part writes its
+    /// rows into a room of its own in one shared block.
+    class Part
+    {
+    public:
+        /// Where the next row's word and then, right after it, its pronunciation go.
+        char16_t *next() const { return m_next; }
+        /// Room left in this part, in characters.
+        std::size_t room() const { return std::size_t(m_end - m_next); }
+        /// Takes the row written at next(): @p wordSize characters of word, then @p pronSize of pronunciation.
+        void add(std::size_t wordSize, std::size_t pronSize);
+
+    private:
+        friend class EntryTable;
+        char16_t *m_next = nullptr;
+        char16_t *m_end = nullptr;
+        std::vector<Ref> m_refs;
+    };
+
+    /// A table whose rows are written by @p fill(part, writer) for every part
+    /// side by side; part p has room for @p rooms[p] characters. The rows come
+    /// in the order of the parts. Room a part does not use is never touched,
+    /// so it costs no resident memory.
+    static EntryTable build(const std::vector<std::size_t> &rooms,
+                            const std::function<void(std::size_t part, Part &writer)> &fill);
+
+    friend bool operator==(const EntryTable &a, const EntryTable &b);
+    /// Whether the table holds the rows of @p entries, in their order.
+    friend bool operator==(const EntryTable &a, const std::vector<Entry> &b);
+
+private:
+    /// Writes the texts at the end of the last block, making one when it has no room.
+    Ref store(QStringView word, QStringView pron);
+    /// Copies the live texts into one block when most of what was written is waste.
+    void compactIfWasteful();
+    void copyFrom(const EntryTable &other);
+
+    std::vector<Ref> m_refs;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    /// Room at the end of the last block, for texts stored one at a time.
+    char16_t *m_free = nullptr;
+    std::size_t m_freeRoom = 0;
+    /// Characters written to the blocks, and those of them the rows refer to.
+    std::size_t m_written = 0;
+    std::size_t m_live = 0;
+};

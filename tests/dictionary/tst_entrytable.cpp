@@ -1,0 +1,171 @@
+#include "EntryTable.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+QString describe(const EntryTable &table)
+{
+    QStringList rows;
+    for (const Entry &e : table)
+        rows << e.word + u':' + e.pron;
+    return rows.join(u'|');
+}
+
+} // namespace
+
+class TestEntryTable final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Random edits of a table and of a plain vector of rows side by side: the
+    // table must hold what the vector holds after every step, including texts
+    // set from views of its own rows and the copies it makes to drop waste.
+    void editsMatchPlainRows()
+    {
+        QRandomGenerator rng(20261222);
+        const auto text = [&](int maxLength) {
+            QString t;
+            const int length = int(rng.bounded(maxLength + 1));
+            for (int i = 0; i < length; ++i)
+                t += QChar(u'а' + int(rng.bounded(6)));
+            return t;
+        };
+        for (int round = 0; round < 300; ++round) {
+            EntryTable table;
+            std::vector<Entry> plain;
+            for (int step = 0; step < 60; ++step) {
+                const std::size_t n = plain.size();
+                const std::size_t at = n ? rng.bounded(std::uint32_t(n)) : 0;
+                switch (rng.bounded(8)) {
+                case 0: {
+                    const Entry e{text(5), text(5)};
+                    table.append(e.word, e.pron);
+                    plain.push_back(e);
+                    break;
+                }
+                case 1: {
+                    const std::size_t where = rng.bounded(std::uint32_t(n + 1));
+                    const Entry e{text(5), text(5)};
+                    table.insert(where, e.word, e.pron);
+                    plain.insert(plain.begin() + std::ptrdiff_t(where), e);
+                    break;
+                }
+                case 2:
+                    if (n) {
+                        // Long texts make waste fast, so that the table copies itself.
+                        const Entry e{text(5).repeated(int(rng.bounded(40000))), text(5)};
+                        table.set(at, e.word, e.pron);
+                        plain[at] = e;
+                    }
+                    break;
+                case 3:
+                    if (n) {
+                        // The new word is a view of another row's pronunciation.
+                        const std::size_t other = rng.bounded(std::uint32_t(n));
+                        table.set(at, table.pron(other), table.word(at));
+                        plain[at] = {plain[other].pron, plain[at].word};
+                    }
+                    break;
+                case 4:
+                    if (n) {
+                        table.erase(at);
+                        plain.erase(plain.begin() + std::ptrdiff_t(at));
+                    }
+                    break;
+                case 5: {
+                    std::vector<bool> gone(n);
+                    std::vector<Entry> kept;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        gone[i] = rng.bounded(3) == 0;
+                        if (!gone[i])
+                            kept.push_back(plain[i]);
+                    }
+                    table.eraseMarked(gone);
+                    plain = kept;
+                    break;
+                }
+                case 6: {
+                    std::vector<std::uint32_t> order(n);
+                    std::iota(order.begin(), order.end(), 0u);
+                    std::shuffle(order.begin(), order.end(), rng);
+                    std::vector<Entry> moved;
+                    for (const std::uint32_t i : order)
+                        moved.push_back(plain[i]);
+                    table.permute(order);
+                    plain = moved;
+                    break;
+                }
+                default: {
+                    const EntryTable copy = table;
+                    table = EntryTable(); // the copy owns its texts
+                    table = copy;
+                    QCOMPARE(copy.wastedChars(), std::size_t(0));
+                    break;
+                }
+                }
+                if (!(table == plain))
+                    QFAIL(qPrintable(QStringLiteral("round %1 step %2: %3").arg(round).arg(step).arg(describe(table))));
+            }
+        }
+    }
+
+    // A row edited again and again leaves its old texts behind; once they
+    // outgrow a megabyte and the live texts, the table drops them.
+    void wasteIsDropped()
+    {
+        EntryTable table{{QStringLiteral("кот"), QStringLiteral("ко+т")}, {QStringLiteral("пёс"), QStringLiteral("пё+с")}};
+        const QString longWord = QStringLiteral("абв").repeated(100000);
+        for (int i = 0; i < 10; ++i) {
+            table.set(0, longWord + QString::number(i), table.pron(0));
+            QVERIFY2(table.wastedChars() < std::size_t(1) << 20, qPrintable(QString::number(table.wastedChars())));
+        }
+        QVERIFY(table == std::vector<Entry>({{longWord + u'9', QStringLiteral("ко+т")}, {QStringLiteral("пёс"), QStringLiteral("пё+с")}}));
+    }
+
+    void buildFromParts_data()
+    {
+        QTest::addColumn<QList<int>>("rowsPerPart");
+        QTest::addColumn<QList<int>>("roomPerPart");
+        QTest::newRow("one part") << QList<int>{3} << QList<int>{40};
+        QTest::newRow("parts with room left") << QList<int>{2, 1, 4} << QList<int>{100, 50, 64};
+        QTest::newRow("an empty part between") << QList<int>{2, 0, 3} << QList<int>{30, 0, 30};
+        QTest::newRow("parts filled exactly") << QList<int>{1, 1} << QList<int>{6, 6};
+        QTest::newRow("no parts") << QList<int>{} << QList<int>{};
+    }
+
+    // Parts write side by side into rooms of one block; the rows come out in
+    // the parts' order, and what a part leaves unused is no row's text.
+    void buildFromParts()
+    {
+        QFETCH(QList<int>, rowsPerPart);
+        QFETCH(QList<int>, roomPerPart);
+        std::vector<std::size_t> rooms(roomPerPart.begin(), roomPerPart.end());
+        const auto rowOf = [](int part, int i) {
+            return Entry{QStringLiteral("с%1%2").arg(part).arg(i), QStringLiteral("п%1").arg(i)};
+        };
+        const EntryTable table = EntryTable::build(rooms, [&](std::size_t part, EntryTable::Part &writer) {
+            for (int i = 0; i < rowsPerPart[qsizetype(part)]; ++i) {
+                const Entry e = rowOf(int(part), i);
+                QVERIFY(std::size_t(e.word.size() + e.pron.size()) <= writer.room());
+                std::copy(e.word.utf16(), e.word.utf16() + e.word.size(), writer.next());
+                std::copy(e.pron.utf16(), e.pron.utf16() + e.pron.size(), writer.next() + e.word.size());
+                writer.add(std::size_t(e.word.size()), std::size_t(e.pron.size()));
+            }
+        });
+        std::vector<Entry> want;
+        for (int part = 0; part < rowsPerPart.size(); ++part)
+            for (int i = 0; i < rowsPerPart[part]; ++i)
+                want.push_back(rowOf(part, i));
+        QVERIFY2(table == want, qPrintable(describe(table)));
+        QCOMPARE(table.wastedChars(), std::size_t(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntryTable)
+#include "tst_entrytable.moc"
