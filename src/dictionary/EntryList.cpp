@@ -135,14 +135,14 @@ void EntryList::RemoveMany(const std::vector<int> &positions)
     dropRows(positions, nullptr);
 }
 
-std::vector<PlacedRow> EntryList::takeMany(const std::vector<int> &positions)
+PlacedRows EntryList::takeMany(const std::vector<int> &positions)
 {
-    std::vector<PlacedRow> taken;
+    PlacedRows taken;
     dropRows(positions, &taken);
     return taken;
 }
 
-void EntryList::dropRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken)
+void EntryList::dropRows(const std::vector<int> &positions, PlacedRows *taken)
 {
     if (positions.empty())
         return;
@@ -151,8 +151,10 @@ void EntryList::dropRows(const std::vector<int> &positions, std::vector<PlacedRo
         Q_ASSERT(pos >= 1 && pos <= Count());
         gone[std::size_t(pos - 1)] = true;
     }
-    if (taken)
-        taken->reserve(positions.size());
+    if (taken) {
+        taken->positions.reserve(positions.size());
+        taken->ids.reserve(positions.size());
+    }
     const OwnChange own(m_ownChange);
     const int selected = SelectedPos();
     int newSelected = 0;
@@ -160,15 +162,20 @@ void EntryList::dropRows(const std::vector<int> &positions, std::vector<PlacedRo
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (gone[i]) {
-            if (taken)
-                taken->push_back({int(i) + 1, m_ids[i], m_rows.entry(i)});
+            if (taken) {
+                taken->positions.push_back(int(i) + 1);
+                taken->ids.push_back(m_ids[i]);
+            }
             continue;
         }
         if (int(i) + 1 == selected)
             newSelected = int(kept) + 1;
         m_ids[kept++] = m_ids[i];
     }
-    m_rows.eraseMarked(gone);
+    if (taken)
+        taken->texts = m_rows.extract(gone);
+    else
+        m_rows.eraseMarked(gone);
     m_ids.resize(kept);
     m_wordIndexValid = false;
     endResetModel();
@@ -182,56 +189,48 @@ int EntryList::posOfRow(std::uint64_t id) const
     return it == m_ids.end() ? 0 : int(it - m_ids.begin()) + 1;
 }
 
-void EntryList::putBack(std::vector<PlacedRow> rows)
+void EntryList::putBack(PlacedRows rows)
 {
-    if (rows.empty())
+    if (rows.size() == 0)
         return;
+    Q_ASSERT(rows.positions.size() == rows.size() && rows.texts.size() == rows.size());
     const OwnChange own(m_ownChange);
     const std::size_t n = m_rows.size();
     const std::size_t total = n + rows.size();
     if (rows.size() == 1) {
         // One row: the selection model moves the selection itself.
-        PlacedRow &r = rows.front();
-        Q_ASSERT(r.pos >= 1 && std::size_t(r.pos) <= total);
-        beginInsertRows({}, r.pos - 1, r.pos - 1);
-        m_rows.insert(std::size_t(r.pos - 1), r.entry.word, r.entry.pron);
-        m_ids.insert(m_ids.begin() + (r.pos - 1), r.id);
+        const int pos = rows.positions.front();
+        Q_ASSERT(pos >= 1 && std::size_t(pos) <= total);
+        beginInsertRows({}, pos - 1, pos - 1);
+        m_rows.insert(std::size_t(pos - 1), rows.texts.word(0), rows.texts.pron(0));
+        m_ids.insert(m_ids.begin() + (pos - 1), rows.ids.front());
         m_wordIndexValid = false;
         endInsertRows();
     } else {
         const int selected = SelectedPos();
         const std::uint64_t selectedId = selected > 0 ? rowId(selected) : 0;
         beginResetModel();
-        // The rows come back after the list's, then one permutation puts
-        // every row where it belongs.
-        std::vector<std::uint32_t> order(total);
-        std::size_t old = 0;
-        std::size_t back = 0;
-        for (std::size_t dest = 0; dest < total; ++dest) {
-            if (back < rows.size() && std::size_t(rows[back].pos) == dest + 1)
-                order[dest] = std::uint32_t(n + back++);
-            else
-                order[dest] = std::uint32_t(old++);
-        }
-        Q_ASSERT(back == rows.size() && old == n);
+        std::vector<std::size_t> at(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            at[i] = std::size_t(rows.positions[i] - 1);
+        m_rows.insertMany(at, std::move(rows.texts));
+        // The identities the same way: merged from the back.
         m_ids.resize(total);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            m_rows.append(rows[i].entry.word, rows[i].entry.pron);
-            m_ids[n + i] = rows[i].id;
+        std::size_t old = n;
+        std::size_t dest = total;
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            while (dest > at[i] + 1)
+                m_ids[--dest] = m_ids[--old];
+            m_ids[--dest] = rows.ids[i];
         }
-        m_rows.permute(order);
-        std::vector<std::uint64_t> ids(total);
-        for (std::size_t dest = 0; dest < total; ++dest)
-            ids[dest] = m_ids[order[dest]];
-        m_ids.swap(ids);
         m_wordIndexValid = false;
         endResetModel();
         Select(selectedId != 0 ? posOfRow(selectedId) : 0); // the reset forgot the selection
     }
 #ifndef QT_NO_DEBUG
     if (m_inOrder) {
-        for (const PlacedRow &r : rows) {
-            const std::size_t at = std::size_t(r.pos - 1);
+        for (const int pos : rows.positions) {
+            const std::size_t at = std::size_t(pos - 1);
             Q_ASSERT(at == 0 || !before(sortText(at), sortText(at - 1)));
             Q_ASSERT(at + 1 == total || !before(sortText(at + 1), sortText(at)));
         }
@@ -240,11 +239,11 @@ void EntryList::putBack(std::vector<PlacedRow> rows)
     m_modified = true;
 }
 
-int EntryList::placeOf(const Entry &entry) const
+int EntryList::placeOf(QStringView word, QStringView pron) const
 {
     if (!m_inOrder)
         return Count() + 1;
-    const QStringView text = m_sortKey == SortColumn::Word ? QStringView(entry.word) : QStringView(entry.pron);
+    const QStringView text = m_sortKey == SortColumn::Word ? word : pron;
     // The first row that the new one stands before.
     std::size_t low = 0;
     std::size_t high = m_rows.size();
@@ -321,7 +320,7 @@ void EntryList::ColumnClick(int column)
 
 void EntryList::AddList(const QString &col1, const QString &col2, int sel)
 {
-    const int pos = placeOf({col1, col2});
+    const int pos = placeOf(col1, col2);
     const OwnChange own(m_ownChange);
     beginInsertRows({}, pos - 1, pos - 1);
     m_rows.insert(std::size_t(pos - 1), col1, col2);

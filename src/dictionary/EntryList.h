@@ -10,13 +10,16 @@
 
 class QItemSelectionModel;
 
-/// A row leaving the list or coming back to it: the 1-based position it
-/// stood at or is to stand at, its identity (EntryList::rowId) and its texts.
-struct PlacedRow
+/// Rows leaving the list or coming back to it, in the order they stand: for
+/// each the 1-based position it stood at or is to stand at, its identity
+/// (EntryList::rowId) and its texts.
+struct PlacedRows
 {
-    int pos = 0;
-    std::uint64_t id = 0;
-    Entry entry;
+    std::vector<int> positions;
+    std::vector<std::uint64_t> ids;
+    EntryTable texts;
+
+    std::size_t size() const { return ids.size(); }
 };
 
 /// The column the rows are ordered by.
@@ -105,7 +108,7 @@ public:
     /// Removes the rows at @p positions in one step, as RemoveMany does, and
     /// hands them over in the order they stood, each with its identity and the
     /// position it stood at.
-    std::vector<PlacedRow> takeMany(const std::vector<int> &positions);
+    PlacedRows takeMany(const std::vector<int> &positions);
     /// Puts rows back in one step, keeping their identities (which must not be
     /// in the list): each comes to stand at its pos, given in ascending order as
     /// positions in the resulting list. The selected row stays selected.
@@ -113,10 +116,10 @@ public:
     /// order: where it stood when taken, or at placeOf(); elsewhere only after
     /// restoreInOrder(false). Debug builds check it; a million rows are not
     /// compared again at every undo.
-    void putBack(std::vector<PlacedRow> rows);
-    /// The position AddList gives a row with the texts of @p entry: its sorted
-    /// place while the rows are in order, after the last row otherwise.
-    int placeOf(const Entry &entry) const;
+    void putBack(PlacedRows rows);
+    /// The position AddList gives a row with the texts @p word and @p pron: its
+    /// sorted place while the rows are in order, after the last row otherwise.
+    int placeOf(QStringView word, QStringView pron) const;
     /// Declares whether the rows stand in the order of the sort state, without
     /// moving them: for an undo that brings back texts exactly as they were
     /// when the flag was recorded. Debug builds check the claim.
@@ -161,7 +164,7 @@ private:
         return m_sortKey == SortColumn::Word ? m_rows.word(i) : m_rows.pron(i);
     }
     bool standsInOrder() const;
-    void dropRows(const std::vector<int> &positions, std::vector<PlacedRow> *taken);
+    void dropRows(const std::vector<int> &positions, PlacedRows *taken);
     void sortRows(bool emitLayout);
 
     EntryTable m_rows;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,12 @@ constexpr std::size_t kTolerableWaste = std::size_t(1) << 20;
 std::size_t charsOf(QStringView word, QStringView pron)
 {
     return std::size_t(word.size()) + std::size_t(pron.size());
+}
+
+/// Uninitialised: pages nobody writes are never touched.
+std::shared_ptr<char16_t[]> newBlock(std::size_t chars)
+{
+    return std::shared_ptr<char16_t[]>(new char16_t[chars]);
 }
 
 } // namespace
@@ -34,8 +41,9 @@ EntryTable::EntryTable(const std::vector<Entry> &entries)
         chars += charsOf(e.word, e.pron);
     m_refs.reserve(entries.size());
     if (chars > 0) {
-        m_blocks.emplace_back(new char16_t[chars]);
-        m_free = m_blocks.back().get();
+        m_blocks.push_back({newBlock(chars), 0});
+        m_freeBlock = m_blocks.size() - 1;
+        m_free = m_blocks.back().data.get();
         m_freeRoom = chars;
     }
     for (const Entry &e : entries)
@@ -56,12 +64,43 @@ EntryTable &EntryTable::operator=(const EntryTable &other)
     return *this;
 }
 
+EntryTable::EntryTable(EntryTable &&other) noexcept
+    : m_refs(std::move(other.m_refs))
+    , m_blocks(std::move(other.m_blocks))
+    , m_free(std::exchange(other.m_free, nullptr))
+    , m_freeRoom(std::exchange(other.m_freeRoom, 0))
+    , m_freeBlock(std::exchange(other.m_freeBlock, 0))
+    , m_written(std::exchange(other.m_written, 0))
+    , m_live(std::exchange(other.m_live, 0))
+{
+    other.m_refs.clear();
+    other.m_blocks.clear();
+}
+
+EntryTable &EntryTable::operator=(EntryTable &&other) noexcept
+{
+    if (this != &other) {
+        m_refs = std::move(other.m_refs);
+        m_blocks = std::move(other.m_blocks);
+        m_free = std::exchange(other.m_free, nullptr);
+        m_freeRoom = std::exchange(other.m_freeRoom, 0);
+        m_freeBlock = std::exchange(other.m_freeBlock, 0);
+        m_written = std::exchange(other.m_written, 0);
+        m_live = std::exchange(other.m_live, 0);
+        other.m_refs.clear();
+        other.m_blocks.clear();
+    }
+    return *this;
+}
+
 void EntryTable::copyFrom(const EntryTable &other)
 {
     m_refs.resize(other.m_refs.size());
-    if (other.m_live > 0)
-        m_blocks.emplace_back(new char16_t[other.m_live]);
-    char16_t *out = m_blocks.empty() ? nullptr : m_blocks.back().get();
+    char16_t *out = nullptr;
+    if (other.m_live > 0) {
+        m_blocks.push_back({newBlock(other.m_live), other.m_live});
+        out = m_blocks.back().data.get();
+    }
     for (std::size_t i = 0; i < m_refs.size(); ++i) {
         const Ref &r = other.m_refs[i];
         const std::size_t n = std::size_t(r.wordSize) + r.pronSize;
@@ -88,8 +127,9 @@ EntryTable::Ref EntryTable::store(QStringView word, QStringView pron)
     Q_ASSERT(std::size_t(word.size()) <= UINT32_MAX && std::size_t(pron.size()) <= UINT32_MAX);
     if (n > m_freeRoom) {
         const std::size_t chars = std::max(n, kBlockChars);
-        m_blocks.emplace_back(new char16_t[chars]);
-        m_free = m_blocks.back().get();
+        m_blocks.push_back({newBlock(chars), 0});
+        m_freeBlock = m_blocks.size() - 1;
+        m_free = m_blocks.back().data.get();
         m_freeRoom = chars;
     }
     char16_t *text = m_free;
@@ -97,11 +137,25 @@ EntryTable::Ref EntryTable::store(QStringView word, QStringView pron)
         std::memcpy(text, word.utf16(), std::size_t(word.size()) * sizeof(char16_t));
         std::memcpy(text + word.size(), pron.utf16(), std::size_t(pron.size()) * sizeof(char16_t));
     }
+    if (n > 0)
+        m_blocks[m_freeBlock].written += n;
     m_free += n;
     m_freeRoom -= n;
     m_written += n;
     m_live += n;
     return {text, std::uint32_t(word.size()), std::uint32_t(pron.size())};
+}
+
+void EntryTable::shareBlocks(const EntryTable &other)
+{
+    for (const Block &b : other.m_blocks) {
+        const bool held = std::any_of(m_blocks.begin(), m_blocks.end(),
+                                      [&](const Block &mine) { return mine.data == b.data; });
+        if (!held) {
+            m_blocks.push_back(b);
+            m_written += b.written;
+        }
+    }
 }
 
 void EntryTable::append(QStringView word, QStringView pron)
@@ -114,6 +168,25 @@ void EntryTable::insert(std::size_t at, QStringView word, QStringView pron)
     Q_ASSERT(at <= size());
     const Ref r = store(word, pron);
     m_refs.insert(m_refs.begin() + std::ptrdiff_t(at), r);
+}
+
+void EntryTable::insertMany(const std::vector<std::size_t> &at, EntryTable rows)
+{
+    Q_ASSERT(at.size() == rows.size());
+    shareBlocks(rows);
+    m_live += rows.m_live;
+    const std::size_t n = m_refs.size();
+    const std::size_t total = n + rows.size();
+    m_refs.resize(total);
+    // Merge from the back, so that every row moves once.
+    std::size_t old = n;
+    std::size_t dest = total;
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        Q_ASSERT(at[i] < dest);
+        while (dest > at[i] + 1)
+            m_refs[--dest] = m_refs[--old];
+        m_refs[--dest] = rows.m_refs[i];
+    }
 }
 
 void EntryTable::set(std::size_t i, QStringView word, QStringView pron)
@@ -146,6 +219,30 @@ void EntryTable::eraseMarked(const std::vector<bool> &gone)
     }
     m_refs.resize(kept);
     compactIfWasteful();
+}
+
+EntryTable EntryTable::extract(const std::vector<bool> &gone)
+{
+    Q_ASSERT(gone.size() == size());
+    EntryTable taken;
+    taken.shareBlocks(*this);
+    taken.m_refs.reserve(std::size_t(std::count(gone.begin(), gone.end(), true)));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_refs.size(); ++i) {
+        const Ref r = m_refs[i];
+        if (gone[i]) {
+            const std::size_t n = std::size_t(r.wordSize) + r.pronSize;
+            m_live -= n;
+            taken.m_live += n;
+            taken.m_refs.push_back(r);
+        } else {
+            m_refs[kept++] = r;
+        }
+    }
+    m_refs.resize(kept);
+    // No copy here: the rows taken may well come back. The waste is dropped
+    // by a later edit or when the rows taken are gone.
+    return taken;
 }
 
 void EntryTable::permute(const std::vector<std::uint32_t> &order)
@@ -189,12 +286,12 @@ EntryTable EntryTable::build(const std::vector<std::size_t> &rooms,
     std::size_t total = 0;
     for (const std::size_t room : rooms)
         total += room;
-    // Uninitialised: the pages a part does not write are never touched.
-    char16_t *block = total > 0 ? new char16_t[total] : nullptr;
-    if (block)
-        table.m_blocks.emplace_back(block);
+    char16_t *at = nullptr;
+    if (total > 0) {
+        table.m_blocks.push_back({newBlock(total), 0});
+        at = table.m_blocks.back().data.get();
+    }
     std::vector<Part> parts(rooms.size());
-    char16_t *at = block;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         parts[p].m_next = at;
         parts[p].m_end = at + rooms[p];
@@ -218,6 +315,8 @@ EntryTable EntryTable::build(const std::vector<std::size_t> &rooms,
     for (const Ref &r : table.m_refs)
         written += std::size_t(r.wordSize) + r.pronSize;
     table.m_written = table.m_live = written;
+    if (!table.m_blocks.empty())
+        table.m_blocks.back().written = written;
     return table;
 }
 

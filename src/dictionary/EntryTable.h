@@ -18,7 +18,10 @@
 /// two strings of their own would take about five times as much, and freeing
 /// them returns a few blocks instead of two million small allocations.
 ///
-/// The views handed out stay valid until the table is next changed.
+/// Tables may share blocks: rows taken out of one (extract) keep their texts
+/// where they are, and rows put back (insertMany) bring theirs along, so
+/// neither copies a text. The views handed out stay valid until the table is
+/// next changed.
 class EntryTable
 {
     /// A row: its word at text, its pronunciation right after it.
@@ -34,11 +37,12 @@ public:
     EntryTable(std::initializer_list<Entry> entries);
     /// The rows of @p entries, in their order.
     EntryTable(const std::vector<Entry> &entries);
-    /// A copy holds its texts in one block of its own.
+    /// A copy holds its texts in one block of its own, shared with no table.
     EntryTable(const EntryTable &other);
     EntryTable &operator=(const EntryTable &other);
-    EntryTable(EntryTable &&other) noexcept = default;
-    EntryTable &operator=(EntryTable &&other) noexcept = default;
+    /// A table moved from is empty.
+    EntryTable(EntryTable &&other) noexcept;
+    EntryTable &operator=(EntryTable &&other) noexcept;
     ~EntryTable() = default;
 
     std::size_t size() const { return m_refs.size(); }
@@ -100,13 +104,19 @@ public:
     /// Gives the row at @p i new texts, keeping its place.
     void set(std::size_t i, QStringView word, QStringView pron);
     void erase(std::size_t i);
+    /// Inserts the rows of @p rows so that row i comes to stand at index
+    /// @p at[i] of the result; @p at ascends. Their texts are not copied.
+    void insertMany(const std::vector<std::size_t> &at, EntryTable rows);
     /// Removes the rows marked in @p gone (one flag per row), keeping the order of the rest.
     void eraseMarked(const std::vector<bool> &gone);
+    /// Removes the rows marked in @p gone as eraseMarked() does and hands
+    /// them over, in order, without copying their texts.
+    EntryTable extract(const std::vector<bool> &gone);
     /// Puts the rows in the order @p order gives: row i becomes the row that stood at order[i].
     void permute(const std::vector<std::uint32_t> &order);
     void clear();
 
-    /// Characters written to the blocks that no row refers to any more.
+    /// Characters in the blocks this table holds that none of its rows refers to.
     std::size_t wastedChars() const { return m_written - m_live; }
 
     /// One part of a table written side by side (build): each part writes its
@@ -140,18 +150,30 @@ public:
     friend bool operator==(const EntryTable &a, const std::vector<Entry> &b);
 
 private:
-    /// Writes the texts at the end of the last block, making one when it has no room.
+    struct Block
+    {
+        std::shared_ptr<char16_t[]> data;
+        /// Characters written to it when it came to this table or since.
+        std::size_t written = 0;
+    };
+
+    /// Writes the texts at the end of the block this table appends to, making
+    /// one when it has no room.
     Ref store(QStringView word, QStringView pron);
-    /// Copies the live texts into one block when most of what was written is waste.
+    /// Holds the blocks of @p other too.
+    void shareBlocks(const EntryTable &other);
+    /// Copies the live texts into one block when most of what the blocks hold is waste.
     void compactIfWasteful();
     void copyFrom(const EntryTable &other);
 
     std::vector<Ref> m_refs;
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-    /// Room at the end of the last block, for texts stored one at a time.
+    std::vector<Block> m_blocks;
+    /// Room left in the block this table made last, for texts stored one at a time.
     char16_t *m_free = nullptr;
     std::size_t m_freeRoom = 0;
-    /// Characters written to the blocks, and those of them the rows refer to.
+    /// The index of that block in m_blocks.
+    std::size_t m_freeBlock = 0;
+    /// Characters written to the blocks held, and those of them the rows refer to.
     std::size_t m_written = 0;
     std::size_t m_live = 0;
 };

@@ -84,7 +84,7 @@ public:
     RowsStep(EntryList &list, const std::uint64_t &sorts, const QString &word, const QString &pron)
         : Step(list, sorts)
         , m_kind(Kind::Add)
-        , m_rows{{0, 0, {word, pron}}}
+        , m_rows{{0}, {0}, {{word, pron}}}
     {
         setText(QStringLiteral("добавление ") + quoted(word));
     }
@@ -103,10 +103,9 @@ public:
         if (!m_started) {
             m_started = true;
             if (m_kind == Kind::Add) {
-                const Entry &e = m_rows.front().entry;
-                m_list.AddList(e.word, e.pron, -1);
+                m_list.AddList(m_rows.texts.word(0).toString(), m_rows.texts.pron(0).toString(), -1);
                 const int pos = m_list.SelectedPos();
-                m_rows = {{pos, m_list.rowId(pos), {}}};
+                m_rows = {{pos}, {m_list.rowId(pos)}, {}};
             } else {
                 m_rows = m_list.takeMany(m_positions);
                 m_positions = {};
@@ -134,15 +133,11 @@ private:
         std::vector<int> positions;
         positions.reserve(m_rows.size());
         if (inPlace()) {
-            for (const PlacedRow &r : m_rows)
-                positions.push_back(r.pos);
+            positions = m_rows.positions;
         } else if (m_rows.size() == 1) {
-            positions.push_back(m_list.posOfRow(m_rows.front().id));
+            positions.push_back(m_list.posOfRow(m_rows.ids.front()));
         } else {
-            std::unordered_set<std::uint64_t> ids;
-            ids.reserve(m_rows.size());
-            for (const PlacedRow &r : m_rows)
-                ids.insert(r.id);
+            const std::unordered_set<std::uint64_t> ids(m_rows.ids.begin(), m_rows.ids.end());
             for (int pos = 1; pos <= m_list.Count(); ++pos)
                 if (ids.count(m_list.rowId(pos)) != 0)
                     positions.push_back(pos);
@@ -151,7 +146,7 @@ private:
         if (positions.size() == 1) {
             // One row leaves as a delete does, without resetting the view.
             const int pos = positions.front();
-            m_rows = {{pos, m_list.rowId(pos), {m_list.Word(pos), m_list.Pron(pos)}}};
+            m_rows = {{pos}, {m_list.rowId(pos)}, {{m_list.Word(pos), m_list.Pron(pos)}}};
             m_list.Remove(pos);
         } else {
             m_rows = m_list.takeMany(positions);
@@ -161,13 +156,10 @@ private:
 
     void putIn(std::uint64_t selected)
     {
-        std::vector<PlacedRow> rows = std::move(m_rows);
+        PlacedRows rows = std::move(m_rows);
         if (!inPlace())
             placeAsAdded(rows);
-        m_rows.clear();
-        m_rows.reserve(rows.size());
-        for (const PlacedRow &r : rows)
-            m_rows.push_back({r.pos, r.id, {}});
+        m_rows = {rows.positions, rows.ids, {}};
         m_list.putBack(std::move(rows));
         applied(selected, true);
     }
@@ -175,35 +167,30 @@ private:
     /// After a sort: the rows go where adding them one by one would put them,
     /// without moving any other row, so that steps done later still find every
     /// row where they left it once these rows leave again.
-    void placeAsAdded(std::vector<PlacedRow> &rows) const
+    void placeAsAdded(PlacedRows &rows) const
     {
         if (!m_list.IsInOrder()) {
             for (std::size_t i = 0; i < rows.size(); ++i)
-                rows[i].pos = m_list.Count() + 1 + int(i);
+                rows.positions[i] = m_list.Count() + 1 + int(i);
             return;
         }
-        std::vector<Entry> entries;
-        entries.reserve(rows.size());
-        for (PlacedRow &r : rows)
-            entries.push_back(std::move(r.entry));
-        const std::vector<std::uint32_t> order = EntryList::sortedOrder(entries, m_list.SortKey(), m_list.SortOrder());
-        std::vector<PlacedRow> placed;
-        placed.reserve(rows.size());
+        const std::vector<std::uint32_t> order = EntryList::sortedOrder(rows.texts, m_list.SortKey(), m_list.SortOrder());
+        rows.texts.permute(order);
+        std::vector<std::uint64_t> ids(rows.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
-            Entry &e = entries[order[i]];
+            ids[i] = rows.ids[order[i]];
             // Sorted, the rows before this one in the result are the list's
             // rows before its place and the rows placed before it.
-            const int pos = m_list.placeOf(e) + int(i);
-            placed.push_back({pos, rows[order[i]].id, std::move(e)});
+            rows.positions[i] = m_list.placeOf(rows.texts.word(i), rows.texts.pron(i)) + int(i);
         }
-        rows = std::move(placed);
+        rows.ids = std::move(ids);
     }
 
     const Kind m_kind;
     bool m_started = false;
     /// The removal's positions until it is first applied.
     std::vector<int> m_positions;
-    std::vector<PlacedRow> m_rows;
+    PlacedRows m_rows;
 };
 
 /// New texts stored into one row.

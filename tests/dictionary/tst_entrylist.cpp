@@ -201,13 +201,13 @@ private slots:
         list.SetSortOrder(SortDirection::Ascending);
 
         list.Select(3); // "в"
-        std::vector<PlacedRow> taken = list.takeMany({4, 2});
+        PlacedRows taken = list.takeMany({4, 2});
         QCOMPARE(words(list), (QStringList{"а", "в", "д"}));
         QCOMPARE(taken.size(), std::size_t(2));
-        QCOMPARE(taken[0].pos, 2);
-        QCOMPARE(taken[0].id, ids[1]);
-        QCOMPARE(taken[0].entry.word, QStringLiteral("б"));
-        QCOMPARE(taken[1].pos, 4);
+        QCOMPARE(taken.positions, (std::vector<int>{2, 4}));
+        QCOMPARE(taken.ids[0], ids[1]);
+        QCOMPARE(taken.texts.word(0), u"б");
+        QCOMPARE(taken.texts.pron(1), u"<г>");
         QCOMPARE(list.SelectedPos(), 2);
         QCOMPARE(list.posOfRow(ids[1]), 0);
 
@@ -219,9 +219,9 @@ private slots:
         QVERIFY(list.IsInOrder());
 
         // A new row goes where AddList would put it; after a store, last.
-        QCOMPARE(list.placeOf({QStringLiteral("бб"), {}}), 3);
+        QCOMPARE(list.placeOf(u"бб", {}), 3);
         list.SetWord(1, QStringLiteral("я"));
-        QCOMPARE(list.placeOf({QStringLiteral("бб"), {}}), 6);
+        QCOMPARE(list.placeOf(u"бб", {}), 6);
         list.AddList(QStringLiteral("е"), {}, 0);
         QVERIFY(list.rowId(6) > ids[4]);
     }

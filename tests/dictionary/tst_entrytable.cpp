@@ -39,10 +39,13 @@ private slots:
         for (int round = 0; round < 300; ++round) {
             EntryTable table;
             std::vector<Entry> plain;
+            // Rows taken out, waiting to be put back.
+            EntryTable taken;
+            std::vector<Entry> plainTaken;
             for (int step = 0; step < 60; ++step) {
                 const std::size_t n = plain.size();
                 const std::size_t at = n ? rng.bounded(std::uint32_t(n)) : 0;
-                switch (rng.bounded(8)) {
+                switch (rng.bounded(10)) {
                 case 0: {
                     const Entry e{text(5), text(5)};
                     table.append(e.word, e.pron);
@@ -101,6 +104,38 @@ private slots:
                     plain = moved;
                     break;
                 }
+                case 7: {
+                    // Taken out sharing their texts; the table edits on.
+                    std::vector<bool> gone(n);
+                    plainTaken.clear();
+                    std::vector<Entry> kept;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        gone[i] = rng.bounded(4) == 0;
+                        (gone[i] ? plainTaken : kept).push_back(plain[i]);
+                    }
+                    taken = table.extract(gone);
+                    plain = kept;
+                    QVERIFY(taken == plainTaken);
+                    break;
+                }
+                case 8: {
+                    // Put back at random places, ascending in the result.
+                    std::vector<std::size_t> at;
+                    const std::size_t total = n + plainTaken.size();
+                    for (std::size_t i = 0; i < total && at.size() < plainTaken.size(); ++i) {
+                        if (total - i == plainTaken.size() - at.size() || rng.bounded(2) == 0)
+                            at.push_back(i);
+                    }
+                    std::vector<Entry> merged;
+                    std::size_t from = 0;
+                    for (std::size_t i = 0, k = 0; i < total; ++i)
+                        merged.push_back(k < at.size() && at[k] == i ? plainTaken[k++] : plain[from++]);
+                    table.insertMany(at, std::move(taken));
+                    plain = merged;
+                    taken = EntryTable();
+                    plainTaken.clear();
+                    break;
+                }
                 default: {
                     const EntryTable copy = table;
                     table = EntryTable(); // the copy owns its texts
@@ -109,6 +144,8 @@ private slots:
                     break;
                 }
                 }
+                if (!(taken == plainTaken))
+                    QFAIL(qPrintable(QStringLiteral("round %1 step %2, taken: %3").arg(round).arg(step).arg(describe(taken))));
                 if (!(table == plain))
                     QFAIL(qPrintable(QStringLiteral("round %1 step %2: %3").arg(round).arg(step).arg(describe(table))));
             }
