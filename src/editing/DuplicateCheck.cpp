@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // How the pass works.
@@ -127,6 +128,10 @@ private:
     bool eventsDue(bool outerRow);
     /// Whether the event interval has passed since events were last handled.
     bool intervalPassed() const;
+    /// Before the batch of removals, which cannot be split: handles events
+    /// unless they were handled just now, so that the batch starts a stretch
+    /// of its own. False when the pass ended inside.
+    bool freshBeforeBatch();
     /// Handles events with the current progress text; false when the pass has
     /// ended inside (stopped, abandoned), with everything already done.
     bool handleEvents(int removedShown);
@@ -260,19 +265,22 @@ void DuplicateCheck::Pass::run()
 
 bool DuplicateCheck::Pass::buildGroups()
 {
-    // The rows stand in sorted order, not in the order their texts were
-    // allocated, so each text read is a cache miss; the loops ask for the
-    // memory a few rows ahead, which makes them several times faster. Rows
-    // are grouped by the hash of their word alone, without reading a text a
-    // second time; classify() then tells the words of a group apart exactly.
+    // Rows are grouped by the hash of their word alone, without reading a
+    // text a second time; classify() then tells the words of a group apart
+    // exactly. Every loop over the rows looks at the clock now and then, and
+    // the big arrays are filled by those loops, not by their allocation, so
+    // that no stretch without events grows with the number of rows.
     const std::size_t n = m_rows.size();
     const auto hash = m_check.m_wordHash;
+    const auto due = [this](std::size_t r) {
+        return r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount);
+    };
 
-    std::vector<std::uint64_t> hashes(n);
+    std::unique_ptr<std::uint64_t[]> hashes(new std::uint64_t[n]);
     for (std::size_t r = 0; r < n; ++r) {
         if (r + kAhead < n)
             __builtin_prefetch(m_rows.word(r + kAhead).data());
-        if (r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount))
+        if (due(r))
             return false;
         hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
     }
@@ -285,14 +293,20 @@ bool DuplicateCheck::Pass::buildGroups()
     };
     const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
     const std::size_t mask = slotCount - 1;
-    std::vector<Slot> table(slotCount, Slot{0, -1});
-    m_groupOf.assign(n, -1);
+    std::unique_ptr<Slot[]> table(new Slot[slotCount]);
+    for (std::size_t i = 0; i < slotCount; ++i) {
+        if (due(i))
+            return false;
+        table[i] = {0, -1};
+    }
+    m_groupOf.resize(n);
     int groups = 0;
     for (std::size_t r = 0; r < n; ++r) {
         if (r + kAhead < n)
             __builtin_prefetch(&table[std::size_t(hashes[r + kAhead]) & mask]);
-        if (r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount))
+        if (due(r))
             return false;
+        m_groupOf[r] = -1;
         const std::uint64_t h = hashes[r];
         const auto tag = std::uint32_t(h >> 32);
         for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
@@ -310,12 +324,14 @@ bool DuplicateCheck::Pass::buildGroups()
             }
         }
     }
-    hashes = {};
-    table = {};
+    hashes.reset();
+    table.reset();
 
     m_groupStart.assign(std::size_t(groups) + 1, 0);
-    for (const int g : m_groupOf) {
-        if (g >= 0)
+    for (std::size_t r = 0; r < n; ++r) {
+        if (due(r))
+            return false;
+        if (const int g = m_groupOf[r]; g >= 0)
             ++m_groupStart[std::size_t(g) + 1];
     }
     for (std::size_t g = 0; g < std::size_t(groups); ++g)
@@ -326,12 +342,20 @@ bool DuplicateCheck::Pass::buildGroups()
     m_members.resize(std::size_t(m_groupStart.back()));
     std::vector<int> fill(m_groupStart.begin(), m_groupStart.end() - 1);
     for (std::size_t r = 0; r < n; ++r) {
+        if (due(r))
+            return false;
         if (const int g = m_groupOf[r]; g >= 0)
             m_members[std::size_t(fill[std::size_t(g)]++)] = int(r);
     }
+    fill = {};
     if (!classify(groups))
         return false;
-    m_alive.assign(n, 1);
+    m_alive.resize(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (due(r))
+            return false;
+        m_alive[r] = 1;
+    }
     return true;
 }
 
@@ -475,6 +499,8 @@ void DuplicateCheck::Pass::pause(int id)
                                                      [id](int removed) { return removed <= id; }));
     if (m_statusOuter != m_shownOuter || m_statusRemoved != m_shownRemoved)
         showStatus(m_statusOuter, m_statusRemoved);
+    if (!freshBeforeBatch())
+        return;
     applyRemovals();
     m_check.m_list.Select(position);
     m_check.m_list.EnsureVisible(position);
@@ -492,6 +518,8 @@ void DuplicateCheck::Pass::complete()
     if (!m_stopped && m_statusOuter >= 0
         && (m_statusOuter != m_shownOuter || m_statusRemoved != m_shownRemoved))
         showStatus(m_statusOuter, m_statusRemoved);
+    if (!m_stopped && !freshBeforeBatch())
+        return;
     applyRemovals();
     m_check.m_scanOuter = 0;
     m_check.m_scanInner = 0;
@@ -519,6 +547,14 @@ bool DuplicateCheck::Pass::eventsDue(bool outerRow)
     if (++m_ticks % kClockStride != 0)
         return false;
     return intervalPassed();
+}
+
+bool DuplicateCheck::Pass::freshBeforeBatch()
+{
+    const qint64 interval = m_check.m_eventInterval.count();
+    if (m_removed.empty() || interval <= 0 || m_sinceEvents.nsecsElapsed() < interval * 250000)
+        return true;
+    return handleEvents(m_statusRemoved);
 }
 
 bool DuplicateCheck::Pass::intervalPassed() const

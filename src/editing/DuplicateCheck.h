@@ -68,7 +68,7 @@ public:
     DuplicateCheckState state() const { return m_state; }
 
     /// The longest a running pass goes without handling events and refreshing
-    /// the progress text in the status line (50 ms unless set; it handles them
+    /// the progress text in the status line (20 ms unless set; it handles them
     /// a little more often than that). Zero handles them at every row taken as
     /// the compared row, the rate of a plain row-by-row check.
     void setEventInterval(std::chrono::milliseconds interval) { m_eventInterval = interval; }
@@ -101,7 +101,7 @@ private:
     int m_scanRunning = 0;
     int m_removedCount = 0;
     DuplicateCheckState m_state = DuplicateCheckState::Idle;
-    std::chrono::milliseconds m_eventInterval{50};
+    std::chrono::milliseconds m_eventInterval{20};
     std::uint64_t (*m_wordHash)(QStringView) = nullptr;
     std::function<void(const std::vector<int> &positions)> m_removeBatch;
     /// The innermost pass on the stack, if any.
