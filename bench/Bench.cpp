@@ -1,6 +1,7 @@
 #include "Bench.h"
 
 #include "DictGen.h"
+#include "Memory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,6 +110,8 @@ const bool s_emptyChild = Bench::registerChild("empty", [](const QStringList &) 
 
 int main(int argc, char *argv[])
 {
+    // As the program does: the figures are the program's.
+    Memory::returnBigBlocks();
     // The window's figures paint off screen; nothing is shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,7 @@
 #include "AppPaths.h"
 #include "EspeakSpeechEngine.h"
 #include "Form1.h"
+#include "Memory.h"
 #include "Program.h"
 #include "ProgramFolderLock.h"
 #include "QtDialogs.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    Memory::returnBigBlocks();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Program::name());
     QApplication::setApplicationVersion(Program::version());

@@ -340,7 +340,7 @@ void EntryList::Replace(EntryTable rows)
     // one list's rows and the one being read.
     m_rows = std::move(rows);
     m_wordIndexValid = false;
-    std::vector<std::uint64_t>().swap(m_ids);
+    decltype(m_ids)().swap(m_ids);
     std::vector<std::uint32_t>().swap(m_wordIndex);
     m_ids.resize(m_rows.size());
     for (std::uint64_t &id : m_ids)
@@ -380,7 +380,7 @@ std::vector<std::uint32_t> orderOf(std::size_t n, Text text, SortDirection direc
         std::uint64_t prefix;
         std::uint32_t index;
     };
-    std::vector<Key> keys(n);
+    std::vector<Key, Memory::BigAllocator<Key>> keys(n);
     const std::size_t parts = Parallel::parts(n, 50000);
     Parallel::run(parts, [&](std::size_t part) {
         for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
@@ -470,7 +470,7 @@ void EntryList::sortRows(bool emitLayout)
         newPosOf[order[i]] = std::uint32_t(i);
 
     m_rows.permute(order);
-    std::vector<std::uint64_t> ids(n);
+    decltype(m_ids) ids(n);
     for (std::size_t i = 0; i < n; ++i)
         ids[i] = m_ids[order[i]];
     m_ids.swap(ids);

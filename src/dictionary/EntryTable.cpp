@@ -23,7 +23,9 @@ std::size_t charsOf(QStringView word, QStringView pron)
 /// Uninitialised: pages nobody writes are never touched.
 std::shared_ptr<char16_t[]> newBlock(std::size_t chars)
 {
-    return std::shared_ptr<char16_t[]>(new char16_t[chars]);
+    const std::size_t bytes = chars * sizeof(char16_t);
+    return std::shared_ptr<char16_t[]>(static_cast<char16_t *>(Memory::allocate(bytes)),
+                                       [bytes](char16_t *block) { Memory::release(block, bytes); });
 }
 
 } // namespace
@@ -133,10 +135,11 @@ EntryTable::Ref EntryTable::store(QStringView word, QStringView pron)
         m_freeRoom = chars;
     }
     char16_t *text = m_free;
-    if (n > 0) {
+    // An empty view may have no characters at all to copy from.
+    if (!word.isEmpty())
         std::memcpy(text, word.utf16(), std::size_t(word.size()) * sizeof(char16_t));
+    if (!pron.isEmpty())
         std::memcpy(text + word.size(), pron.utf16(), std::size_t(pron.size()) * sizeof(char16_t));
-    }
     if (n > 0)
         m_blocks[m_freeBlock].written += n;
     m_free += n;
@@ -248,7 +251,7 @@ EntryTable EntryTable::extract(const std::vector<bool> &gone)
 void EntryTable::permute(const std::vector<std::uint32_t> &order)
 {
     Q_ASSERT(order.size() == size());
-    std::vector<Ref> moved(m_refs.size());
+    Rows moved(m_refs.size());
     const std::size_t n = m_refs.size();
     const std::size_t parts = Parallel::parts(n, 100000);
     Parallel::run(parts, [&](std::size_t part) {
@@ -308,7 +311,7 @@ EntryTable EntryTable::build(const std::vector<std::size_t> &rooms,
         table.m_refs.resize(firstRow.back());
         Parallel::run(parts.size(), [&](std::size_t p) {
             std::copy(parts[p].m_refs.begin(), parts[p].m_refs.end(), table.m_refs.begin() + std::ptrdiff_t(firstRow[p]));
-            std::vector<Ref>().swap(parts[p].m_refs);
+            Rows().swap(parts[p].m_refs);
         });
     }
     std::size_t written = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entry.h"
+#include "Memory.h"
 
 #include <QStringView>
 
@@ -31,6 +32,7 @@ class EntryTable
         std::uint32_t wordSize;
         std::uint32_t pronSize;
     };
+    using Rows = std::vector<Ref, Memory::BigAllocator<Ref>>;
 
 public:
     EntryTable() = default;
@@ -135,7 +137,7 @@ public:
         friend class EntryTable;
         char16_t *m_next = nullptr;
         char16_t *m_end = nullptr;
-        std::vector<Ref> m_refs;
+        Rows m_refs;
     };
 
     /// A table whose rows are written by @p fill(part, writer) for every part
@@ -166,7 +168,7 @@ private:
     void compactIfWasteful();
     void copyFrom(const EntryTable &other);
 
-    std::vector<Ref> m_refs;
+    Rows m_refs;
     std::vector<Block> m_blocks;
     /// Room left in the block this table made last, for texts stored one at a time.
     char16_t *m_free = nullptr;

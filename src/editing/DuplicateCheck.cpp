@@ -2,6 +2,7 @@
 
 #include "DuplicateCheckHost.h"
 #include "EntryList.h"
+#include "Memory.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 // How the pass works.
@@ -267,16 +267,16 @@ bool DuplicateCheck::Pass::buildGroups()
 {
     // Rows are grouped by the hash of their word alone, without reading a
     // text a second time; classify() then tells the words of a group apart
-    // exactly. Every loop over the rows looks at the clock now and then, and
-    // the big arrays are filled by those loops, not by their allocation, so
-    // that no stretch without events grows with the number of rows.
+    // exactly. Every loop over the rows looks at the clock now and then, so
+    // that no stretch without events grows with the number of rows; the
+    // hashes are zeroed with their allocation, in huge pages, which is quick.
     const std::size_t n = m_rows.size();
     const auto hash = m_check.m_wordHash;
     const auto due = [this](std::size_t r) {
         return r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount);
     };
 
-    std::unique_ptr<std::uint64_t[]> hashes(new std::uint64_t[n]);
+    std::vector<std::uint64_t, Memory::BigAllocator<std::uint64_t>> hashes(n);
     for (std::size_t r = 0; r < n; ++r) {
         if (r + kAhead < n)
             __builtin_prefetch(m_rows.word(r + kAhead).data());
@@ -293,11 +293,13 @@ bool DuplicateCheck::Pass::buildGroups()
     };
     const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
     const std::size_t mask = slotCount - 1;
-    std::unique_ptr<Slot[]> table(new Slot[slotCount]);
+    // Filled here rather than by the vector, which would do it in one go.
+    std::vector<Slot, Memory::BigAllocator<Slot>> table;
+    table.reserve(slotCount);
     for (std::size_t i = 0; i < slotCount; ++i) {
         if (due(i))
             return false;
-        table[i] = {0, -1};
+        table.push_back({0, -1});
     }
     m_groupOf.resize(n);
     int groups = 0;
@@ -324,8 +326,8 @@ bool DuplicateCheck::Pass::buildGroups()
             }
         }
     }
-    hashes.reset();
-    table.reset();
+    hashes = {};
+    table = {};
 
     m_groupStart.assign(std::size_t(groups) + 1, 0);
     for (std::size_t r = 0; r < n; ++r) {
