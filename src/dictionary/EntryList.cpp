@@ -100,7 +100,8 @@ void EntryList::SetWord(int pos, const QString &text)
     m_rows.set(std::size_t(pos - 1), text, m_rows.pron(std::size_t(pos - 1)));
     if (m_sortKey == SortColumn::Word)
         m_inOrder = false;
-    m_wordIndexValid = false;
+    indexRemove(std::size_t(pos - 1), false);
+    indexInsert(std::size_t(pos - 1), false);
     m_modified = true;
     const QModelIndex i = index(pos - 1, int(SortColumn::Word));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
@@ -125,7 +126,7 @@ void EntryList::Remove(int pos)
     beginRemoveRows({}, pos - 1, pos - 1);
     m_rows.erase(std::size_t(pos - 1));
     m_ids.erase(m_ids.begin() + (pos - 1));
-    m_wordIndexValid = false;
+    indexRemove(std::size_t(pos - 1), true);
     endRemoveRows();
     m_modified = true;
 }
@@ -204,7 +205,7 @@ void EntryList::putBack(PlacedRows rows)
         beginInsertRows({}, pos - 1, pos - 1);
         m_rows.insert(std::size_t(pos - 1), rows.texts.word(0), rows.texts.pron(0));
         m_ids.insert(m_ids.begin() + (pos - 1), rows.ids.front());
-        m_wordIndexValid = false;
+        indexInsert(std::size_t(pos - 1), true);
         endInsertRows();
     } else {
         const int selected = SelectedPos();
@@ -325,7 +326,7 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
     beginInsertRows({}, pos - 1, pos - 1);
     m_rows.insert(std::size_t(pos - 1), col1, col2);
     m_ids.insert(m_ids.begin() + (pos - 1), m_nextId++);
-    m_wordIndexValid = false;
+    indexInsert(std::size_t(pos - 1), true);
     endInsertRows();
     m_modified = true;
     if (sel == -1)
@@ -423,6 +424,33 @@ std::vector<std::uint32_t> EntryList::sortedOrder(const std::vector<Entry> &rows
 void EntryList::sortInPlace(EntryTable &rows, SortColumn column, SortDirection direction)
 {
     rows.permute(sortedOrder(rows, column, direction));
+}
+
+void EntryList::indexRemove(std::size_t at, bool shifts)
+{
+    if (!m_wordIndexValid)
+        return;
+    std::size_t kept = 0;
+    for (const std::uint32_t pos : m_wordIndex) {
+        if (pos != at)
+            m_wordIndex[kept++] = shifts && pos > at ? pos - 1 : pos;
+    }
+    m_wordIndex.resize(kept);
+}
+
+void EntryList::indexInsert(std::size_t at, bool shifts)
+{
+    if (!m_wordIndexValid)
+        return;
+    if (shifts) {
+        for (std::uint32_t &pos : m_wordIndex)
+            pos += pos >= at ? 1 : 0;
+    }
+    const QStringView word = m_rows.word(at);
+    const auto place = std::partition_point(m_wordIndex.begin(), m_wordIndex.end(), [&](std::uint32_t pos) {
+        return Collation::compare(m_rows.word(pos), word) < 0;
+    });
+    m_wordIndex.insert(place, std::uint32_t(at));
 }
 
 const std::vector<std::uint32_t> &EntryList::wordIndex() const

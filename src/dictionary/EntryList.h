@@ -132,8 +132,9 @@ public:
 
     /// The 0-based positions of the rows in ascending order of words (rows
     /// with equal words in any order): for finding a word while the rows stand
-    /// in another order. Made when first asked for after a change, and for
-    /// nothing when the rows leave word order by a sort.
+    /// in another order. Made when first asked for after a load or a change
+    /// of many rows, for nothing when the rows leave word order by a sort, and
+    /// kept right through the change of a single row.
     const std::vector<std::uint32_t> &wordIndex() const;
 
     /// Whether rows were added, changed or removed since the last Replace or setModified(false).
@@ -166,6 +167,10 @@ private:
     bool standsInOrder() const;
     void dropRows(const std::vector<int> &positions, PlacedRows *taken);
     void sortRows(bool emitLayout);
+    /// Keep a made word index right when the row at 0-based @p at leaves it
+    /// or enters it; with @p shifts the rows after it move by one.
+    void indexRemove(std::size_t at, bool shifts);
+    void indexInsert(std::size_t at, bool shifts);
 
     EntryTable m_rows;
     /// rowId of each row, beside m_rows.
