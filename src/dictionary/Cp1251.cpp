@@ -67,22 +67,37 @@ QString decode(const char *data, std::size_t size)
     return text;
 }
 
+qsizetype encodeInto(QStringView text, char *out)
+{
+    const char16_t *src = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = src[i];
+        // ASCII and А..я, nearly every character of a dictionary, without
+        // the table, whose 64 KB the cache would rather not hold.
+        if (c < 0x80) {
+            out[i] = char(c);
+            continue;
+        }
+        if (c >= 0x0410 && c <= 0x044F) {
+            out[i] = char(c - 0x0410 + 0xC0);
+            continue;
+        }
+        const std::uint8_t b = kEncode[c];
+        if (b == 0)
+            return i;
+        out[i] = char(b);
+    }
+    return -1;
+}
+
 qsizetype encodeAppend(QStringView text, QByteArray &out)
 {
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    char *dst = out.data() + start;
-    const char16_t *src = text.utf16();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = src[i];
-        const std::uint8_t b = kEncode[c];
-        if (b == 0 && c != 0) {
-            out.truncate(start + i);
-            return i;
-        }
-        dst[i] = char(b);
-    }
-    return -1;
+    const qsizetype bad = encodeInto(text, out.data() + start);
+    if (bad >= 0)
+        out.truncate(start + bad);
+    return bad;
 }
 
 } // namespace Cp1251

@@ -21,5 +21,9 @@ inline QString decode(const QByteArray &bytes) { return decode(bytes.constData()
 /// character that Windows-1251 cannot hold, or -1 when all of them were written.
 /// On failure @p out keeps the bytes of the characters before it.
 qsizetype encodeAppend(QStringView text, QByteArray &out);
+/// Writes the encoding of @p text to @p out, which has room for a byte a
+/// character. Returns the index of the first character that Windows-1251
+/// cannot hold, having written the bytes before it, or -1.
+qsizetype encodeInto(QStringView text, char *out);
 
 } // namespace Cp1251

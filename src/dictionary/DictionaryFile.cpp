@@ -185,29 +185,16 @@ QString versionLine()
 
 namespace {
 
-bool appendEntry(QStringView word, QStringView pron, qsizetype pos, QByteArray &out, Error *error)
+/// How many rows ahead the writer asks for the texts.
+constexpr std::size_t kAhead = 16;
+
+/// The message for the entry at 1-based @p pos whose text @p text holds at
+/// @p bad a character Windows-1251 lacks.
+QString unencodable(qsizetype pos, QStringView word, QStringView text, qsizetype bad)
 {
-    const qsizetype wordBad = Cp1251::encodeAppend(word, out);
-    qsizetype pronBad = -1;
-    if (wordBad < 0) {
-        out.append(" :\t", 3);
-        pronBad = Cp1251::encodeAppend(pron, out);
-    }
-    if (wordBad < 0 && pronBad < 0) {
-        out.append("\r\n", 2);
-        return true;
-    }
-    if (error) {
-        const QString bad = wordBad >= 0 ? characterAt(word.toString(), wordBad) : characterAt(pron.toString(), pronBad);
-        error->message = QStringLiteral("Запись %1 «%2» содержит символ %3, который нельзя записать в кодировке Windows-1251.")
-                             .arg(NumStr(pos), word.toString(), bad);
-    }
-    return false;
+    return QStringLiteral("Запись %1 «%2» содержит символ %3, который нельзя записать в кодировке Windows-1251.")
+        .arg(NumStr(pos), word.toString(), characterAt(text.toString(), bad));
 }
-
-} // namespace
-
-namespace {
 
 /// The entry lines of the rows 0..n-1 of @p rows in the order @p at gives,
 /// the header before and the footer after.
@@ -215,30 +202,66 @@ template<typename At>
 std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, At at, Error *error,
                                         const std::function<void(qsizetype)> &beforeFooter)
 {
-    QByteArray out("// cp1251\r\n");
-    Cp1251::encodeAppend(versionLine(), out);
-    out.append("\r\n");
+    QByteArray header("// cp1251\r\n");
+    Cp1251::encodeAppend(versionLine(), header);
+    header.append("\r\n");
+    const QByteArrayView footer("// End of file\r\n");
+    static constexpr QByteArrayView separator(" :\t");
+    static constexpr QByteArrayView lineEnd("\r\n");
 
-    // The entry lines are encoded in parts side by side, then joined in order.
+    // Each character takes a byte, so every part knows where its lines go:
+    // the parts are encoded side by side straight into the file's bytes.
     const std::size_t parts = Parallel::parts(n, 50000);
-    std::vector<QByteArray> pieces(parts);
+    std::vector<qsizetype> start(parts + 1, 0);
+    Parallel::run(parts, [&](std::size_t part) {
+        qsizetype bytes = 0;
+        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+            bytes += rows.word(at(i)).size() + rows.pron(at(i)).size() + separator.size() + lineEnd.size();
+        start[part + 1] = bytes;
+    });
+    start[0] = header.size();
+    for (std::size_t part = 0; part < parts; ++part)
+        start[part + 1] += start[part];
+
+    QByteArray out(start[parts] + footer.size(), Qt::Uninitialized);
+    std::memcpy(out.data(), header.constData(), std::size_t(header.size()));
     std::vector<Error> errors(parts);
     std::vector<char> failed(parts, 0);
     Parallel::run(parts, [&](std::size_t part) {
-        const std::size_t first = n * part / parts;
+        char *p = out.data() + start[part];
         const std::size_t last = n * (part + 1) / parts;
-        qsizetype estimate = 0;
-        for (std::size_t i = first; i < last; ++i)
-            estimate += rows.word(at(i)).size() + rows.pron(at(i)).size() + 5;
-        QByteArray &piece = parts == 1 ? out : pieces[part];
-        piece.reserve(piece.size() + estimate + 32);
-        for (std::size_t i = first; i < last; ++i) {
-            if (!appendEntry(rows.word(at(i)), rows.pron(at(i)), qsizetype(i) + 1, piece, &errors[part])) {
+        for (std::size_t i = n * part / parts; i < last; ++i) {
+            // Rows sorted since they were read have their texts all over the
+            // block: asking for them a few rows ahead hides the wait.
+            if (i + kAhead < last) {
+                const QStringView ahead = rows.word(at(i + kAhead));
+                __builtin_prefetch(ahead.data());
+                __builtin_prefetch(ahead.data() + 32);
+            }
+            const QStringView word = rows.word(at(i));
+            const QStringView pron = rows.pron(at(i));
+            qsizetype bad = Cp1251::encodeInto(word, p);
+            if (bad < 0) {
+                p += word.size();
+                std::memcpy(p, separator.data(), std::size_t(separator.size()));
+                p += separator.size();
+                bad = Cp1251::encodeInto(pron, p);
+                if (bad >= 0) {
+                    errors[part].message = unencodable(qsizetype(i) + 1, word, pron, bad);
+                    failed[part] = 1;
+                    return;
+                }
+                p += pron.size();
+                std::memcpy(p, lineEnd.data(), std::size_t(lineEnd.size()));
+                p += lineEnd.size();
+            } else {
+                errors[part].message = unencodable(qsizetype(i) + 1, word, word, bad);
                 failed[part] = 1;
                 return;
             }
         }
     });
+    // The first entry that cannot be written is the one told.
     for (std::size_t part = 0; part < parts; ++part) {
         if (failed[part]) {
             if (error)
@@ -246,17 +269,9 @@ std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, A
             return std::nullopt;
         }
     }
-    if (parts > 1) {
-        qsizetype total = out.size() + 16;
-        for (const QByteArray &piece : pieces)
-            total += piece.size();
-        out.reserve(total);
-        for (const QByteArray &piece : pieces)
-            out.append(piece);
-    }
     if (beforeFooter)
         beforeFooter(qsizetype(n));
-    out.append("// End of file\r\n");
+    std::memcpy(out.data() + start[parts], footer.data(), std::size_t(footer.size()));
     return out;
 }
 
@@ -271,9 +286,22 @@ std::optional<QByteArray> serialize(const EntryTable &rows, Error *error,
 std::optional<QByteArray> serializeInWordOrder(const EntryTable &rows, Error *error,
                                                const std::function<void(qsizetype)> &beforeFooter)
 {
-    bool inOrder = true;
-    for (std::size_t i = 1; i < rows.size() && inOrder; ++i)
-        inOrder = Collation::compare(rows.word(i), rows.word(i - 1)) >= 0;
+    // Looked at side by side: each part checks its rows and the step into it.
+    const std::size_t n = rows.size();
+    const std::size_t parts = Parallel::parts(n, 100000);
+    std::vector<char> partInOrder(parts, 1);
+    Parallel::run(parts, [&](std::size_t part) {
+        const std::size_t last = n * (part + 1) / parts;
+        for (std::size_t i = std::max<std::size_t>(n * part / parts, 1); i < last; ++i) {
+            if (i + kAhead < last)
+                __builtin_prefetch(rows.word(i + kAhead).data());
+            if (Collation::compare(rows.word(i), rows.word(i - 1)) < 0) {
+                partInOrder[part] = 0;
+                return;
+            }
+        }
+    });
+    const bool inOrder = std::all_of(partInOrder.begin(), partInOrder.end(), [](char c) { return c != 0; });
     if (inOrder)
         return serialize(rows, error, beforeFooter);
     const std::vector<std::uint32_t> order =
