@@ -180,6 +180,41 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"exc_rus.txt"});
     }
 
+    void firstUnencodableEntryIsTold_data()
+    {
+        QTest::addColumn<QList<int>>("badRows");
+        QTest::addColumn<bool>("inWord");
+        QTest::newRow("last row, word") << QList<int>{299999} << true;
+        QTest::newRow("an early and a late row") << QList<int>{7, 250000} << false;
+        QTest::newRow("middle rows, pronunciation") << QList<int>{150001, 150000} << false;
+    }
+
+    // A big list is written in parts side by side; whichever part meets its
+    // bad character first, the entry told is the first in the file, and the
+    // file is written only when every entry can be.
+    void firstUnencodableEntryIsTold()
+    {
+        QFETCH(QList<int>, badRows);
+        QFETCH(bool, inWord);
+        std::vector<Entry> rows;
+        for (int i = 0; i < 300000; ++i)
+            rows.push_back({QStringLiteral("слово%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("сло+во")});
+        for (const int bad : badRows)
+            (inWord ? rows[std::size_t(bad)].word : rows[std::size_t(bad)].pron) += u'β';
+        const int first = *std::min_element(badRows.begin(), badRows.end());
+        DictionaryFile::Error error;
+        QVERIFY(!DictionaryFile::serialize(EntryTable(rows), &error));
+        QVERIFY2(error.message.contains(rows[std::size_t(first)].word), qPrintable(error.message));
+
+        for (const int bad : badRows)
+            (inWord ? rows[std::size_t(bad)].word : rows[std::size_t(bad)].pron).chop(1);
+        const auto bytes = DictionaryFile::serialize(EntryTable(rows), &error);
+        QVERIFY(bytes);
+        QVERIFY(bytes->startsWith("// cp1251\r\n"));
+        QVERIFY(bytes->endsWith("\r\n// End of file\r\n"));
+        QVERIFY(DictionaryFile::parse(*bytes) == rows);
+    }
+
     void unwritableTarget_data()
     {
         QTest::addColumn<QString>("how");
