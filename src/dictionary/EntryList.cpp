@@ -384,8 +384,13 @@ std::vector<std::uint32_t> orderOf(std::size_t n, Text text, SortDirection direc
     std::vector<Key, Memory::BigAllocator<Key>> keys(n);
     const std::size_t parts = Parallel::parts(n, 50000);
     Parallel::run(parts, [&](std::size_t part) {
-        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+        const std::size_t last = n * (part + 1) / parts;
+        for (std::size_t i = n * part / parts; i < last; ++i) {
+            // Rows sorted before have their texts all over: asked for ahead.
+            if (i + 16 < last)
+                __builtin_prefetch(text(std::uint32_t(i + 16)).data());
             keys[i] = {Collation::prefixKey(text(std::uint32_t(i))), std::uint32_t(i)};
+        }
     });
     const bool ascending = direction == SortDirection::Ascending;
     Parallel::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
