@@ -45,7 +45,7 @@ QString describe(const std::vector<Entry> &rows)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const std::vector<Entry> rows = DictionaryFile::parse(bytes);
+    const std::vector<Entry> rows = DictionaryFile::parse(bytes).entries();
 
     DictionaryFile::Error error;
     const auto written = DictionaryFile::serialize(rows, &error);
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!writtenLineIsLost(row))
             expected.push_back(row);
     }
-    const std::vector<Entry> again = DictionaryFile::parse(*written);
+    const std::vector<Entry> again = DictionaryFile::parse(*written).entries();
     if (again != expected)
         fuzzFail("the written rows read back differently",
                  QStringLiteral("expected:\n") + describe(expected) + QStringLiteral("read back:\n") + describe(again));
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QString text = QString::fromUtf8(bytes);
         QByteArray cp1251;
         if (Cp1251::encodeAppend(text, cp1251) < 0) {
-            const std::vector<Entry> asUtf8 = DictionaryFile::parse(bytes, DictionaryFile::Encoding::Utf8);
-            const std::vector<Entry> asText = DictionaryFile::parse(cp1251);
+            const std::vector<Entry> asUtf8 = DictionaryFile::parse(bytes, DictionaryFile::Encoding::Utf8).entries();
+            const std::vector<Entry> asText = DictionaryFile::parse(cp1251).entries();
             if (asUtf8 != asText)
                 fuzzFail("UTF-8 read differently from its text in Windows-1251",
                          QStringLiteral("as UTF-8:\n") + describe(asUtf8) + QStringLiteral("as Windows-1251:\n") + describe(asText));
