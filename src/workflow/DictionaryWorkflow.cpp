@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 
+#include <future>
+
 namespace {
 
 /// A digest of @p bytes to tell a change by (not a guard against anyone).
@@ -112,13 +114,13 @@ DictionaryWorkflow::ReadOutcome DictionaryWorkflow::readDictionary(const QString
     outcome.result = ReadOutcome::Result::Read;
     outcome.bytes = std::move(*bytes);
     outcome.content = DictionaryFile::classify(outcome.bytes);
-    outcome.fingerprint = {before.absoluteFilePath(), before.size(), before.lastModified(),
-                           bytesHash(outcome.bytes)};
+    outcome.fingerprint = {before.absoluteFilePath(), before.size(), before.lastModified(), {}};
     return outcome;
 }
 
 DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &read, DictionaryFile::Encoding encoding,
-                                                             const Progress &progress) const
+                                                             const Progress &progress,
+                                                             const std::function<void(Rows &)> &arrange) const
 {
     LoadOutcome outcome;
     switch (read.result) {
@@ -135,6 +137,22 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
         break;
     }
 
+    // Writing the copies to disk waits mostly for the disk: it goes on beside
+    // the parse. The future's destructor waits for it, whatever the parse throws.
+    std::future<LoadOutcome> copies =
+        std::async(std::launch::async, [this, &read, &progress] { return writeCopies(read, progress); });
+    outcome.rows = DictionaryFile::parse(read.bytes, encoding);
+    if (arrange)
+        arrange(outcome.rows);
+    LoadOutcome copied = copies.get();
+    if (copied.result == LoadOutcome::Result::Loaded)
+        copied.rows = std::move(outcome.rows);
+    return copied;
+}
+
+DictionaryWorkflow::LoadOutcome DictionaryWorkflow::writeCopies(const ReadOutcome &read, const Progress &progress) const
+{
+    LoadOutcome outcome;
     // The program's copies are the bytes read, so the working copy holds
     // exactly what the list shows, whatever happens to the dictionary now.
     for (const QString &copy : {workingCopy(), backup()}) {
@@ -162,8 +180,8 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
     }
 
     outcome.result = LoadOutcome::Result::Loaded;
-    outcome.rows = DictionaryFile::parse(read.bytes, encoding);
     outcome.fingerprint = read.fingerprint;
+    outcome.fingerprint.hash = bytesHash(read.bytes);
     return outcome;
 }
 
