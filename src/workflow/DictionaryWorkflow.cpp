@@ -7,20 +7,23 @@
 #include "SettingsFile.h"
 #include "SpeechEngine.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 #include <future>
 
 namespace {
 
-/// A digest of @p bytes to tell a change by (not a guard against anyone).
+/// A hash of @p bytes to tell a change by within one run (not a guard against
+/// anyone): Qt's hash of bytes takes a millisecond where a digest of a big
+/// dictionary takes tens.
 QByteArray bytesHash(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    const std::size_t hash = qHash(bytes, std::size_t(0x1e3a));
+    return QByteArray(reinterpret_cast<const char *>(&hash), sizeof hash);
 }
 
-/// The digest of the file at @p path, read as every input is; empty when it
+/// The hash of the file at @p path, read as every input is; empty when it
 /// cannot be read.
 QByteArray fileHash(const QString &path)
 {
