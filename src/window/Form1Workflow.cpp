@@ -147,10 +147,10 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
     inBackground<DictionaryWorkflow::LoadOutcome>(
         QStringLiteral("Загрузка словаря"),
         [this, shared, encoding, column, direction](const Progress &progress) {
-            DictionaryWorkflow::LoadOutcome outcome = m_workflow.loadRead(*shared, encoding, progress);
-            // Ordered here, the list need not sort them on the window's thread.
-            EntryList::sortInPlace(outcome.rows, column, direction);
-            return outcome;
+            // Ordered here, beside the copies, the list need not sort them on the window's thread.
+            return m_workflow.loadRead(*shared, encoding, progress, [column, direction](DictionaryWorkflow::Rows &rows) {
+                EntryList::sortInPlace(rows, column, direction);
+            });
         },
         [this](DictionaryWorkflow::LoadOutcome outcome) { loadDone(std::move(outcome)); });
 }
@@ -228,13 +228,17 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
                                       Qt::QueuedConnection);
         return true;
     };
-    QFuture<Result> future = QtConcurrent::run([job, progress] { return job(progress); });
+    // The result comes back in a shared pointer, to be moved out here: a copy
+    // of a million rows would hold up the window's thread, and the future
+    // would keep it until the next job.
+    using Shared = std::shared_ptr<Result>;
+    QFuture<Shared> future = QtConcurrent::run([job, progress] { return std::make_shared<Result>(job(progress)); });
     m_background = QFuture<void>(future);
-    auto *watcher = new QFutureWatcher<Result>(this);
-    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, done] {
+    auto *watcher = new QFutureWatcher<Shared>(this);
+    connect(watcher, &QFutureWatcher<Shared>::finished, this, [this, watcher, done] {
         watcher->deleteLater();
         if (!m_ended)
-            done(watcher->result());
+            done(std::move(*watcher->result()));
     });
     watcher->setFuture(future);
     // A step that tells no progress (the parse) still says that it works.

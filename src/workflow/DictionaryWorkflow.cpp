@@ -7,18 +7,23 @@
 #include "SettingsFile.h"
 #include "SpeechEngine.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHashFunctions>
+
+#include <future>
 
 namespace {
 
-/// A digest of @p bytes to tell a change by (not a guard against anyone).
+/// A hash of @p bytes to tell a change by within one run (not a guard against
+/// anyone): Qt's hash of bytes takes a millisecond where a digest of a big
+/// dictionary takes tens.
 QByteArray bytesHash(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    const std::size_t hash = qHash(bytes, std::size_t(0x1e3a));
+    return QByteArray(reinterpret_cast<const char *>(&hash), sizeof hash);
 }
 
-/// The digest of the file at @p path, read as every input is; empty when it
+/// The hash of the file at @p path, read as every input is; empty when it
 /// cannot be read.
 QByteArray fileHash(const QString &path)
 {
@@ -112,13 +117,13 @@ DictionaryWorkflow::ReadOutcome DictionaryWorkflow::readDictionary(const QString
     outcome.result = ReadOutcome::Result::Read;
     outcome.bytes = std::move(*bytes);
     outcome.content = DictionaryFile::classify(outcome.bytes);
-    outcome.fingerprint = {before.absoluteFilePath(), before.size(), before.lastModified(),
-                           bytesHash(outcome.bytes)};
+    outcome.fingerprint = {before.absoluteFilePath(), before.size(), before.lastModified(), {}};
     return outcome;
 }
 
 DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &read, DictionaryFile::Encoding encoding,
-                                                             const Progress &progress) const
+                                                             const Progress &progress,
+                                                             const std::function<void(Rows &)> &arrange) const
 {
     LoadOutcome outcome;
     switch (read.result) {
@@ -135,6 +140,22 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
         break;
     }
 
+    // Writing the copies to disk waits mostly for the disk: it goes on beside
+    // the parse. The future's destructor waits for it, whatever the parse throws.
+    std::future<LoadOutcome> copies =
+        std::async(std::launch::async, [this, &read, &progress] { return writeCopies(read, progress); });
+    outcome.rows = DictionaryFile::parse(read.bytes, encoding);
+    if (arrange)
+        arrange(outcome.rows);
+    LoadOutcome copied = copies.get();
+    if (copied.result == LoadOutcome::Result::Loaded)
+        copied.rows = std::move(outcome.rows);
+    return copied;
+}
+
+DictionaryWorkflow::LoadOutcome DictionaryWorkflow::writeCopies(const ReadOutcome &read, const Progress &progress) const
+{
+    LoadOutcome outcome;
     // The program's copies are the bytes read, so the working copy holds
     // exactly what the list shows, whatever happens to the dictionary now.
     for (const QString &copy : {workingCopy(), backup()}) {
@@ -162,8 +183,8 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
     }
 
     outcome.result = LoadOutcome::Result::Loaded;
-    outcome.rows = DictionaryFile::parse(read.bytes, encoding);
     outcome.fingerprint = read.fingerprint;
+    outcome.fingerprint.hash = bytesHash(read.bytes);
     return outcome;
 }
 

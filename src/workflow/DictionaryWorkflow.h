@@ -86,6 +86,8 @@ public:
         QByteArray bytes;
         /// Whether the bytes look like a dictionary (a question before going on when not).
         DictionaryFile::Content content = DictionaryFile::Content::Dictionary;
+        /// The file as it was read, without the hash: loadRead() takes that
+        /// beside the parse, and only of a file it loads.
         Fingerprint fingerprint;
     };
     /// Reads the dictionary at @p dicPath, telling @p progress. Touches no
@@ -116,13 +118,21 @@ public:
         EntryTable rows;
         Fingerprint fingerprint;
     };
+    /// What the rows of a load are held in.
+    using Rows = decltype(LoadOutcome::rows);
     /// The second half of a load: writes the bytes of @p read over the
     /// working copy and the program folder's backup, makes the one-time backup
     /// beside the dictionary when missing, and reads the rows in @p encoding.
+    /// The copies are written on a thread of their own while the rows are
+    /// parsed on the caller's; @p arrange, if given, then runs there on the
+    /// rows (to order them) while the copies may still be going on.
+    /// Returns once both are done; a copy that failed or was cancelled
+    /// drops the rows. @p progress is called on the copies' thread.
     /// Changes no state of the workflow: may run on another thread; remember()
     /// then takes the outcome.
     LoadOutcome loadRead(const ReadOutcome &read, DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251,
-                         const Progress &progress = {}) const;
+                         const Progress &progress = {},
+                         const std::function<void(Rows &)> &arrange = {}) const;
     /// Takes a finished load as what later saves compare the dictionary with.
     void remember(const LoadOutcome &outcome);
     /// Both halves at once, in Windows-1251, remembered.
@@ -177,6 +187,10 @@ public:
 
 private:
     Q_DISABLE_COPY_MOVE(DictionaryWorkflow)
+
+    /// The copies and backups of a load, with the hash of its bytes: an
+    /// outcome without rows, Loaded when every copy that counts was written.
+    LoadOutcome writeCopies(const ReadOutcome &read, const Progress &progress) const;
 
     const QString m_appDir;
     SpeechEngine &m_engine;

@@ -1,6 +1,7 @@
 #include "Controls.h"
 #include "TestFiles.h"
 #include "DictGen.h"
+#include "DictionaryFile.h"
 #include "EntryList.h"
 #include "FakeSpeechEngine.h"
 #include "Form1.h"
@@ -411,6 +412,77 @@ private slots:
         QVERIFY(m_dialogs.messages().last().contains(working));
         QCOMPARE(m_form->entryList().Count(), 1); // the list as it was
         QVERIFY(m_form->isEnabled());
+    }
+
+    // A copy fails while the rows of a big dictionary parse: the user hears
+    // of that alone, the list stays as it was, and nothing is made beside the
+    // dictionary. Once the way is clear the load goes through as a first one.
+    void loadCopyFails_data()
+    {
+        QTest::addColumn<QString>("obstacle"); // a folder where a copy belongs
+        QTest::newRow("working copy in the way") << "exc_rus.txt";
+        QTest::newRow("backup in the way") << "exc_rus.bak";
+    }
+    void loadCopyFails()
+    {
+        QFETCH(QString, obstacle);
+        const QString blocked = m_appDir + u'/' + obstacle;
+        QVERIFY(QDir().mkpath(blocked));
+        QVERIFY(writeAll(m_dic, DictGen::generate({100000, 4, 10, 0})));
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->isEnabled(), 30000);
+        QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Не удалось загрузить словарь.\n«%1» — папка, а не файл.").arg(blocked)});
+        QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Ошибка чтения файла."));
+        QCOMPARE(m_dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
+        QCOMPARE(m_form->entryList().Count(), 0);
+        QVERIFY(!button(*m_form, "Command6")->isEnabled());
+        QVERIFY(!QFile::exists(m_dataDir + QStringLiteral("/exc_rus.bak")));
+
+        QVERIFY(QDir(blocked).removeRecursively());
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->isEnabled(), 30000);
+        QCOMPARE(m_dialogs.messages().size(), 2);
+        QCOMPARE(m_dialogs.messages().last(),
+                 QStringLiteral("Создана резервная копия словаря.\n") + m_dataDir + QStringLiteral("/exc_rus.bak"));
+        QCOMPARE(m_form->entryList().Count(), int(DictionaryFile::parse(readAll(m_dic)).size()));
+        QCOMPARE(readAll(blocked), readAll(m_dic));
+    }
+
+    // Closed as the copies and the parse start: the program ends, nothing
+    // more is shown, and no copy is left half-written or as a temporary file.
+    void closedWhileCopying()
+    {
+        const QString file = m_dataDir + QStringLiteral("/utf8.txt");
+        QByteArray bytes = "// a text editor's file\r\n";
+        for (int i = 0; i < 300000; ++i)
+            bytes += QStringLiteral("слово%1 :\t<сло<во>\r\n").arg(i).toUtf8();
+        QVERIFY(writeAll(file, bytes));
+        choose(file);
+        m_dialogs.answers.append(true); // read as UTF-8
+        QSignalSpy ended(m_form.get(), &Form1::programEnded);
+        bool closed = false;
+        // Right after the answer the second half of the load starts; the
+        // close comes at the next turn of the event loop.
+        m_dialogs.onShow = [&](const ScriptedDialogs::Shown &shown) {
+            if (shown.kind == QLatin1String("question"))
+                QTimer::singleShot(0, m_form.get(), [&] { closed = m_form->close(); });
+        };
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 30000);
+        QVERIFY(closed);
+        const QStringList left = QDir(m_appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &name : left) {
+            QVERIFY2(name == QLatin1String("lexomat.cfg") || name == QLatin1String("exc_rus.txt")
+                         || name == QLatin1String("exc_rus.bak"),
+                     qPrintable(left.join(u' ')));
+            if (name != QLatin1String("lexomat.cfg"))
+                QCOMPARE(readAll(m_appDir + u'/' + name), bytes);
+        }
+        const qsizetype shown = m_dialogs.shown.size();
+        QTest::qWait(200);
+        QCOMPARE(m_dialogs.shown.size(), shown);
+        QCOMPARE(m_form->entryList().Count(), 0);
     }
 
     void unsavedEditsAsk()

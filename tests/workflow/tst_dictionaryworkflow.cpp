@@ -1,12 +1,19 @@
+#include "DictGen.h"
 #include "DictionaryWorkflow.h"
+#include "dictionary/ChildProcess.h"
 #include "FakeSpeechEngine.h"
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using TestFiles::readAll;
 using TestFiles::writeAll;
@@ -125,18 +132,180 @@ private slots:
         QVERIFY(m_engine.calls.isEmpty());
     }
 
+    // The list and the working copy come from one read: a dictionary that
+    // changes after the read is neither copied nor parsed, and the rows are
+    // handed over as the arranging step left them.
+    void loadCopiesWhatItParses()
+    {
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        const QByteArray bytes = DictGen::generate({20000, 3, 10, 0});
+        QVERIFY(writeAll(m_dic, bytes));
+        const auto read = DictionaryWorkflow::readDictionary(m_dic);
+        QCOMPARE(read.result, DictionaryWorkflow::ReadOutcome::Result::Read);
+        QVERIFY(writeAll(m_dic, kDictionary));
+
+        std::size_t arranged = 0;
+        const auto outcome = workflow.loadRead(read, DictionaryFile::Encoding::Cp1251, {},
+                                               [&](DictionaryWorkflow::Rows &rows) {
+                                                   arranged = rows.size();
+                                                   std::vector<std::uint32_t> backwards(rows.size());
+                                                   for (std::size_t i = 0; i < rows.size(); ++i)
+                                                       backwards[i] = std::uint32_t(rows.size() - 1 - i);
+                                                   rows.permute(backwards);
+                                               });
+        QCOMPARE(outcome.result, DictionaryWorkflow::LoadOutcome::Result::Loaded);
+        std::vector<Entry> parsed = DictionaryFile::parse(bytes).entries();
+        QCOMPARE(arranged, parsed.size());
+        std::reverse(parsed.begin(), parsed.end());
+        QVERIFY(outcome.rows == parsed);
+        QCOMPARE(readAll(workflow.workingCopy()), bytes);
+        QCOMPARE(readAll(workflow.backup()), bytes);
+        // The one beside is a copy of the file itself, as it is now.
+        QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/exc_rus.bak"))), kDictionary);
+    }
+
+    // A load stopped through its progress before a copy writes nothing more,
+    // and the rows parsed meanwhile are dropped.
+    void loadStopped_data()
+    {
+        QTest::addColumn<int>("allowed"); // progress calls answered yes before the stop
+        QTest::addColumn<QStringList>("files"); // in the program folder afterwards
+        QTest::newRow("before the working copy") << 0 << QStringList{};
+        QTest::newRow("before the backup") << 1 << QStringList{"exc_rus.txt"};
+    }
+    void loadStopped()
+    {
+        QFETCH(int, allowed);
+        QFETCH(QStringList, files);
+        const QByteArray bytes = DictGen::generate({100000, 5, 10, 0});
+        QVERIFY(writeAll(m_dic, bytes));
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        std::atomic<int> calls{0};
+        const auto outcome = workflow.loadRead(DictionaryWorkflow::readDictionary(m_dic), DictionaryFile::Encoding::Cp1251,
+                                               [&](qint64, qint64) { return calls++ < allowed; });
+        QCOMPARE(outcome.result, DictionaryWorkflow::LoadOutcome::Result::Cancelled);
+        QCOMPARE(calls.load(), allowed + 1);
+        QVERIFY(outcome.rows.empty());
+        QCOMPARE(QDir(m_appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
+        if (!files.isEmpty())
+            QCOMPARE(readAll(workflow.workingCopy()), bytes);
+        QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("data/exc_rus.bak"))));
+    }
+
+    // A copy fails while the rows parse: nothing is loaded, the first copy
+    // that failed is named, and what was not reached is not written. The
+    // dictionary is big enough that the parse is still running meanwhile.
+    void loadCopyFails_data()
+    {
+        QTest::addColumn<QString>("obstacle"); // a folder made where a file belongs, or the program folder a file
+        QTest::addColumn<QString>("failed");   // the file named
+        QTest::addColumn<QString>("reason");   // a part of the reason
+        QTest::addColumn<QStringList>("files"); // in the program folder afterwards
+        QTest::newRow("program folder is a file") << "app-file" << "app-file/exc_rus.txt" << "не папка" << QStringList{};
+        QTest::newRow("working copy in the way") << "app/exc_rus.txt" << "app/exc_rus.txt" << "папка, а не файл"
+                                                 << QStringList{"exc_rus.txt", "lexomat.cfg"};
+        QTest::newRow("backup in the way") << "app/exc_rus.bak" << "app/exc_rus.bak" << "папка, а не файл"
+                                           << QStringList{"exc_rus.bak", "exc_rus.txt", "lexomat.cfg"};
+    }
     void loadCopyFails()
     {
-        // The program folder is a file: nothing can be copied into it.
-        const QString notAFolder = m_root->filePath(QStringLiteral("app-file"));
-        QVERIFY(writeAll(notAFolder, "x"));
-        DictionaryWorkflow workflow(notAFolder, m_engine);
+        QFETCH(QString, obstacle);
+        QFETCH(QString, failed);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, files);
+        const bool appIsFile = obstacle == QLatin1String("app-file");
+        if (appIsFile)
+            QVERIFY(writeAll(m_root->filePath(obstacle), "x"));
+        else
+            QVERIFY(QDir().mkpath(m_root->filePath(obstacle)));
+        const QByteArray bytes = DictGen::generate({200000, 1, 10, 0});
+        QVERIFY(writeAll(m_dic, bytes));
+        DictionaryWorkflow workflow(appIsFile ? m_root->filePath(obstacle) : m_appDir, m_engine);
         workflow.choose(m_dic);
+
         const auto outcome = workflow.load();
         QCOMPARE(outcome.result, DictionaryWorkflow::LoadOutcome::Result::CopyFailed);
-        QCOMPARE(outcome.problem->file, workflow.workingCopy());
-        QVERIFY(!outcome.problem->reason.isEmpty());
+        QCOMPARE(outcome.problem->file, m_root->filePath(failed));
+        QVERIFY2(outcome.problem->reason.contains(reason), qPrintable(outcome.problem->reason));
         QVERIFY(outcome.rows.empty());
+        QVERIFY(outcome.backupCreated.isEmpty());
+        QVERIFY(!outcome.backupFailed);
+        // Nothing half-written is left, and nothing beside the dictionary made.
+        if (!appIsFile) {
+            QCOMPARE(QDir(m_appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
+            // The working copy, written before the backup failed, stays.
+            if (QFileInfo(workflow.backup()).isDir())
+                QCOMPARE(readAll(workflow.workingCopy()), bytes);
+        }
+        QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("data/exc_rus.bak"))));
+    }
+
+    // As a user who may not write a folder: a read-only program folder stops
+    // the load at the working copy, which keeps what it held and gains no
+    // temporary file beside it; a read-only dictionary folder costs only the
+    // backup beside the dictionary, and the rows are loaded. Played by a
+    // child that becomes the unprivileged user 65534 (nobody).
+    void unwritableFolders_data()
+    {
+        QTest::addColumn<bool>("programFolder"); // the folder that is read-only: the program's, or the dictionary's
+        QTest::newRow("program folder") << true;
+        QTest::newRow("dictionary's folder") << false;
+    }
+    void unwritableFolders()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root to hand a folder to another user and to become that user");
+        QFETCH(bool, programFolder);
+        const QByteArray bytes = DictGen::generate({200000, 2, 10, 0});
+        QVERIFY(writeAll(m_dic, bytes));
+        QVERIFY(writeAll(app("exc_rus.txt"), kDictionary)); // an earlier load's
+        const auto path = [](const QString &p) { return QFile::encodeName(p); };
+        // Everyone may pass and read; only nobody's own folder can be written.
+        for (const QString &p : {m_root->path(), m_appDir, m_root->filePath(QStringLiteral("data"))})
+            QCOMPARE(::chmod(path(p).constData(), 0755), 0);
+        QCOMPARE(::chmod(path(m_dic).constData(), 0644), 0);
+        if (!programFolder) {
+            for (const QString &p : {m_appDir, app("exc_rus.txt")})
+                QCOMPARE(::chown(path(p).constData(), 65534, 65534), 0);
+        }
+
+        const ChildProcess::Outcome child = ChildProcess::run([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                return QStringLiteral("could not become nobody");
+            DictionaryWorkflow workflow(m_appDir, m_engine);
+            workflow.choose(m_dic); // the path is taken even where it cannot be remembered
+            const auto outcome = workflow.load();
+            const auto problem = [](const std::optional<FileProblem> &p) {
+                return p ? p->file + u'|' + p->reason : QString();
+            };
+            return QStringLiteral("%1\n%2\n%3\n%4")
+                .arg(int(outcome.result))
+                .arg(problem(outcome.problem))
+                .arg(outcome.rows.size())
+                .arg(problem(outcome.backupFailed));
+        });
+        QVERIFY(child.finished);
+        const QStringList lines = child.output.split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        using R = DictionaryWorkflow::LoadOutcome::Result;
+        const QString beside = m_root->filePath(QStringLiteral("data/exc_rus.bak"));
+        if (programFolder) {
+            QCOMPARE(lines[0].toInt(), int(R::CopyFailed));
+            QVERIFY2(lines[1].startsWith(app("exc_rus.txt") + u'|') && lines[1].contains(QStringLiteral("нет прав")),
+                     qPrintable(lines[1]));
+            QCOMPARE(lines[2], QStringLiteral("0"));
+            QCOMPARE(readAll(app("exc_rus.txt")), kDictionary);
+            QCOMPARE(QDir(m_appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{"exc_rus.txt"});
+        } else {
+            QCOMPARE(lines[0].toInt(), int(R::Loaded));
+            QCOMPARE(lines[2].toULongLong(), quint64(DictionaryFile::parse(bytes).size()));
+            QVERIFY2(lines[3].startsWith(beside + u'|') && lines[3].contains(QStringLiteral("нет прав")),
+                     qPrintable(lines[3]));
+            QCOMPARE(readAll(app("exc_rus.txt")), bytes);
+            QCOMPARE(readAll(app("exc_rus.bak")), bytes);
+        }
+        QVERIFY(!QFile::exists(beside));
     }
 
     // The save writes the rows in word order, restarts the engine, and puts
