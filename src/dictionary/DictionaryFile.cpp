@@ -286,23 +286,7 @@ std::optional<QByteArray> serialize(const EntryTable &rows, Error *error,
 std::optional<QByteArray> serializeInWordOrder(const EntryTable &rows, Error *error,
                                                const std::function<void(qsizetype)> &beforeFooter)
 {
-    // Looked at side by side: each part checks its rows and the step into it.
-    const std::size_t n = rows.size();
-    const std::size_t parts = Parallel::parts(n, 100000);
-    std::vector<char> partInOrder(parts, 1);
-    Parallel::run(parts, [&](std::size_t part) {
-        const std::size_t last = n * (part + 1) / parts;
-        for (std::size_t i = std::max<std::size_t>(n * part / parts, 1); i < last; ++i) {
-            if (i + kAhead < last)
-                __builtin_prefetch(rows.word(i + kAhead).data());
-            if (Collation::compare(rows.word(i), rows.word(i - 1)) < 0) {
-                partInOrder[part] = 0;
-                return;
-            }
-        }
-    });
-    const bool inOrder = std::all_of(partInOrder.begin(), partInOrder.end(), [](char c) { return c != 0; });
-    if (inOrder)
+    if (EntryList::inOrder(rows, SortColumn::Word, SortDirection::Ascending))
         return serialize(rows, error, beforeFooter);
     const std::vector<std::uint32_t> order =
         EntryList::sortedOrder(rows, SortColumn::Word, SortDirection::Ascending);

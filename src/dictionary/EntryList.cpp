@@ -261,7 +261,7 @@ int EntryList::placeOf(QStringView word, QStringView pron) const
 void EntryList::restoreInOrder(bool inOrder)
 {
     m_inOrder = inOrder;
-    Q_ASSERT(!m_inOrder || standsInOrder());
+    Q_ASSERT(!m_inOrder || EntryList::inOrder(m_rows, m_sortKey, m_sortOrder));
 }
 
 int EntryList::SelectedPos() const
@@ -359,12 +359,26 @@ bool EntryList::before(QStringView a, QStringView b) const
     return m_sortOrder == SortDirection::Ascending ? c < 0 : c > 0;
 }
 
-bool EntryList::standsInOrder() const
+bool EntryList::inOrder(const EntryTable &rows, SortColumn column, SortDirection direction)
 {
-    for (std::size_t i = 1; i < m_rows.size(); ++i)
-        if (before(sortText(i), sortText(i - 1)))
-            return false;
-    return true;
+    const std::size_t n = rows.size();
+    const auto text = [&](std::size_t i) { return column == SortColumn::Word ? rows.word(i) : rows.pron(i); };
+    const std::size_t parts = Parallel::parts(n, 100000);
+    std::vector<char> partInOrder(parts, 1);
+    // Each part looks at its rows and at the step into its first one.
+    Parallel::run(parts, [&](std::size_t part) {
+        const std::size_t last = n * (part + 1) / parts;
+        for (std::size_t i = std::max<std::size_t>(n * part / parts, 1); i < last; ++i) {
+            if (i + 16 < last)
+                __builtin_prefetch(text(i + 16).data());
+            const int c = Collation::compare(text(i), text(i - 1));
+            if (direction == SortDirection::Ascending ? c < 0 : c > 0) {
+                partInOrder[part] = 0;
+                return;
+            }
+        }
+    });
+    return std::all_of(partInOrder.begin(), partInOrder.end(), [](char c) { return c != 0; });
 }
 
 namespace {
@@ -481,10 +495,7 @@ void EntryList::sortRows(bool emitLayout)
         return;
     const std::size_t n = m_rows.size();
     // Rows already in order (sorted on another thread) stay as they are.
-    bool sorted = true;
-    for (std::size_t i = 1; i < n && sorted; ++i)
-        sorted = !before(sortText(i), sortText(i - 1));
-    if (sorted) {
+    if (inOrder(m_rows, m_sortKey, m_sortOrder)) {
         m_inOrder = true;
         return;
     }

@@ -146,6 +146,9 @@ public:
     static std::vector<std::uint32_t> sortedOrder(const EntryTable &rows, SortColumn column, SortDirection direction);
     static std::vector<std::uint32_t> sortedOrder(const std::vector<Entry> &rows, SortColumn column,
                                                   SortDirection direction);
+    /// Whether @p rows stand in the order of @p column and @p direction. A
+    /// million rows are looked at side by side.
+    static bool inOrder(const EntryTable &rows, SortColumn column, SortDirection direction);
     /// Puts @p rows in that order. Rows handed to Replace() in the list's order
     /// are not sorted again, so a big list can be ordered on another thread.
     static void sortInPlace(EntryTable &rows, SortColumn column, SortDirection direction);
@@ -164,7 +167,6 @@ private:
     {
         return m_sortKey == SortColumn::Word ? m_rows.word(i) : m_rows.pron(i);
     }
-    bool standsInOrder() const;
     void dropRows(const std::vector<int> &positions, PlacedRows *taken);
     void sortRows(bool emitLayout);
     /// Keep a made word index right when the row at 0-based @p at leaves it
