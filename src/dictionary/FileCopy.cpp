@@ -3,9 +3,15 @@
 #include "InputFile.h"
 #include "ReplacingFile.h"
 
-#include <QFile>
+#include "SystemReason.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileCopy {
 namespace {
@@ -20,20 +26,41 @@ Result failed(const QString &reason)
     return result;
 }
 
-Result writeBytes(const QString &path, QByteArrayView bytes, int newPermissions)
+Result writeBytes(const QString &path, QByteArrayView bytes, int newPermissions, Sync sync)
 {
     ReplacingFile out(path);
     Result result;
     if (out.open(newPermissions, &result.error) && out.write(bytes.data(), bytes.size(), &result.error))
-        result.ok = out.commit(&result.error, &result.warning);
+        result.ok = out.commit(&result.error, &result.warning, sync == Sync::Now);
     return result;
 }
 
 } // namespace
 
-Result write(const QString &path, QByteArrayView bytes)
+Result write(const QString &path, QByteArrayView bytes, Sync sync)
 {
-    return writeBytes(path, bytes, -1);
+    return writeBytes(path, bytes, -1, sync);
+}
+
+bool sync(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (error)
+            *error = SystemReason::text(errno, path);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    const QString folder = QFileInfo(path).absolutePath();
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL);
+    if (!synced && error)
+        *error = SystemReason::text(errno, folder);
+    if (dir >= 0)
+        ::close(dir);
+    return synced;
 }
 
 bool write(const QString &path, const QByteArray &bytes, QString *error)
@@ -52,7 +79,7 @@ bool sameFile(const QString &a, const QString &b)
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-Result replace(const QString &from, const QString &to, const Progress &progress)
+Result replace(const QString &from, const QString &to, const Progress &progress, Sync sync)
 {
     // A file compiled into the program (the sample dictionary) is no file
     // another program could change.
@@ -60,7 +87,7 @@ Result replace(const QString &from, const QString &to, const Progress &progress)
         QFile resource(from);
         if (!resource.open(QIODevice::ReadOnly))
             return failed(QStringLiteral("встроенный файл «%1» не найден").arg(from));
-        return writeBytes(to, resource.readAll(), -1);
+        return writeBytes(to, resource.readAll(), -1, sync);
     }
     if (sameFile(from, to)) {
         Result same;
@@ -92,7 +119,7 @@ Result replace(const QString &from, const QString &to, const Progress &progress)
             return result;
         }
     }
-    result.ok = out.commit(&result.error, &result.warning);
+    result.ok = out.commit(&result.error, &result.warning, sync == Sync::Now);
     return result;
 }
 

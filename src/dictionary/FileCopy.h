@@ -15,6 +15,14 @@
 /// file or the new one.
 namespace FileCopy {
 
+/// When a new file's bytes go to disk. A copy that only guards a file the
+/// program has not changed yet may wait: sync() it before that file is
+/// replaced.
+enum class Sync {
+    Now,  ///< synced before the rename, its folder after it
+    Later ///< renamed into place, left to the system's own writing back
+};
+
 /// What a write or a copy came to.
 struct Result
 {
@@ -33,7 +41,7 @@ bool replace(const QString &from, const QString &to, QString *error);
 
 /// As replace() above, telling @p progress how many bytes of the source are
 /// copied; returning false from it cancels the copy and leaves the target.
-Result replace(const QString &from, const QString &to, const Progress &progress = {});
+Result replace(const QString &from, const QString &to, const Progress &progress = {}, Sync sync = Sync::Now);
 
 /// Writes @p bytes to @p path through a temporary file in its folder that
 /// replaces the target once everything is on disk. On failure the target
@@ -41,7 +49,11 @@ Result replace(const QString &from, const QString &to, const Progress &progress 
 bool write(const QString &path, const QByteArray &bytes, QString *error);
 
 /// As write() above, with the warning of a kept or lost owner.
-Result write(const QString &path, QByteArrayView bytes);
+Result write(const QString &path, QByteArrayView bytes, Sync sync = Sync::Now);
+
+/// Puts the file at @p path on disk, and its folder: for a file written with
+/// Sync::Later. False, with the reason in @p error, when the system could not.
+bool sync(const QString &path, QString *error);
 
 /// True when @p a and @p b name the same existing file (also through links
 /// or hard links).

@@ -145,7 +145,7 @@ QString ReplacingFile::keepOwnerAndMode()
     return warning;
 }
 
-bool ReplacingFile::commit(QString *error, QString *warning)
+bool ReplacingFile::commit(QString *error, QString *warning, bool sync)
 {
     QString note;
     if (m_targetExists)
@@ -153,7 +153,7 @@ bool ReplacingFile::commit(QString *error, QString *warning)
     else if (m_newPermissions >= 0)
         ::fchmod(m_fd, mode_t(m_newPermissions)); // our own new file: this cannot be refused
 
-    if (::fsync(m_fd) != 0) {
+    if (sync && ::fsync(m_fd) != 0) {
         if (error)
             *error = SystemReason::text(errno, m_path);
         cancel();
@@ -176,6 +176,11 @@ bool ReplacingFile::commit(QString *error, QString *warning)
     }
     m_temp.clear();
 
+    if (!sync) {
+        if (warning)
+            *warning = note;
+        return true;
+    }
     // The rename is on disk only once the folder is.
     const int dir = ::open(local(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL)) {

@@ -31,11 +31,12 @@ public:
     bool write(const char *data, qint64 size, QString *error);
 
     /// Gives the temporary file the replaced file's owner, group and mode,
-    /// puts it on disk, renames it over the target and syncs the folder.
+    /// puts it on disk, renames it over the target and syncs the folder;
+    /// without @p sync it only renames, leaving the bytes to the system.
     /// False, with a reason in @p error, when the target was not replaced.
     /// When it was, but the owner or group could not be kept, or the folder
     /// not synced, @p warning says so (and is empty otherwise).
-    bool commit(QString *error, QString *warning);
+    bool commit(QString *error, QString *warning, bool sync = true);
 
     /// Removes the temporary file; the target stays as it was.
     void cancel();

@@ -163,7 +163,8 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::writeCopies(const ReadOutcom
             outcome.result = LoadOutcome::Result::Cancelled;
             return outcome;
         }
-        const FileCopy::Result written = FileCopy::write(copy, read.bytes);
+        // Put on disk by the save that first needs them (copyTo).
+        const FileCopy::Result written = FileCopy::write(copy, read.bytes, FileCopy::Sync::Later);
         if (!written.ok) {
             outcome.result = LoadOutcome::Result::CopyFailed;
             outcome.problem = FileProblem{copy, written.error};
@@ -174,7 +175,7 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::writeCopies(const ReadOutcom
     const QString beside = besideBackup(read.path);
     if (!QFileInfo::exists(beside)) {
         // Copied from the dictionary itself, so that it takes its mode.
-        const FileCopy::Result copied = FileCopy::replace(read.path, beside);
+        const FileCopy::Result copied = FileCopy::replace(read.path, beside, {}, FileCopy::Sync::Later);
         if (copied.ok)
             outcome.backupCreated = beside;
         else
@@ -252,6 +253,13 @@ DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target
         && !FileCopy::replace(target, beside, &reason)) {
         outcome.problem = FileProblem{beside, reason};
         return outcome;
+    }
+    // The backups of what is replaced are on disk before it is.
+    for (const QString &guard : {backup(), beside}) {
+        if (QFileInfo(guard).isFile() && !FileCopy::sync(guard, &reason)) {
+            outcome.problem = FileProblem{guard, reason};
+            return outcome;
+        }
     }
     const FileCopy::Result written = FileCopy::write(target, m_written);
     if (!written.ok) {

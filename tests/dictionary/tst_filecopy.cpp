@@ -370,11 +370,20 @@ private slots:
         QCOMPARE(statOf(hard).st_nlink, nlink_t(2)); // not split by a copy onto itself
     }
 
+    void syncedBeforeAndAfterRename_data()
+    {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("synced at once") << false;
+        QTest::newRow("left to the system, synced after") << true;
+    }
+
     // The order that makes a replace survive a power loss, seen in the system
     // calls of a real process: the new file is synced, renamed over the old
-    // one, and then its folder is synced.
+    // one, and then its folder is synced. A copy left to the system is only
+    // renamed, and synced, file and folder, when asked to be.
     void syncedBeforeAndAfterRename()
     {
+        QFETCH(bool, later);
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         if (strace.isEmpty())
             QSKIP("strace is not installed");
@@ -388,9 +397,12 @@ private slots:
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         child.setProcessEnvironment(env);
-        child.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
-                             QStringLiteral("-e"), QStringLiteral("trace=openat,fsync,fdatasync,rename,renameat,renameat2"),
-                             QStringLiteral(WRITECHILD), target});
+        QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                         QStringLiteral("-e"), QStringLiteral("trace=openat,fsync,fdatasync,rename,renameat,renameat2"),
+                         QStringLiteral(WRITECHILD), target};
+        if (later)
+            args << QStringLiteral("later");
+        child.start(strace, args);
         QVERIFY(child.waitForFinished(60000));
         const QByteArray calls = readAll(log);
         if (child.exitCode() != 0 && calls.isEmpty())
@@ -416,11 +428,17 @@ private slots:
             }
         }
         const qsizetype rename = steps.indexOf(QRegularExpression(QStringLiteral("^rename .* to ") + QRegularExpression::escape(target) + u'$'));
-        QVERIFY2(rename > 0, qPrintable(steps.join(u'\n')));
+        QVERIFY2(rename >= 0, qPrintable(steps.join(u'\n')));
         const QString temp = steps[rename].section(u' ', 1, 1);
         QVERIFY(temp.startsWith(target + u'.'));
-        QVERIFY2(steps.indexOf(QStringLiteral("sync ") + temp) == rename - 1, qPrintable(steps.join(u'\n')));
-        QVERIFY2(steps.indexOf(QStringLiteral("sync ") + dir.path(), rename) == rename + 1, qPrintable(steps.join(u'\n')));
+        if (later) {
+            QVERIFY2(!steps.contains(QStringLiteral("sync ") + temp), qPrintable(steps.join(u'\n')));
+            QVERIFY2(steps.indexOf(QStringLiteral("sync ") + target, rename) == rename + 1, qPrintable(steps.join(u'\n')));
+            QVERIFY2(steps.indexOf(QStringLiteral("sync ") + dir.path(), rename) == rename + 2, qPrintable(steps.join(u'\n')));
+        } else {
+            QVERIFY2(steps.indexOf(QStringLiteral("sync ") + temp) == rename - 1, qPrintable(steps.join(u'\n')));
+            QVERIFY2(steps.indexOf(QStringLiteral("sync ") + dir.path(), rename) == rename + 1, qPrintable(steps.join(u'\n')));
+        }
     }
 };
 
