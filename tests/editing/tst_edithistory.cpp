@@ -278,6 +278,9 @@ private slots:
         history.attach(check);
         history.load(rows);
         const Rows loaded = snapshot(list);
+        // The logs are compared: events at every compared row, not by the clock.
+        plainCheck.setEventInterval(std::chrono::milliseconds(0));
+        check.setEventInterval(std::chrono::milliseconds(0));
 
         int batches = 0;
         int conflicts = 0;
