@@ -218,14 +218,19 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
     QElapsedTimer clock;
     clock.start();
     auto shown = std::make_shared<std::atomic<int>>(-1);
+    // Set on the window's thread once the job's result is taken: a progress
+    // text or the timer's arriving later would overwrite what the end said.
+    auto over = std::make_shared<bool>(false);
     // Called on the worker's thread: the status line is set on the window's.
-    const Progress progress = [this, what, clock, shown](qint64 part, qint64 total) {
+    const Progress progress = [this, what, clock, shown, over](qint64 part, qint64 total) {
         if (m_stopBackground)
             return false;
         const int percent = total > 0 ? int(std::min<qint64>(part * 100 / total, 100)) : 0;
         if (clock.elapsed() >= 500 && shown->exchange(percent) != percent)
-            QMetaObject::invokeMethod(this, [this, what, percent] { SetStatus(QStringLiteral("%1: %2 %").arg(what).arg(percent)); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, what, percent, over] {
+                if (!*over)
+                    SetStatus(QStringLiteral("%1: %2 %").arg(what).arg(percent));
+            }, Qt::QueuedConnection);
         return true;
     };
     // The result comes back in a shared pointer, to be moved out here: a copy
@@ -235,15 +240,16 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
     QFuture<Shared> future = QtConcurrent::run([job, progress] { return std::make_shared<Result>(job(progress)); });
     m_background = QFuture<void>(future);
     auto *watcher = new QFutureWatcher<Shared>(this);
-    connect(watcher, &QFutureWatcher<Shared>::finished, this, [this, watcher, done] {
+    connect(watcher, &QFutureWatcher<Shared>::finished, this, [this, watcher, done, over] {
+        *over = true;
         watcher->deleteLater();
         if (!m_ended)
             done(std::move(*watcher->result()));
     });
     watcher->setFuture(future);
     // A step that tells no progress (the parse) still says that it works.
-    QTimer::singleShot(500, watcher, [this, what, shown] {
-        if (shown->load() < 0)
+    QTimer::singleShot(500, watcher, [this, what, shown, over] {
+        if (shown->load() < 0 && !*over)
             SetStatus(what + QStringLiteral("…"));
     });
 }
