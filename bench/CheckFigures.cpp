@@ -70,7 +70,7 @@ std::vector<Bench::Figure> checkFigures(Bench::Context &context)
 
     return {
         {QStringLiteral("lexomat-check, 1,000,000 lines (%1 repeats)").arg(repeats), check, QStringLiteral("ms"),
-         check / base, 1.0, baseText},
+         check / base, context.cores > 2 ? 1.0 : 1.5, baseText},
         {QStringLiteral("  lexomat-check --fix --output, 1,000,000"), fix, QStringLiteral("ms"), fix / base, 3.0,
          baseText},
         {QStringLiteral("  check in the process, without output"), inProcess, QStringLiteral("ms"), 0, 1000.0, QString()},

@@ -207,6 +207,7 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
                 slowest = std::max(slowest, host.m_stopToEndMs);
                 points = stopAt;
             }
+            // From the stop to the return no events are handled either.
             figures.push_back({QStringLiteral("  stop click to end of check, %1").arg(size), slowest,
                                QStringLiteral("ms"), 0, 30.0,
                                QStringLiteral("slowest of %1 stops").arg(points)});

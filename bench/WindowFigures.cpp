@@ -51,23 +51,26 @@ void click(Form1 &form, const char *button)
 }
 
 /// A click on "Загрузить" until the loaded rows are painted: the copies,
-/// the read and the parse off the window's thread, the rows shown.
+/// the read and the parse off the window's thread, the rows shown. The window
+/// is disabled from the click until the rows are in.
 void loadInWindow(Form1 &form)
 {
-    const QString loaded = QStringLiteral("Загружено");
-    form.SetStatus({});
     click(form, "Command2");
+    if (form.isEnabled())
+        qFatal("the window's load did not start: %s", qPrintable(form.statusText()));
     QElapsedTimer timer;
     timer.start();
     // Wakes the wait below now and then, should the load end without an event.
     QTimer tick;
     tick.start(100);
-    while (!form.statusText().startsWith(loaded)) {
+    while (!form.isEnabled()) {
         if (timer.elapsed() > 120000)
             qFatal("the window's load did not end: %s", qPrintable(form.statusText()));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     form.repaint();
+    if (form.entryList().Count() != 1000000)
+        qFatal("the window loaded %d rows: %s", form.entryList().Count(), qPrintable(form.statusText()));
 }
 
 std::vector<Bench::Figure> windowFigures(Bench::Context &context)
@@ -83,8 +86,6 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // The first load makes the backup beside the dictionary; the timed ones
     // are loads as after a save.
     loadInWindow(form);
-    if (form.entryList().Count() != 1000000)
-        qFatal("the window loaded %d rows", form.entryList().Count());
     const double windowLoad = Bench::medianMs(context.runs, [&] { loadInWindow(form); });
 
     DictionaryFile::Error error;
