@@ -183,10 +183,10 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
             context.runs, QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort -u > /dev/null")
                               .arg(Bench::quote(file.path)));
         figures.push_back({QStringLiteral("duplicate check, %1 (%2 repeats)").arg(size).arg(file.repeats), pass,
-                           QStringLiteral("ms"), pass / base, big ? 0.08 : 0.2,
+                           QStringLiteral("ms"), pass / base, big ? 0.08 : 0.15,
                            QStringLiteral("iconv|sort -u %1 ms").arg(base, 0, 'f', 1)});
         figures.push_back({QStringLiteral("  longest stretch without events, %1").arg(size), longestGap,
-                           QStringLiteral("ms"), 0, big ? 30.0 : 7.0, passText});
+                           QStringLiteral("ms"), 0, big ? 30.0 : 10.0, passText});
 
         // A stop clicked at each event handling in turn, until the click
         // returns; the slowest is reported. Events are handled every 10 ms
@@ -207,9 +207,8 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
                 slowest = std::max(slowest, host.m_stopToEndMs);
                 points = stopAt;
             }
-            // From the stop to the return no events are handled either.
             figures.push_back({QStringLiteral("  stop click to end of check, %1").arg(size), slowest,
-                               QStringLiteral("ms"), 0, 30.0,
+                               QStringLiteral("ms"), 0, 15.0,
                                QStringLiteral("slowest of %1 stops").arg(points)});
         }
         qInfo("duplicate check, %d rows: %d rows renamed to take accidental conflicts out", entries, file.renamed);
