@@ -109,9 +109,9 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
         figures.push_back({QStringLiteral("reload + sort by word, %1").arg(size), reload, QStringLiteral("ms"),
                            reload / sortBase, big ? loadTarget : 0.5, sortText});
         figures.push_back({QStringLiteral("re-sort by pronunciation, %1").arg(size), resort, QStringLiteral("ms"),
-                           resort / sortBase, big && !wide ? 0.35 : 0.3, sortText});
+                           resort / sortBase, !big ? 0.25 : wide ? 0.15 : 0.35, sortText});
         figures.push_back({QStringLiteral("save (committed), %1").arg(size), save, QStringLiteral("ms"),
-                           save / encodeBase, big && !wide ? 1.6 : 1.0, QStringLiteral("iconv enc %1 ms").arg(encodeBase, 0, 'f', 1)});
+                           save / encodeBase, !big ? 1.0 : wide ? 0.8 : 1.2, QStringLiteral("iconv enc %1 ms").arg(encodeBase, 0, 'f', 1)});
         figures.push_back({QStringLiteral("peak memory per entry, %1").arg(size), (Bench::median(peaks) - emptyPeak) / entries,
                            QStringLiteral("B"), 0, 200.0,
                            QStringLiteral("empty %1 MB").arg(emptyPeak / 1e6, 0, 'f', 1)});

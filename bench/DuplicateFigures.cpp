@@ -186,7 +186,7 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
                            QStringLiteral("ms"), pass / base, big ? 0.08 : 0.15,
                            QStringLiteral("iconv|sort -u %1 ms").arg(base, 0, 'f', 1)});
         figures.push_back({QStringLiteral("  longest stretch without events, %1").arg(size), longestGap,
-                           QStringLiteral("ms"), 0, big ? 30.0 : 10.0, passText});
+                           QStringLiteral("ms"), 0, big ? 30.0 : 6.0, passText});
 
         // A stop clicked at each event handling in turn, until the click
         // returns; the slowest is reported. Events are handled every 10 ms
