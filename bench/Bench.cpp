@@ -2,6 +2,7 @@
 
 #include "DictGen.h"
 #include "Memory.h"
+#include "Parallel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +13,12 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <thread>
+
+#include <sched.h>
 
 namespace Bench {
 namespace {
@@ -29,26 +35,30 @@ std::map<QString, std::function<int(const QStringList &)>> &children()
     return map;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-qint64 readPeakBytes()
+/// A memory line of /proc/self/status, such as "VmRSS:", in bytes.
+qint64 statusBytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
-        return -1;
+        qFatal("cannot read /proc/self/status");
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
     }
-    return -1;
+    qFatal("/proc/self/status has no %s", field.constData());
 }
 
 } // namespace
+
+qint64 residentBytes()
+{
+    return statusBytes("VmRSS:");
+}
+
+qint64 peakBytes()
+{
+    return statusBytes("VmHWM:");
+}
 
 bool registerGroup(const char *name, Group group)
 {
@@ -60,6 +70,13 @@ bool registerChild(const char *name, std::function<int(const QStringList &)> fn)
 {
     children()[QString::fromUtf8(name)] = std::move(fn);
     return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double medianMs(int runs, const std::function<void()> &fn, const std::function<void()> &setup)
@@ -85,12 +102,21 @@ double shellMedianMs(int runs, const QString &shellCommand)
     });
 }
 
-qint64 childPeakBytes(const QStringList &args)
+std::map<QString, double> runChild(const QStringList &args)
 {
     QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
     child.waitForFinished(-1);
-    return QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLongLong();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        qFatal("the bench's child %s failed", qPrintable(args.join(u' ')));
+    std::map<QString, double> values;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            values[QString::fromLatin1(parts[0])] = parts[1].toDouble();
+    }
+    return values;
 }
 
 QString quote(const QString &path)
@@ -104,12 +130,56 @@ QString quote(const QString &path)
 
 namespace {
 
-const bool s_emptyChild = Bench::registerChild("empty", [](const QStringList &) { return 0; });
+/// Keeps the first @p wanted CPUs of this thread's affinity mask (all of
+/// them when @p wanted is 0). Called before any thread starts, so that every
+/// thread and child process of the bench inherits the mask.
+void restrictCores(int wanted)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        qFatal("cannot read the CPU affinity: %s", std::strerror(errno));
+    if (wanted <= 0 || wanted >= CPU_COUNT(&allowed))
+        return;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < wanted; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            ++n;
+        }
+    }
+    if (sched_setaffinity(0, sizeof kept, &kept) != 0)
+        qFatal("cannot restrict the CPU affinity: %s", std::strerror(errno));
+}
+
+/// The value of --cores in @p argv, 0 without it.
+int coresArgument(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--cores") == 0) {
+            const int n = std::atoi(argv[i + 1]);
+            if (n < 1)
+                qFatal("--cores wants a number of CPUs, 1 or more, not \"%s\"", argv[i + 1]);
+            return n;
+        }
+    }
+    return 0;
+}
+
+// The program with nothing loaded: what the memory figures are measured above.
+const bool s_emptyChild = Bench::registerChild("empty", [](const QStringList &) {
+    QTextStream(stdout) << "resident " << Bench::residentBytes() << '\n';
+    return 0;
+});
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: the program's threads and every peer it
+    // starts (iconv, sort, espeak-ng, its own children) inherit the mask.
+    restrictCores(coresArgument(argc, argv));
     // As the program does: the figures are the program's.
     Memory::returnBigBlocks();
     // The window's figures paint off screen; nothing is shown.
@@ -122,7 +192,7 @@ int main(int argc, char *argv[])
     if (args.size() >= 2 && args[0] == QLatin1String("--child")) {
         const auto it = Bench::children().find(args[1]);
         const int rc = it == Bench::children().end() ? 2 : it->second(args.mid(2));
-        out << Bench::readPeakBytes() << '\n';
+        out << "peak " << Bench::peakBytes() << '\n';
         return rc;
     }
 
@@ -130,6 +200,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     Bench::Context context;
     context.workDir = dir.path();
+    context.cores = int(Parallel::usableCores());
     std::map<int, QString> files;
     context.dictionary = [&](int entries) {
         auto &path = files[entries];
@@ -142,7 +213,11 @@ int main(int argc, char *argv[])
         return path;
     };
 
-    if (!tsv) {
+    const unsigned machine = std::thread::hardware_concurrency();
+    if (tsv) {
+        out << "cores\t" << context.cores << "\tCPUs\t0\t0\n";
+    } else {
+        out << QStringLiteral("cores: %1 of the machine's %2\n").arg(context.cores).arg(machine);
         out << QStringLiteral("%1 %2 %3 %4 %5\n")
                    .arg(QStringLiteral("figure"), -44)
                    .arg(QStringLiteral("value"), 14)

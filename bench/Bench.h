@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 /// The benchmark's shared pieces. Each group of figures lives in its own file
@@ -31,12 +32,18 @@ struct Context
     std::function<QString(int entries)> dictionary;
     /// How often each timing is repeated; the median is reported.
     int runs = 5;
+    /// The CPUs the bench and every program it starts may run on (--cores,
+    /// taskset); targets that depend on them are chosen by it.
+    int cores = 1;
 };
 
 using Group = std::function<std::vector<Figure>(Context &)>;
 
 /// Registers a group of figures; returns true so it can initialise a static.
 bool registerGroup(const char *name, Group group);
+
+/// The median of @p values, which must not be empty.
+double median(std::vector<double> values);
 
 /// The median wall time of @p runs calls of @p fn, in milliseconds.
 /// @p setup runs before every call and is not timed.
@@ -45,12 +52,19 @@ double medianMs(int runs, const std::function<void()> &fn, const std::function<v
 /// The median wall time of running @p shellCommand, in milliseconds.
 double shellMedianMs(int runs, const QString &shellCommand);
 
-/// The peak resident memory in bytes of this program started as a child with
-/// @p args (it runs the child mode registered under args[0]).
-qint64 childPeakBytes(const QStringList &args);
+/// Runs this program as a child with @p args (the child mode registered under
+/// args[0]) and returns what it printed as "key value" lines, with "peak":
+/// its peak resident memory in bytes. Stops the bench when the child fails.
+std::map<QString, double> runChild(const QStringList &args);
 
 /// Registers a child mode: `bench --child NAME ARGS...` runs @p fn and exits.
+/// What it prints as "key value" lines on standard output is runChild's answer.
 bool registerChild(const char *name, std::function<int(const QStringList &args)> fn);
+
+/// This process's resident memory now (VmRSS), in bytes.
+qint64 residentBytes();
+/// This process's peak resident memory so far (VmHWM), in bytes.
+qint64 peakBytes();
 
 /// Shell quoting for a path.
 QString quote(const QString &path);

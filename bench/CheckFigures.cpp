@@ -5,11 +5,11 @@
 
 #include "DictionaryFile.h"
 #include "DictionaryLint.h"
+#include "EntryList.h"
 
 #include <QFile>
 #include <QProcess>
-
-#include <set>
+#include <QSet>
 
 namespace {
 
@@ -33,13 +33,13 @@ std::vector<Bench::Figure> checkFigures(Bench::Context &context)
     // The check must find every repeat the file holds, and nothing must be
     // left of them after --fix, or the timings below mean nothing.
     DictionaryFile::Error error;
-    const auto rows = DictionaryFile::read(file, &error);
-    if (!rows)
+    EntryList rows;
+    if (DictionaryFile::load(file, rows, &error) < 0)
         qFatal("cannot read the generated dictionary: %s", qPrintable(error.message));
-    std::set<std::pair<QString, QString>> distinct;
-    for (const Entry &e : *rows)
-        distinct.emplace(e.word, e.pron);
-    const qsizetype repeats = qsizetype(rows->size() - distinct.size());
+    QSet<std::pair<QString, QString>> distinct;
+    for (int pos = 1; pos <= rows.Count(); ++pos)
+        distinct.insert({rows.Word(pos), rows.Pron(pos)});
+    const qsizetype repeats = rows.Count() - distinct.size();
     const QByteArray report = runCheck({file}, 1);
     if (report.count(QStringLiteral(": повтор строки ").toUtf8()) != repeats)
         qFatal("lexomat-check reported %lld repeats, the file holds %lld",
@@ -70,10 +70,11 @@ std::vector<Bench::Figure> checkFigures(Bench::Context &context)
 
     return {
         {QStringLiteral("lexomat-check, 1,000,000 lines (%1 repeats)").arg(repeats), check, QStringLiteral("ms"),
-         check / base, 1.0, baseText},
-        {QStringLiteral("  lexomat-check --fix --output, 1,000,000"), fix, QStringLiteral("ms"), fix / base, 0.0,
+         check / base, context.cores > 2 ? 1.0 : 1.5, baseText},
+        {QStringLiteral("  lexomat-check --fix --output, 1,000,000"), fix, QStringLiteral("ms"), fix / base, 3.0,
          baseText},
-        {QStringLiteral("  check in the process, without output"), inProcess, QStringLiteral("ms"), 0, 0.0, QString()},
+        {QStringLiteral("  check in the process, without output"), inProcess, QStringLiteral("ms"), 0,
+         context.cores > 2 ? 1000.0 : 1800.0, QString()},
     };
 }
 

@@ -1,5 +1,5 @@
 // The duplicate check at 32,766 and 1,000,000 rows, beside iconv | sort -u on
-// the same file.
+// the same file, and its longest stretch without events at 5,000,000.
 
 #include "Bench.h"
 
@@ -11,9 +11,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 
-#include <map>
-#include <set>
+#include <algorithm>
 
 namespace {
 
@@ -75,101 +75,143 @@ private:
     QElapsedTimer m_stopTimer;
 };
 
-/// The generator's file with its accidental conflicts taken out: random short
-/// words come out equal now and then with another stress. Each such (word,
-/// pronunciation) pair gets a word of its own ("-" and a number, which the
-/// generator never writes), so its exact repeats stay repeats.
-std::vector<Entry> withoutConflicts(std::vector<Entry> rows, int *renamed)
+/// A dictionary without conflicts, and what the check must find in it.
+struct CheckFile
 {
-    std::map<QString, std::map<QString, int>> pronsOf;
-    *renamed = 0;
-    for (Entry &e : rows) {
-        auto &prons = pronsOf[e.word];
-        const auto [it, added] = prons.emplace(e.pron, int(prons.size()));
-        if (it->second != 0) {
-            e.word += u'-' + QString::number(it->second);
-            ++*renamed;
+    QString path;
+    int repeats = 0;  ///< rows that repeat an earlier row exactly
+    int distinct = 0; ///< rows left after the check
+    int renamed = 0;  ///< rows given a word of their own
+};
+
+/// The generator's file at @p source with its accidental conflicts taken out,
+/// written to @p path: random short words come out equal now and then with
+/// another stress. Each such (word, pronunciation) pair gets a word of its own
+/// ("-" and a number, which the generator never writes), so its exact repeats
+/// stay repeats. Works on the generator's lines, "WORD :<tab>PRON", so that
+/// the rows the check works on are the ones a load makes.
+CheckFile withoutConflicts(const QString &source, const QString &path)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(source));
+    const QByteArray bytes = in.readAll();
+    CheckFile result{path};
+    QHash<QByteArray, QHash<QByteArray, int>> pronsOf;
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 20);
+    int lines = 0;
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = bytes.indexOf("\r\n", at);
+        end = end < 0 ? bytes.size() : end + 2;
+        const QByteArrayView line(bytes.constData() + at, end - at);
+        const qsizetype colon = line.indexOf(" :\t");
+        if (line.startsWith("//") || colon < 0) {
+            out.append(line);
+        } else {
+            const QByteArray word = line.first(colon).toByteArray();
+            const QByteArrayView pron = line.sliced(colon);
+            auto &prons = pronsOf[word];
+            auto it = prons.constFind(pron.toByteArray());
+            if (it == prons.cend())
+                it = prons.insert(pron.toByteArray(), int(prons.size()));
+            const int n = it.value();
+            out.append(word);
+            if (n != 0) {
+                out.append('-').append(QByteArray::number(n));
+                ++result.renamed;
+            }
+            out.append(pron);
+            ++lines;
         }
+        at = end;
     }
-    return rows;
+    for (const auto &prons : std::as_const(pronsOf))
+        result.distinct += int(prons.size());
+    result.repeats = lines - result.distinct;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return result;
+}
+
+void loadInto(EntryList &list, const QString &path)
+{
+    DictionaryFile::Error error;
+    if (DictionaryFile::load(path, list, &error) < 0)
+        qFatal("cannot load %s: %s", qPrintable(path), qPrintable(error.message));
 }
 
 std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
 {
     std::vector<Bench::Figure> figures;
-    for (const int entries : {32766, 1000000}) {
-        const QString size = entries == 32766 ? QStringLiteral("32,766") : QStringLiteral("1,000,000");
-        const bool big = entries == 1000000;
+    for (const int entries : {32766, 1000000, 5000000}) {
+        const QString size = entries == 32766 ? QStringLiteral("32,766")
+            : entries == 1000000             ? QStringLiteral("1,000,000")
+                                             : QStringLiteral("5,000,000");
+        const bool huge = entries == 5000000;
+        const CheckFile file = withoutConflicts(context.dictionary(entries),
+                                                context.workDir + QStringLiteral("/noconflict_%1.txt").arg(entries));
 
-        DictionaryFile::Error error;
-        auto generated = DictionaryFile::read(context.dictionary(entries), &error);
-        if (!generated)
-            qFatal("cannot read the generated dictionary: %s", qPrintable(error.message));
-        int renamed = 0;
-        const std::vector<Entry> rows = withoutConflicts(generated->entries(), &renamed);
-        const QString file = context.workDir + QStringLiteral("/noconflict_%1.txt").arg(entries);
-        {
-            const auto bytes = DictionaryFile::serialize(rows, &error);
-            QFile out(file);
-            if (!bytes || !out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
-                qFatal("cannot write %s", qPrintable(file));
-        }
-        std::set<std::pair<QString, QString>> distinct;
-        for (const Entry &e : rows)
-            distinct.emplace(e.word, e.pron);
-        const int repeats = int(rows.size() - distinct.size());
-
-        const double base = Bench::shellMedianMs(
-            context.runs, QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort -u > /dev/null")
-                              .arg(Bench::quote(file)));
-        const QString baseText = QStringLiteral("iconv|sort -u %1 ms").arg(base, 0, 'f', 1);
-
+        // The list owns its texts, as after a load in the window: what the
+        // check removes is freed.
         EntryList list;
         BenchHost host;
         DuplicateCheck check(list, host);
         double longestGap = 0;
         const double pass = Bench::medianMs(
-            context.runs,
+            huge ? std::max(context.runs / 2, 1) : context.runs,
             [&] {
                 host.start(&check, 0);
                 check.Command5Click();
                 host.end();
                 longestGap = std::max(longestGap, host.m_longestGapMs);
             },
-            [&] { list.Replace(rows); });
-        if (host.m_lastReport != repeats || list.Count() != int(distinct.size()))
+            [&] { loadInto(list, file.path); });
+        if (host.m_lastReport != file.repeats || list.Count() != file.distinct)
             qFatal("duplicate check at %d rows: %d removed, %d rows left; expected %d repeats", entries,
-                   host.m_lastReport, list.Count(), repeats);
+                   host.m_lastReport, list.Count(), file.repeats);
+        const QString passText = QStringLiteral("check %1 ms").arg(pass, 0, 'f', 1);
 
-        figures.push_back({QStringLiteral("duplicate check, %1 (%2 repeats)").arg(size).arg(repeats), pass,
-                           QStringLiteral("ms"), pass / base, big ? 0.1 : 0.0, baseText});
+        if (huge) {
+            figures.push_back({QStringLiteral("longest stretch without events, %1").arg(size), longestGap,
+                               QStringLiteral("ms"), 0, 50.0, passText});
+            continue;
+        }
+        const bool big = entries == 1000000;
+        const double base = Bench::shellMedianMs(
+            context.runs, QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort -u > /dev/null")
+                              .arg(Bench::quote(file.path)));
+        figures.push_back({QStringLiteral("duplicate check, %1 (%2 repeats)").arg(size).arg(file.repeats), pass,
+                           QStringLiteral("ms"), pass / base, big ? 0.08 : 0.15,
+                           QStringLiteral("iconv|sort -u %1 ms").arg(base, 0, 'f', 1)});
         figures.push_back({QStringLiteral("  longest stretch without events, %1").arg(size), longestGap,
-                           QStringLiteral("ms"), 0, big ? 50.0 : 0.0, QString()});
+                           QStringLiteral("ms"), 0, big ? 30.0 : 6.0, passText});
 
         // A stop clicked at each event handling in turn, until the click
         // returns; the slowest is reported. Events are handled every 10 ms
         // here, so that stops land in every stage of the check, also once
         // removals are waiting to be applied.
         if (big) {
-            check.setEventInterval(std::chrono::milliseconds(10));
+            DuplicateCheck stopped(list, host);
+            stopped.setEventInterval(std::chrono::milliseconds(10));
             double slowest = -1;
             int points = 0;
             for (int stopAt = 1;; ++stopAt) {
-                list.Replace(rows);
-                host.start(&check, stopAt);
-                check.Command5Click();
+                loadInto(list, file.path);
+                host.start(&stopped, stopAt);
+                stopped.Command5Click();
                 host.end();
                 if (host.m_stopToEndMs < 0)
                     break;
                 slowest = std::max(slowest, host.m_stopToEndMs);
                 points = stopAt;
             }
-            check.setEventInterval(std::chrono::milliseconds(50));
             figures.push_back({QStringLiteral("  stop click to end of check, %1").arg(size), slowest,
-                               QStringLiteral("ms"), 0, 100.0,
+                               QStringLiteral("ms"), 0, 15.0,
                                QStringLiteral("slowest of %1 stops").arg(points)});
         }
-        qInfo("duplicate check, %d rows: %d rows renamed to take accidental conflicts out", entries, renamed);
+        qInfo("duplicate check, %d rows: %d rows renamed to take accidental conflicts out", entries, file.renamed);
     }
     return figures;
 }

@@ -135,12 +135,12 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
          base},
         {QStringLiteral("  undo of it"), undo, QStringLiteral("ms"), undo / removal, 1.0, base},
         {QStringLiteral("  redo of it"), redo, QStringLiteral("ms"), redo / removal, 1.0, base},
-        {QStringLiteral("  undo of it after a sort"), undoAfterSort, QStringLiteral("ms"), undoAfterSort / removal, 0,
+        {QStringLiteral("  undo of it after a sort"), undoAfterSort, QStringLiteral("ms"), undoAfterSort / removal, 30,
          base},
         {QStringLiteral("  memory the check grows by with its step"), double(grown) / 1e6, QStringLiteral("MB"),
-         double(grown) / double(own), 1.0, ownText},
+         double(grown) / double(own), 0.6, ownText},
         {QStringLiteral("  memory the step holds, texts included"), double(held) / 1e6, QStringLiteral("MB"),
-         double(held) / double(own), 0, ownText},
+         double(held) / double(own), 0.6, ownText},
     };
 }
 

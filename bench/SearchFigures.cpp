@@ -82,10 +82,9 @@ std::vector<Bench::Figure> searchFigures(Bench::Context &context)
     // The baseline looks at each row in turn, so it gets fewer queries.
     QStringList scanQueries = typed.mid(0, 40) + unmatched.mid(0, 10);
     const std::vector<double> scan = timeEach(scanQueries, [&](const QString &q) {
-        const EntryTable &rows = list.rows();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows.word(i).startsWith(q, Qt::CaseInsensitive))
-                return int(i) + 1;
+        for (int pos = 1; pos <= list.Count(); ++pos) {
+            if (list.rowWord(pos).startsWith(q, Qt::CaseInsensitive))
+                return pos;
         }
         return 0;
     });
@@ -98,20 +97,27 @@ std::vector<Bench::Figure> searchFigures(Bench::Context &context)
     std::vector<double> allUs = typedUs;
     allUs.insert(allUs.end(), unmatchedUs.begin(), unmatchedUs.end());
 
-    // The binary search must agree with looking at every row.
+    // The search must agree with looking at every row, in either order.
     int disagreements = 0;
-    for (const QString &q : scanQueries) {
-        if (WordSearch::FindWord(list, q) != WordSearch::findByWalk(list.rows(), q))
-            ++disagreements;
-    }
-    if (disagreements)
-        QTextStream(stderr) << "word search: " << disagreements << " queries disagree with the walk\n";
+    const auto compare = [&] {
+        for (const QString &q : scanQueries) {
+            if (WordSearch::FindWord(list, q) != WordSearch::findByWalk(list.rows(), q))
+                ++disagreements;
+        }
+    };
+    compare();
 
     const std::vector<double> walkWordOrder = timeEach(scanQueries, [&](const QString &q) {
         return WordSearch::findByWalk(list.rows(), q);
     });
+    // The same texts in word order and sorted by pronunciation.
+    const QStringList orderQueries = typed.mid(0, 80) + unmatched.mid(0, 20);
+    const double wordOrderUs = percentile(timeEach(orderQueries, fast), 0.5);
     list.SetSortKey(SortColumn::Pron);
-    const std::vector<double> walkPronOrder = timeEach(scanQueries, fast);
+    const double pronOrderUs = percentile(timeEach(orderQueries, fast), 0.5);
+    compare();
+    if (disagreements)
+        QTextStream(stderr) << "word search: " << disagreements << " queries disagree with the walk\n";
     list.SetSortKey(SortColumn::Word);
     list.SetSortOrder(SortDirection::Descending);
     const std::vector<double> descendingUs = timeEach(typed, fast);
@@ -120,21 +126,21 @@ std::vector<Bench::Figure> searchFigures(Bench::Context &context)
     const QString ms = QStringLiteral("ms");
     std::vector<Bench::Figure> figures;
     figures.push_back({QStringLiteral("word search, word order, 1,000,000"), percentile(typedUs, 0.5), us,
-                       0, 1000, base});
+                       0, 9, base});
     figures.push_back({QStringLiteral("word search, nothing matches, 1,000,000"), percentile(unmatchedUs, 0.5),
-                       us, 0, 1000, base});
+                       us, 0, 0.35, base});
     figures.push_back({QStringLiteral("word search, descending word order, 1,000,000"),
-                       percentile(descendingUs, 0.5), us, 0, 1000, base});
+                       percentile(descendingUs, 0.5), us, 0, 9, base});
     figures.push_back({QStringLiteral("word search, 99th percentile, 1,000,000"), percentile(allUs, 0.99), us,
-                       0, 1000, QStringLiteral("worst %1 µs").arg(percentile(allUs, 1.0), 0, 'f', 1)});
-    figures.push_back({QStringLiteral("case-insensitive linear scan, 1,000,000"), scanUs / 1e3, ms, 0, 0,
+                       0, 16, QStringLiteral("worst %1 µs").arg(percentile(allUs, 1.0), 0, 'f', 1)});
+    figures.push_back({QStringLiteral("word search, sorted by pron., 1,000,000"), pronOrderUs, us, 0, 25,
+                       QStringLiteral("word order %1 µs").arg(wordOrderUs, 0, 'f', 1)});
+    figures.push_back({QStringLiteral("case-insensitive linear scan, 1,000,000"), scanUs / 1e3, ms, 0, 75,
                        QStringLiteral("%1 queries").arg(scan.size())});
     figures.push_back({QStringLiteral("word search walk, word order, 1,000,000"),
-                       percentile(walkWordOrder, 0.5) / 1e3, ms, percentile(walkWordOrder, 0.5) / scanUs, 0, base});
-    figures.push_back({QStringLiteral("word search walk, pron. order, 1,000,000"),
-                       percentile(walkPronOrder, 0.5) / 1e3, ms, percentile(walkPronOrder, 0.5) / scanUs, 0, base});
+                       percentile(walkWordOrder, 0.5) / 1e3, ms, percentile(walkWordOrder, 0.5) / scanUs, 2.0, base});
     figures.push_back({QStringLiteral("word search disagreeing with the walk"), double(disagreements),
-                       QStringLiteral("queries"), 0, 0.5, QStringLiteral("of %1").arg(scanQueries.size())});
+                       QStringLiteral("queries"), 0, 0.5, QStringLiteral("of %1").arg(2 * scanQueries.size())});
     return figures;
 }
 

@@ -1,4 +1,5 @@
-// From a search in the window to the selected row painted, at a million rows.
+// The window's load of a million rows beside parsing the same bytes; from a
+// search in the window to the selected row painted.
 
 #include "Bench.h"
 
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 
 #include <random>
 
@@ -24,24 +27,72 @@ public:
     void ReleaseEngine() override {}
 };
 
+/// Answers yes, and offers one file to choose.
 class NoDialogs final : public Dialogs
 {
 public:
+    explicit NoDialogs(const QString &file) : m_file(file) {}
+
     void message(QWidget *, const QString &, const QString &, Icon) override {}
     bool question(QWidget *, const QString &, const QString &) override { return true; }
-    std::optional<QString> openFileName(QWidget *, const FileRequest &) override { return std::nullopt; }
+    std::optional<QString> openFileName(QWidget *, const FileRequest &) override { return m_file; }
     std::optional<QString> saveFileName(QWidget *, const FileRequest &) override { return std::nullopt; }
+
+private:
+    QString m_file;
 };
+
+void click(Form1 &form, const char *button)
+{
+    auto *b = form.findChild<QToolButton *>(QLatin1String(button));
+    if (!b || !b->isEnabled())
+        qFatal("the window has no enabled %s", button);
+    b->click();
+}
+
+/// A click on "Загрузить" until the loaded rows are painted: the copies,
+/// the read and the parse off the window's thread, the rows shown. The window
+/// is disabled from the click until the rows are in.
+void loadInWindow(Form1 &form)
+{
+    click(form, "Command2");
+    if (form.isEnabled())
+        qFatal("the window's load did not start: %s", qPrintable(form.statusText()));
+    QElapsedTimer timer;
+    timer.start();
+    // Wakes the wait below now and then, should the load end without an event.
+    QTimer tick;
+    tick.start(100);
+    while (!form.isEnabled()) {
+        if (timer.elapsed() > 120000)
+            qFatal("the window's load did not end: %s", qPrintable(form.statusText()));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    form.repaint();
+    if (form.entryList().Count() != 1000000)
+        qFatal("the window loaded %d rows: %s", form.entryList().Count(), qPrintable(form.statusText()));
+}
 
 std::vector<Bench::Figure> windowFigures(Bench::Context &context)
 {
+    const QString file = context.dictionary(1000000);
     QuietEngine engine;
-    NoDialogs dialogs;
+    NoDialogs dialogs(file);
     QTemporaryDir appDir;
     Form1 form(engine, dialogs, appDir.path());
-    DictionaryFile::load(context.dictionary(1000000), form.entryList(), nullptr);
     form.show();
     QApplication::processEvents();
+    click(form, "Command1");
+    // The first load makes the backup beside the dictionary; the timed ones
+    // are loads as after a save.
+    loadInWindow(form);
+    const double windowLoad = Bench::medianMs(context.runs, [&] { loadInWindow(form); });
+
+    DictionaryFile::Error error;
+    const auto bytes = DictionaryFile::readBytes(file, &error);
+    if (!bytes)
+        qFatal("cannot read %s: %s", qPrintable(file), qPrintable(error.message));
+    const double parse = Bench::medianMs(context.runs, [&] { const auto rows = DictionaryFile::parse(*bytes); });
 
     // Beginnings of real words, as a user types them.
     std::mt19937 rng(5);
@@ -60,11 +111,13 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
     const double p95 = times[times.size() * 95 / 100];
     return {
-        {QStringLiteral("search to row painted, 1,000,000, median"), median, QStringLiteral("ms"), 0, 16, {}},
-        {QStringLiteral("search to row painted, 1,000,000, 95th pct"), p95, QStringLiteral("ms"), 0, 0, {}},
+        {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), windowLoad / parse,
+         1.2, QStringLiteral("parse %1 ms").arg(parse, 0, 'f', 1)},
+        {QStringLiteral("search to row painted, 1,000,000, median"), Bench::median(times), QStringLiteral("ms"), 0,
+         6, {}},
+        {QStringLiteral("search to row painted, 1,000,000, 95th pct"), p95, QStringLiteral("ms"), 0, 8, {}},
     };
 }
 

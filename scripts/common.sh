@@ -11,6 +11,8 @@ PACKAGES="$PACKAGES pulseaudio pulseaudio-utils espeak-ng"
 PACKAGES="$PACKAGES groff-base man-db"
 # rsvg-convert renders the PNG sizes of the application icon.
 PACKAGES="$PACKAGES librsvg2-bin"
+# time: the bench reads GNU sort's peak memory from /usr/bin/time.
+PACKAGES="$PACKAGES time"
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
