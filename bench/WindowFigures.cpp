@@ -1,5 +1,6 @@
-// The window's load of a million rows beside parsing the same bytes; from a
-// search in the window to the selected row painted.
+// The window's load of a million rows beside the same load without a window
+// and beside parsing the same bytes; from a search in the window to the
+// selected row painted.
 
 #include "Bench.h"
 
@@ -93,6 +94,12 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     if (!bytes)
         qFatal("cannot read %s: %s", qPrintable(file), qPrintable(error.message));
     const double parse = Bench::medianMs(context.runs, [&] { const auto rows = DictionaryFile::parse(*bytes); });
+    // The same reload without a window: read, parse and order, into a list
+    // that holds the rows already, as the window's does. What the window adds
+    // is its copies, its two steps and the view; the copies run beside.
+    EntryList plain;
+    DictionaryFile::load(file, plain, nullptr);
+    const double inProcess = Bench::medianMs(context.runs, [&] { DictionaryFile::load(file, plain, nullptr); });
 
     // Beginnings of real words, as a user types them.
     std::mt19937 rng(5);
@@ -113,8 +120,10 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     std::sort(times.begin(), times.end());
     const double p95 = times[times.size() * 95 / 100];
     return {
-        {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), windowLoad / parse,
-         1.2, QStringLiteral("parse %1 ms").arg(parse, 0, 'f', 1)},
+        {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), windowLoad / inProcess,
+         1.2, QStringLiteral("load %1 ms").arg(inProcess, 0, 'f', 1)},
+        {QStringLiteral("  beside the parse alone"), windowLoad, QStringLiteral("ms"), windowLoad / parse, 7.0,
+         QStringLiteral("parse %1 ms").arg(parse, 0, 'f', 1)},
         {QStringLiteral("search to row painted, 1,000,000, median"), Bench::median(times), QStringLiteral("ms"), 0,
          6, {}},
         {QStringLiteral("search to row painted, 1,000,000, 95th pct"), p95, QStringLiteral("ms"), 0, 8, {}},

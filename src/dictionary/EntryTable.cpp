@@ -299,6 +299,10 @@ EntryTable EntryTable::build(const std::vector<std::size_t> &rooms,
         parts[p].m_next = at;
         parts[p].m_end = at + rooms[p];
         at += rooms[p];
+        // A row for every 16 characters of room: more than a dictionary's
+        // lines make, so the rows are seldom moved; what is not used is
+        // never touched.
+        parts[p].m_refs.reserve(rooms[p] / 16);
     }
     Parallel::run(parts.size(), [&](std::size_t p) { fill(p, parts[p]); });
 
