@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -403,6 +406,73 @@ private slots:
         QVERIFY(writeAll(other, "// changed again\r\n"));
         workflow.copyTo(other, true);
         QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/other.bak"))), QByteArray("// someone's words\r\n"));
+    }
+
+    /// A load and then a save over the dictionary loaded: run by itself, and
+    /// under strace by backupsSyncedBeforeReplace.
+    void loadThenSave()
+    {
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        workflow.choose(m_dic);
+        QCOMPARE(workflow.load().result, DictionaryWorkflow::LoadOutcome::Result::Loaded);
+        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QCOMPARE(workflow.copyTo(m_dic, true).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
+    }
+
+    // The load's copies are only renamed into place; the save puts the two
+    // backups of the dictionary on disk before it renames over the dictionary.
+    // Seen in the system calls of loadThenSave in a child.
+    void backupsSyncedBeforeReplace()
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        const QString log = m_root->filePath(QStringLiteral("calls.log"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        child.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                             QStringLiteral("trace=openat,fsync,fdatasync,rename,renameat,renameat2"),
+                             QCoreApplication::applicationFilePath(), QStringLiteral("loadThenSave")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray calls = readAll(log);
+        if (child.exitCode() != 0 && calls.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("strace cannot trace here: ") + QString::fromLocal8Bit(child.readAllStandardError())));
+        QCOMPARE(child.exitCode(), 0);
+
+        // 'PID openat(AT_FDCWD, "PATH", FLAGS) = FD', 'PID fsync(FD) = 0', 'PID rename("A", "B") = 0'
+        const QRegularExpression opened(QStringLiteral("^(\\d+) +openat\\(AT_FDCWD, \"([^\"]*)\", [^)]*\\) += (\\d+)"));
+        const QRegularExpression synced(QStringLiteral("^(\\d+) +f(?:data)?sync\\((\\d+)\\) += 0"));
+        const QRegularExpression renamed(QStringLiteral("rename(?:at2?)?\\((?:AT_FDCWD, )?\"([^\"]*)\", (?:AT_FDCWD, )?\"([^\"]*)\""));
+        QHash<QString, QString> pathOfFd; // by "pid fd"
+        QStringList steps;
+        for (const QByteArray &line : calls.split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            if (const auto m = opened.match(text); m.hasMatch())
+                pathOfFd[m.captured(1) + u' ' + m.captured(3)] = m.captured(2);
+            else if (const auto m = synced.match(text); m.hasMatch())
+                steps << QStringLiteral("sync ") + pathOfFd.value(m.captured(1) + u' ' + m.captured(2));
+            else if (const auto m = renamed.match(text); m.hasMatch())
+                steps << QStringLiteral("rename to ") + m.captured(2);
+        }
+        const auto name = [](const QString &step) { return step.section(u'/', -2); };
+        QStringList seen;
+        for (const QString &step : steps)
+            seen << step.section(u' ', 0, -2) + u' ' + name(step);
+        const QString all = seen.join(u'\n');
+        // The load: the copies renamed into place, none of them synced.
+        const qsizetype bak = seen.indexOf(QStringLiteral("rename to app/exc_rus.bak"));
+        const qsizetype beside = seen.indexOf(QStringLiteral("rename to data/exc_rus.bak"));
+        QVERIFY2(bak >= 0 && beside > bak, qPrintable(all));
+        const QRegularExpression copySynced(QStringLiteral("sync (app|data)/exc_rus\\.(txt|bak)\\..*"));
+        QVERIFY2(seen.mid(0, beside + 1).indexOf(copySynced) < 0, qPrintable(all));
+        // The save: both backups synced, then the dictionary replaced.
+        const qsizetype replaced = seen.indexOf(QStringLiteral("rename to data/exc_rus.txt"), beside);
+        QVERIFY2(replaced > beside, qPrintable(all));
+        const QStringList before = seen.mid(beside, replaced - beside);
+        QVERIFY2(before.contains(QStringLiteral("sync app/exc_rus.bak")), qPrintable(all));
+        QVERIFY2(before.contains(QStringLiteral("sync data/exc_rus.bak")), qPrintable(all));
     }
 
     void unwritableRowsChangeNothing()
