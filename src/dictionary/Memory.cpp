@@ -3,7 +3,9 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace Memory {
 namespace {
@@ -33,6 +35,18 @@ void *allocate(std::size_t bytes)
     // Only advice: without huge pages the block works the same.
     madvise(block, bytes, MADV_HUGEPAGE);
     return block;
+}
+
+void preferHugePages(void *block, std::size_t bytes) noexcept
+{
+    if (bytes < kMapped)
+        return;
+    // Advice works on whole pages: the pages wholly inside the block.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) / page * page;
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
 
 void release(void *block, std::size_t bytes) noexcept

@@ -22,6 +22,11 @@ void *allocate(std::size_t bytes);
 /// Gives back what allocate(@p bytes) returned.
 void release(void *block, std::size_t bytes) noexcept;
 
+/// Asks for huge pages under the big block at @p block (@p bytes long) that
+/// another allocator made, such as a file's bytes, before it is first
+/// written; small blocks are left alone.
+void preferHugePages(void *block, std::size_t bytes) noexcept;
+
 /// An allocator for containers of many rows, over allocate() and release().
 template<typename T>
 struct BigAllocator
