@@ -333,12 +333,11 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
         Select(pos);
 }
 
-void EntryList::Replace(EntryTable rows)
+void EntryList::Replace(EntryTable rows, bool ordered)
 {
     const OwnChange own(m_ownChange);
     beginResetModel();
-    // The old rows go before the new ones settle, so a reload's peak holds
-    // one list's rows and the one being read.
+    // Moving the new rows in frees the old ones: a few blocks, unmapped at once.
     m_rows = std::move(rows);
     m_wordIndexValid = false;
     decltype(m_ids)().swap(m_ids);
@@ -346,7 +345,8 @@ void EntryList::Replace(EntryTable rows)
     m_ids.resize(m_rows.size());
     for (std::uint64_t &id : m_ids)
         id = m_nextId++;
-    m_inOrder = false;
+    m_inOrder = ordered;
+    Q_ASSERT(!ordered || inOrder(m_rows, m_sortKey, m_sortOrder));
     sortRows(false);
     endResetModel();
     m_selection->clear();

@@ -88,8 +88,11 @@ public:
     /// reverses the order, another column sorts by it in the same direction.
     void ColumnClick(int column);
 
-    /// Replaces every row at once (one reset) and puts them in order; nothing selected.
-    void Replace(EntryTable rows);
+    /// Replaces every row at once (one reset) and puts them in order; nothing
+    /// selected. With @p ordered the rows are known to stand in the list's
+    /// order already (sortInPlace with its sort state, on another thread) and
+    /// are not looked at again; debug builds check it.
+    void Replace(EntryTable rows, bool ordered = false);
 
     /// Removes the rows at the given positions in one step, keeping the order of the rest.
     void RemoveMany(const std::vector<int> &positions);

@@ -304,10 +304,10 @@ void EditHistory::attach(DuplicateCheck &check)
     check.setBatchRemoval([this](const std::vector<int> &positions) { removeRepeats(positions); });
 }
 
-void EditHistory::load(EntryTable rows)
+void EditHistory::load(EntryTable rows, bool ordered)
 {
     m_stack.clear();
-    m_list.Replace(std::move(rows));
+    m_list.Replace(std::move(rows), ordered);
     noteOrder();
 }
 

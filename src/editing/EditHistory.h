@@ -53,8 +53,9 @@ public:
     /// must not outlive the history.
     void attach(DuplicateCheck &check);
 
-    /// Replaces every row (a load, EntryList::Replace) and forgets every step.
-    void load(EntryTable rows);
+    /// Replaces every row (a load, EntryList::Replace, @p ordered as there)
+    /// and forgets every step.
+    void load(EntryTable rows, bool ordered = false);
     /// The rows as they stand now are saved: undoing or redoing back to them
     /// leaves nothing unsaved.
     void markSaved();

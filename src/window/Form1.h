@@ -94,7 +94,8 @@ private:
     void load(bool askAboutEdits);
     void loadRead(DictionaryWorkflow::ReadOutcome read);
     void loadDone(DictionaryWorkflow::LoadOutcome outcome);
-    void showRows(EntryTable rows);
+    /// Shows the rows of a load; @p ordered when they were put in the list's order on the worker.
+    void showRows(EntryTable rows, bool ordered);
     void Command6Click();
     void saveAfterRestart();
     /// Disables the window for a load or a save, or enables it again with the

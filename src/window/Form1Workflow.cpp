@@ -176,7 +176,7 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
     if (!outcome.warning.isEmpty())
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     m_workflow.remember(outcome);
-    showRows(std::move(outcome.rows));
+    showRows(std::move(outcome.rows), true);
 }
 
 void Form1::LoadDict(const QString &DicFileName)
@@ -188,13 +188,13 @@ void Form1::LoadDict(const QString &DicFileName)
                     Dialogs::Icon::Exclamation);
         return;
     }
-    showRows(std::move(*rows));
+    showRows(std::move(*rows), false);
 }
 
-void Form1::showRows(EntryTable rows)
+void Form1::showRows(EntryTable rows, bool ordered)
 {
     const qsizetype n = qsizetype(rows.size());
-    m_history.load(std::move(rows));
+    m_history.load(std::move(rows), ordered);
     showSortIndicator();
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany) + u'.');
     Command6->setEnabled(true);
