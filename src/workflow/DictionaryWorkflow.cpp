@@ -140,8 +140,8 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
         break;
     }
 
-    // Writing the copies to disk waits mostly for the disk: it goes on beside
-    // the parse. The future's destructor waits for it, whatever the parse throws.
+    // The copies go on beside the parse. The future's destructor waits for
+    // them, whatever the parse throws.
     std::future<LoadOutcome> copies =
         std::async(std::launch::async, [this, &read, &progress] { return writeCopies(read, progress); });
     outcome.rows = DictionaryFile::parse(read.bytes, encoding);
