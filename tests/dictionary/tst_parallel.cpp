@@ -31,15 +31,46 @@ private slots:
         QCOMPARE(Parallel::usableCores(), std::size_t(CPU_COUNT(&all)));
     }
 
+    // Every count of parts, odd ones leaving a run without a partner in
+    // some rounds, and stretches of output that span two merges.
+    void sortSplitsAndMerges_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<int>("distinct");
+        for (const int parts : {2, 3, 5, 7, 8, 13})
+            QTest::addRow("400,001 in %d parts", parts) << 400001 << parts << 1000;
+        QTest::addRow("all equal") << 100000 << 6 << 1;
+        QTest::addRow("fewer items than parts") << 3 << 8 << 10;
+        QTest::addRow("one part") << 1000 << 1 << 1000;
+        QTest::addRow("empty") << 0 << 4 << 1;
+    }
+
     void sortSplitsAndMerges()
     {
+        QFETCH(int, size);
+        QFETCH(int, parts);
+        QFETCH(int, distinct);
+        // Keys with their places: equal keys must all arrive, none twice.
+        struct Item
+        {
+            int key;
+            int place;
+            bool operator==(const Item &) const = default;
+        };
+        const auto byKey = [](const Item &a, const Item &b) { return a.key < b.key; };
+        const auto byKeyAndPlace = [](const Item &a, const Item &b) {
+            return a.key != b.key ? a.key < b.key : a.place < b.place;
+        };
         std::mt19937 rng(7);
-        std::vector<int> values(400001);
-        for (int &v : values)
-            v = int(rng() % 1000);
-        std::vector<int> expected = values;
-        std::sort(expected.begin(), expected.end());
-        Parallel::sort(values.begin(), values.end(), std::less<int>());
+        std::vector<Item> values(static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i)
+            values[std::size_t(i)] = {int(rng() % unsigned(distinct)), i};
+        std::vector<Item> expected = values;
+        std::sort(expected.begin(), expected.end(), byKeyAndPlace);
+        Parallel::sortInParts(values.begin(), values.end(), byKey, std::size_t(parts));
+        QVERIFY(std::is_sorted(values.begin(), values.end(), byKey));
+        std::sort(values.begin(), values.end(), byKeyAndPlace);
         QVERIFY(values == expected);
     }
 };
