@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -151,37 +152,39 @@ void EntryList::dropRows(const std::vector<int> &positions, PlacedRows *taken)
 {
     if (positions.empty())
         return;
-    std::vector<bool> gone(m_rows.size(), false);
-    for (const int pos : positions) {
-        Q_ASSERT(pos >= 1 && pos <= Count());
-        gone[std::size_t(pos - 1)] = true;
+    // The indices, ascending and each once.
+    std::vector<std::size_t> at(positions.size());
+    for (std::size_t j = 0; j < positions.size(); ++j) {
+        Q_ASSERT(positions[j] >= 1 && positions[j] <= Count());
+        at[j] = std::size_t(positions[j] - 1);
     }
-    if (taken) {
-        taken->positions.reserve(positions.size());
-        taken->ids.reserve(positions.size());
+    if (std::adjacent_find(at.begin(), at.end(), std::greater_equal<>()) != at.end()) {
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
     }
     const OwnChange own(m_ownChange);
     const int selected = SelectedPos();
+    // The selected row moves up by the rows gone before it; gone itself, nothing stays selected.
     int newSelected = 0;
-    beginResetModel();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (gone[i]) {
-            if (taken) {
-                taken->positions.push_back(int(i) + 1);
-                taken->ids.push_back(m_ids[i]);
-            }
-            continue;
-        }
-        if (int(i) + 1 == selected)
-            newSelected = int(kept) + 1;
-        m_ids[kept++] = m_ids[i];
+    if (selected > 0) {
+        const std::size_t row = std::size_t(selected - 1);
+        const auto gone = std::lower_bound(at.begin(), at.end(), row);
+        if (gone == at.end() || *gone != row)
+            newSelected = selected - int(gone - at.begin());
     }
-    if (taken)
-        taken->texts = m_rows.extract(gone);
-    else
-        m_rows.eraseMarked(gone);
-    m_ids.resize(kept);
+    beginResetModel();
+    if (taken) {
+        taken->positions.resize(at.size());
+        taken->ids.resize(at.size());
+        for (std::size_t j = 0; j < at.size(); ++j) {
+            taken->positions[j] = int(at[j]) + 1;
+            taken->ids[j] = m_ids[at[j]];
+        }
+        taken->texts = m_rows.extractAt(at);
+    } else {
+        m_rows.eraseAt(at);
+    }
+    eraseIndices(m_ids, at);
     m_wordIndexValid = false;
     endResetModel();
     m_modified = true;

@@ -210,39 +210,29 @@ void EntryTable::erase(std::size_t i)
     compactIfWasteful();
 }
 
-void EntryTable::eraseMarked(const std::vector<bool> &gone)
+void EntryTable::eraseAt(const std::vector<std::size_t> &at)
 {
-    Q_ASSERT(gone.size() == size());
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_refs.size(); ++i) {
-        if (gone[i])
-            m_live -= std::size_t(m_refs[i].wordSize) + m_refs[i].pronSize;
-        else
-            m_refs[kept++] = m_refs[i];
-    }
-    m_refs.resize(kept);
+    Q_ASSERT(std::is_sorted(at.begin(), at.end()) && (at.empty() || at.back() < size()));
+    for (const std::size_t i : at)
+        m_live -= std::size_t(m_refs[i].wordSize) + m_refs[i].pronSize;
+    eraseIndices(m_refs, at);
     compactIfWasteful();
 }
 
-EntryTable EntryTable::extract(const std::vector<bool> &gone)
+EntryTable EntryTable::extractAt(const std::vector<std::size_t> &at)
 {
-    Q_ASSERT(gone.size() == size());
+    Q_ASSERT(std::is_sorted(at.begin(), at.end()) && (at.empty() || at.back() < size()));
     EntryTable taken;
     taken.shareBlocks(*this);
-    taken.m_refs.reserve(std::size_t(std::count(gone.begin(), gone.end(), true)));
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_refs.size(); ++i) {
-        const Ref r = m_refs[i];
-        if (gone[i]) {
-            const std::size_t n = std::size_t(r.wordSize) + r.pronSize;
-            m_live -= n;
-            taken.m_live += n;
-            taken.m_refs.push_back(r);
-        } else {
-            m_refs[kept++] = r;
-        }
+    taken.m_refs.resize(at.size());
+    for (std::size_t j = 0; j < at.size(); ++j) {
+        const Ref r = m_refs[at[j]];
+        const std::size_t n = std::size_t(r.wordSize) + r.pronSize;
+        m_live -= n;
+        taken.m_live += n;
+        taken.m_refs[j] = r;
     }
-    m_refs.resize(kept);
+    eraseIndices(m_refs, at);
     // No copy here: the rows taken may well come back. The waste is dropped
     // by a later edit or when the rows taken are gone.
     return taken;

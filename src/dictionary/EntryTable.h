@@ -5,6 +5,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,22 @@
 #include <iterator>
 #include <memory>
 #include <vector>
+
+/// Removes from @p items the ones at the indices @p at, which ascend,
+/// keeping the order of the rest: each stretch between two of them moves
+/// once, as a block.
+template<typename Vector>
+void eraseIndices(Vector &items, const std::vector<std::size_t> &at)
+{
+    if (at.empty())
+        return;
+    auto to = items.begin() + std::ptrdiff_t(at.front());
+    for (std::size_t j = 0; j < at.size(); ++j) {
+        const std::size_t end = j + 1 < at.size() ? at[j + 1] : items.size();
+        to = std::copy(items.begin() + std::ptrdiff_t(at[j] + 1), items.begin() + std::ptrdiff_t(end), to);
+    }
+    items.erase(to, items.end());
+}
 
 /// Rows of word and pronunciation held compactly: the texts of every row lie
 /// side by side in a few big blocks of UTF-16, and a row is a reference into
@@ -109,11 +126,11 @@ public:
     /// Inserts the rows of @p rows so that row i comes to stand at index
     /// @p at[i] of the result; @p at ascends. Their texts are not copied.
     void insertMany(const std::vector<std::size_t> &at, EntryTable rows);
-    /// Removes the rows marked in @p gone (one flag per row), keeping the order of the rest.
-    void eraseMarked(const std::vector<bool> &gone);
-    /// Removes the rows marked in @p gone as eraseMarked() does and hands
-    /// them over, in order, without copying their texts.
-    EntryTable extract(const std::vector<bool> &gone);
+    /// Removes the rows at the indices @p at, which ascend, keeping the order of the rest.
+    void eraseAt(const std::vector<std::size_t> &at);
+    /// Removes the rows at @p at as eraseAt() does and hands them over, in
+    /// order, without copying their texts.
+    EntryTable extractAt(const std::vector<std::size_t> &at);
     /// Puts the rows in the order @p order gives: row i becomes the row that stood at order[i].
     void permute(const std::vector<std::uint32_t> &order);
     void clear();

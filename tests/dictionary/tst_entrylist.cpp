@@ -184,6 +184,41 @@ private slots:
         QCOMPARE(list.Count(), 0);
     }
 
+    // Positions in any order, some twice; the selected row keeps its
+    // selection where it stays and loses it where it goes.
+    void removeManyKeepsTheSelectedRow_data()
+    {
+        QTest::addColumn<std::vector<int>>("positions");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("before and after it") << std::vector<int>{1, 2, 6} << 4 << QStringList{"в", "г", "д"} << 2;
+        QTest::newRow("unsorted, repeated") << std::vector<int>{6, 1, 6, 2} << 5 << QStringList{"в", "г", "д"} << 3;
+        QTest::newRow("the selected row") << std::vector<int>{3, 4} << 4 << QStringList{"а", "б", "д", "е"} << 0;
+        QTest::newRow("all after it") << std::vector<int>{5, 6} << 1 << QStringList{"а", "б", "в", "г"} << 1;
+        QTest::newRow("nothing selected") << std::vector<int>{1} << 0 << QStringList{"б", "в", "г", "д", "е"} << 0;
+    }
+
+    void removeManyKeepsTheSelectedRow()
+    {
+        QFETCH(std::vector<int>, positions);
+        QFETCH(int, selected);
+        QFETCH(QStringList, left);
+        QFETCH(int, selectedAfter);
+        for (const bool take : {false, true}) {
+            EntryList list;
+            QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            fill(list, {"а", "б", "в", "г", "д", "е"});
+            list.Select(selected);
+            if (take)
+                QCOMPARE(list.takeMany(positions).size(), std::size_t(6 - left.size()));
+            else
+                list.RemoveMany(positions);
+            QCOMPARE(words(list), left);
+            QCOMPARE(list.SelectedPos(), selectedAfter);
+        }
+    }
+
     /// Rows keep their identity through sorts; taken out, they come back with
     /// it at the positions given, the selection staying on its row.
     void takenRowsComeBackWithTheirIdentity()

@@ -82,14 +82,15 @@ private slots:
                     }
                     break;
                 case 5: {
-                    std::vector<bool> gone(n);
+                    std::vector<std::size_t> gone;
                     std::vector<Entry> kept;
                     for (std::size_t i = 0; i < n; ++i) {
-                        gone[i] = rng.bounded(3) == 0;
-                        if (!gone[i])
+                        if (rng.bounded(3) == 0)
+                            gone.push_back(i);
+                        else
                             kept.push_back(plain[i]);
                     }
-                    table.eraseMarked(gone);
+                    table.eraseAt(gone);
                     plain = kept;
                     break;
                 }
@@ -106,14 +107,16 @@ private slots:
                 }
                 case 7: {
                     // Taken out sharing their texts; the table edits on.
-                    std::vector<bool> gone(n);
+                    std::vector<std::size_t> gone;
                     plainTaken.clear();
                     std::vector<Entry> kept;
                     for (std::size_t i = 0; i < n; ++i) {
-                        gone[i] = rng.bounded(4) == 0;
-                        (gone[i] ? plainTaken : kept).push_back(plain[i]);
+                        const bool goes = rng.bounded(4) == 0;
+                        if (goes)
+                            gone.push_back(i);
+                        (goes ? plainTaken : kept).push_back(plain[i]);
                     }
-                    taken = table.extract(gone);
+                    taken = table.extractAt(gone);
                     plain = kept;
                     QVERIFY(taken == plainTaken);
                     break;
