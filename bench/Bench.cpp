@@ -93,6 +93,31 @@ double medianMs(int runs, const std::function<void()> &fn, const std::function<v
     return median(times);
 }
 
+Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer)
+{
+    const auto timed = [](const std::function<void()> &f) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> times, peerTimes, ratios;
+    for (int i = 0; i < runs; ++i) {
+        double t, p;
+        if (i % 2 == 0) {
+            t = timed(fn);
+            p = timed(peer);
+        } else {
+            p = timed(peer);
+            t = timed(fn);
+        }
+        times.push_back(t);
+        peerTimes.push_back(p);
+        ratios.push_back(t / p);
+    }
+    return {median(times), median(peerTimes), median(ratios)};
+}
+
 double shellMedianMs(int runs, const QString &shellCommand)
 {
     return medianMs(runs, [&] {

@@ -49,6 +49,18 @@ double median(std::vector<double> values);
 /// @p setup runs before every call and is not timed.
 double medianMs(int runs, const std::function<void()> &fn, const std::function<void()> &setup = {});
 
+/// Two timings taken pair by pair, so that the machine's drift meets both.
+struct Paired
+{
+    double ms;      ///< the median of the first's times
+    double peerMs;  ///< the median of the second's
+    double ratio;   ///< the median of each pair's first ÷ second
+};
+
+/// Times @p fn and @p peer @p runs times each, the two in turn, each pair
+/// in the other order from the one before.
+Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer);
+
 /// The median wall time of running @p shellCommand, in milliseconds.
 double shellMedianMs(int runs, const QString &shellCommand);
 

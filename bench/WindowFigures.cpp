@@ -87,7 +87,6 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // The first load makes the backup beside the dictionary; the timed ones
     // are loads as after a save.
     loadInWindow(form);
-    const double windowLoad = Bench::medianMs(context.runs, [&] { loadInWindow(form); });
 
     DictionaryFile::Error error;
     const auto bytes = DictionaryFile::readBytes(file, &error);
@@ -96,10 +95,13 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     const double parse = Bench::medianMs(context.runs, [&] { const auto rows = DictionaryFile::parse(*bytes); });
     // The same reload without a window: read, parse and order, into a list
     // that holds the rows already, as the window's does. What the window adds
-    // is its copies, its two steps and the view; the copies run beside.
+    // is its copies, its two steps and the view; the copies run beside. The
+    // two take turns, so that a slow stretch of the machine meets both.
     EntryList plain;
     DictionaryFile::load(file, plain, nullptr);
-    const double inProcess = Bench::medianMs(context.runs, [&] { DictionaryFile::load(file, plain, nullptr); });
+    const Bench::Paired load = Bench::pairedMs(
+        2 * context.runs + 1, [&] { loadInWindow(form); }, [&] { DictionaryFile::load(file, plain, nullptr); });
+    const double windowLoad = load.ms;
 
     // Beginnings of real words, as a user types them.
     std::mt19937 rng(5);
@@ -120,8 +122,8 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     std::sort(times.begin(), times.end());
     const double p95 = times[times.size() * 95 / 100];
     return {
-        {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), windowLoad / inProcess,
-         1.2, QStringLiteral("load %1 ms").arg(inProcess, 0, 'f', 1)},
+        {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), load.ratio, 1.2,
+         QStringLiteral("load %1 ms").arg(load.peerMs, 0, 'f', 1)},
         {QStringLiteral("  beside the parse alone"), windowLoad, QStringLiteral("ms"), windowLoad / parse, 7.0,
          QStringLiteral("parse %1 ms").arg(parse, 0, 'f', 1)},
         {QStringLiteral("search to row painted, 1,000,000, median"), Bench::median(times), QStringLiteral("ms"), 0,
