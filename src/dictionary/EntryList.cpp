@@ -136,32 +136,58 @@ void EntryList::Remove(int pos)
     m_modified = true;
 }
 
-void EntryList::RemoveMany(const std::vector<int> &positions)
-{
-    dropRows(positions, nullptr);
-}
+namespace {
 
-PlacedRows EntryList::takeMany(const std::vector<int> &positions)
+/// The 0-based indices of the rows at @p positions, ascending and each once.
+std::vector<std::size_t> ascendingIndices(const std::vector<int> &positions)
 {
-    PlacedRows taken;
-    dropRows(positions, &taken);
-    return taken;
-}
-
-void EntryList::dropRows(const std::vector<int> &positions, PlacedRows *taken)
-{
-    if (positions.empty())
-        return;
-    // The indices, ascending and each once.
     std::vector<std::size_t> at(positions.size());
-    for (std::size_t j = 0; j < positions.size(); ++j) {
-        Q_ASSERT(positions[j] >= 1 && positions[j] <= Count());
+    for (std::size_t j = 0; j < positions.size(); ++j)
         at[j] = std::size_t(positions[j] - 1);
-    }
     if (std::adjacent_find(at.begin(), at.end(), std::greater_equal<>()) != at.end()) {
         std::sort(at.begin(), at.end());
         at.erase(std::unique(at.begin(), at.end()), at.end());
     }
+    return at;
+}
+
+} // namespace
+
+void EntryList::RemoveMany(const std::vector<int> &positions)
+{
+    dropRows(ascendingIndices(positions), false);
+}
+
+PlacedRows EntryList::takeMany(const std::vector<int> &positions)
+{
+    const std::vector<std::size_t> at = ascendingIndices(positions);
+    PlacedRows taken;
+    taken.positions.resize(at.size());
+    taken.ids.resize(at.size());
+    for (std::size_t j = 0; j < at.size(); ++j) {
+        Q_ASSERT(at[j] < m_rows.size());
+        taken.positions[j] = int(at[j]) + 1;
+        taken.ids[j] = m_ids[at[j]];
+    }
+    taken.texts = dropRows(at, true);
+    return taken;
+}
+
+void EntryList::takeBack(PlacedRows &rows)
+{
+    std::vector<std::size_t> at(rows.size());
+    for (std::size_t j = 0; j < at.size(); ++j) {
+        at[j] = std::size_t(rows.positions[j] - 1);
+        Q_ASSERT(at[j] < m_rows.size() && m_ids[at[j]] == rows.ids[j] && (j == 0 || at[j] > at[j - 1]));
+    }
+    rows.texts = dropRows(at, true);
+}
+
+EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepTexts)
+{
+    if (at.empty())
+        return {};
+    Q_ASSERT(at.back() < m_rows.size());
     const OwnChange own(m_ownChange);
     const int selected = SelectedPos();
     // The selected row moves up by the rows gone before it; gone itself, nothing stays selected.
@@ -173,22 +199,17 @@ void EntryList::dropRows(const std::vector<int> &positions, PlacedRows *taken)
             newSelected = selected - int(gone - at.begin());
     }
     beginResetModel();
-    if (taken) {
-        taken->positions.resize(at.size());
-        taken->ids.resize(at.size());
-        for (std::size_t j = 0; j < at.size(); ++j) {
-            taken->positions[j] = int(at[j]) + 1;
-            taken->ids[j] = m_ids[at[j]];
-        }
-        taken->texts = m_rows.extractAt(at);
-    } else {
+    EntryTable texts;
+    if (keepTexts)
+        texts = m_rows.extractAt(at);
+    else
         m_rows.eraseAt(at);
-    }
     eraseIndices(m_ids, at);
     m_wordIndexValid = false;
     endResetModel();
     m_modified = true;
     Select(newSelected); // the reset forgot the selection
+    return texts;
 }
 
 int EntryList::posOfRow(std::uint64_t id) const

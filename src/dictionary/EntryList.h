@@ -112,6 +112,10 @@ public:
     /// hands them over in the order they stood, each with its identity and the
     /// position it stood at.
     PlacedRows takeMany(const std::vector<int> &positions);
+    /// Takes out again rows as takeMany() would, where their positions and
+    /// identities are known: @p rows holds them, ascending, as putBack() left
+    /// them, and gets the rows' texts.
+    void takeBack(PlacedRows &rows);
     /// Puts rows back in one step, keeping their identities (which must not be
     /// in the list): each comes to stand at its pos, given in ascending order as
     /// positions in the resulting list. The selected row stays selected.
@@ -170,7 +174,9 @@ private:
     {
         return m_sortKey == SortColumn::Word ? m_rows.word(i) : m_rows.pron(i);
     }
-    void dropRows(const std::vector<int> &positions, PlacedRows *taken);
+    /// Removes the rows at the 0-based indices @p at, which ascend, in one
+    /// reset; their texts come back with @p keepTexts.
+    EntryTable dropRows(const std::vector<std::size_t> &at, bool keepTexts);
     void sortRows(bool emitLayout);
     /// Keep a made word index right when the row at 0-based @p at leaves it
     /// or enters it; with @p shifts the rows after it move by one.

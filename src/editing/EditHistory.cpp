@@ -130,6 +130,12 @@ public:
 private:
     void takeOut(std::uint64_t selected)
     {
+        if (inPlace() && m_rows.size() > 1) {
+            // Nothing moved since they came in: the rows stand where they were put.
+            m_list.takeBack(m_rows);
+            applied(selected, true);
+            return;
+        }
         std::vector<int> positions;
         positions.reserve(m_rows.size());
         if (inPlace()) {
