@@ -10,8 +10,15 @@
 namespace Memory {
 namespace {
 
-/// From here on a block is mapped on its own: a huge page is 2 MB.
-constexpr std::size_t kMapped = std::size_t(4) << 20;
+/// From here on a block is mapped on its own, in whole huge pages.
+constexpr std::size_t kMapped = std::size_t(1) << 20;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+/// What a block of @p bytes maps: whole huge pages.
+std::size_t mappedSize(std::size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 
 } // namespace
 
@@ -29,9 +36,19 @@ void *allocate(std::size_t bytes)
             return block;
         throw std::bad_alloc();
     }
-    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
+    // Mapped a huge page larger and cut to a huge page's boundary, so that
+    // every page of it can be huge.
+    bytes = mappedSize(bytes);
+    void *mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const auto aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::size_t tail = start + kHugePage - aligned)
+        munmap(reinterpret_cast<void *>(aligned + bytes), tail);
+    void *block = reinterpret_cast<void *>(aligned);
     // Only advice: without huge pages the block works the same.
     madvise(block, bytes, MADV_HUGEPAGE);
     return block;
@@ -56,7 +73,7 @@ void release(void *block, std::size_t bytes) noexcept
     if (bytes < kMapped)
         std::free(block);
     else
-        munmap(block, bytes);
+        munmap(block, mappedSize(bytes));
 }
 
 } // namespace Memory

@@ -14,10 +14,11 @@ namespace Memory {
 /// thing in main, before any thread starts.
 void returnBigBlocks();
 
-/// @p bytes of memory, uninitialised. Blocks of a few megabytes and more are
-/// mapped on their own in huge pages where the system offers them, so that
-/// first touching a million rows' worth takes a few hundred page faults
-/// instead of tens of thousands; smaller ones come from the heap.
+/// @p bytes of memory, uninitialised. Blocks of a megabyte and more are
+/// mapped on their own, rounded up to whole huge pages on a huge page's
+/// boundary, and take huge pages where the system offers them, so that first
+/// touching a million rows' worth takes a few dozen page faults instead of
+/// tens of thousands; smaller ones come from the heap.
 void *allocate(std::size_t bytes);
 /// Gives back what allocate(@p bytes) returned.
 void release(void *block, std::size_t bytes) noexcept;
