@@ -97,7 +97,10 @@ private:
     /// Shows the rows of a load; @p ordered when they were put in the list's order on the worker.
     void showRows(EntryTable rows, bool ordered);
     void Command6Click();
+    void workingCopyWritten(std::optional<FileProblem> problem);
     void saveAfterRestart();
+    void saveTo(const QString &target, DictionaryWorkflow::Replacing replacing);
+    void saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString &target);
     /// Disables the window for a load or a save, or enables it again with the
     /// focus back where it was.
     void setBusy(bool busy);

@@ -258,9 +258,23 @@ void Form1::Command6Click()
 {
     setBusy(true);
     m_searchTimer.stop();
-    const auto problem = m_workflow.writeWorkingCopy(m_list->rows(), [this](qsizetype n) {
-        SetStatus(QStringLiteral("Записано ") + countOf(n, kOne, kFew, kMany));
-    });
+    // Written off the window's thread, which stays free to paint and to
+    // answer a screen reader; disabled, the window changes no row meanwhile.
+    const EntryTable *rows = &m_list->rows();
+    inBackground<std::optional<FileProblem>>(
+        QStringLiteral("Запись словаря"),
+        [this, rows](const Progress &) {
+            return m_workflow.writeWorkingCopy(*rows, [this](qsizetype n) {
+                QMetaObject::invokeMethod(this, [this, n] {
+                    SetStatus(QStringLiteral("Записано ") + countOf(n, kOne, kFew, kMany));
+                }, Qt::QueuedConnection);
+            });
+        },
+        [this](std::optional<FileProblem> problem) { workingCopyWritten(std::move(problem)); });
+}
+
+void Form1::workingCopyWritten(std::optional<FileProblem> problem)
+{
     if (problem) {
         showMessage(QStringLiteral("Не удалось записать рабочую копию словаря. Словарь не сохранён.\n")
                         + problemLine(*problem),
@@ -268,8 +282,9 @@ void Form1::Command6Click()
         setBusy(false);
         return;
     }
-    // The engine was restarted: give it a moment before the dialog, with the
-    // window disabled and the event loop free.
+    // The engine reads the dictionary afresh: give it a moment before the
+    // dialog, with the window disabled and the event loop free.
+    m_workflow.restartEngine();
     QTimer::singleShot(m_saveDelay, this, &Form1::saveAfterRestart);
 }
 
@@ -287,36 +302,51 @@ void Form1::saveAfterRestart()
         return;
     }
     m_dialogFileName = *chosen;
+    // Whether another program changed the file since the load may take
+    // reading it through.
+    const QString target = *chosen;
+    inBackground<DictionaryWorkflow::Replacing>(
+        QStringLiteral("Сохранение словаря"), [this, target](const Progress &) { return m_workflow.replacing(target); },
+        [this, target](DictionaryWorkflow::Replacing replacing) { saveTo(target, replacing); });
+}
 
+void Form1::saveTo(const QString &target, DictionaryWorkflow::Replacing replacing)
+{
     // A file another program changed since the load, or one never loaded and
     // without a backup, is replaced only when the user says so.
-    const DictionaryWorkflow::Replacing replacing = m_workflow.replacing(*chosen);
     if (replacing != DictionaryWorkflow::Replacing::Fine) {
-        const QString backup = DictionaryWorkflow::besideBackup(*chosen);
+        const QString backup = DictionaryWorkflow::besideBackup(target);
         const QString question =
             replacing == DictionaryWorkflow::Replacing::ChangedSinceLoad
                 ? QStringLiteral("Файл «%1» изменён другой программой после загрузки словаря.\n"
                                  "Заменить его сохраняемым словарём? Изменения другой программы будут потеряны%2.")
-                      .arg(*chosen, QFileInfo::exists(backup) ? QString()
-                                                             : QStringLiteral(" (кроме копии «%1»)").arg(backup))
+                      .arg(target, QFileInfo::exists(backup) ? QString()
+                                                            : QStringLiteral(" (кроме копии «%1»)").arg(backup))
                 : QStringLiteral("Файл «%1» не загружался в редактор, и резервной копии его нет.\n"
                                  "Заменить его сохраняемым словарём? Прежний файл будет сохранён как «%2».")
-                      .arg(*chosen, backup);
+                      .arg(target, backup);
         if (!m_dialogs.question(this, question, Program::name())) {
             setBusy(false);
             SetStatus(QStringLiteral("Словарь не сохранён; копия осталась в рабочем каталоге программы."));
             return;
         }
     }
+    // The backups synced and the file replaced off the window's thread too.
+    const bool backupFirst = replacing != DictionaryWorkflow::Replacing::Fine;
+    inBackground<DictionaryWorkflow::CopyOutcome>(
+        QStringLiteral("Сохранение словаря"),
+        [this, target, backupFirst](const Progress &) { return m_workflow.copyTo(target, backupFirst); },
+        [this, target](DictionaryWorkflow::CopyOutcome outcome) { saved(outcome, target); });
+}
 
-    const DictionaryWorkflow::CopyOutcome outcome =
-        m_workflow.copyTo(*chosen, replacing != DictionaryWorkflow::Replacing::Fine);
+void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString &target)
+{
     setBusy(false);
     using Result = DictionaryWorkflow::CopyOutcome::Result;
     if (outcome.result == Result::Refused) {
         showMessage(QStringLiteral("«%1» — служебный файл программы, словарь в него не сохраняется.\n"
                                    "Выберите другое имя файла. Копия сохранена в рабочем каталоге программы.")
-                        .arg(*chosen),
+                        .arg(target),
                     kWriteError, Dialogs::Icon::Exclamation);
         SetStatus(QStringLiteral("Не удалось сохранить словарь..."));
         return;

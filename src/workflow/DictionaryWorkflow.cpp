@@ -214,9 +214,13 @@ std::optional<FileProblem> DictionaryWorkflow::writeWorkingCopy(const EntryTable
     if (!FileCopy::write(workingCopy(), *bytes, &reason))
         return FileProblem{workingCopy(), reason};
     m_written = std::move(*bytes);
+    return std::nullopt;
+}
+
+void DictionaryWorkflow::restartEngine()
+{
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
-    return std::nullopt;
 }
 
 DictionaryWorkflow::Replacing DictionaryWorkflow::replacing(const QString &target) const

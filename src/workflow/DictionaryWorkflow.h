@@ -144,10 +144,13 @@ public:
 
     /// Writes @p rows in word order to the working copy and keeps the bytes
     /// for copyTo(); @p beforeFooter runs after the last entry line with their
-    /// number. On success stops and releases the engine, so that it reads the
-    /// dictionary afresh. On failure nothing else happens.
+    /// number. On failure nothing else happens. Like replacing() and copyTo(),
+    /// it may run on another thread while nothing else uses the workflow.
     std::optional<FileProblem> writeWorkingCopy(const EntryTable &rows,
                                                 const std::function<void(qsizetype)> &beforeFooter = {});
+    /// Stops and releases the engine, so that it reads the dictionary
+    /// afresh: after writeWorkingCopy() succeeded, on the engine's thread.
+    void restartEngine();
 
     struct CopyOutcome
     {

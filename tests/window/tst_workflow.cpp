@@ -132,6 +132,53 @@ private slots:
         QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 3 записи."));
     }
 
+    // The save writes and copies off the window's thread: the click returns
+    // with the window disabled and nothing written yet. Closed meanwhile, the
+    // window waits for the writing under way and goes no further: the
+    // working copy is whole and the dictionary as it was.
+    void saveInTheBackground_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("to its end") << false;
+        QTest::newRow("window closed at once") << true;
+    }
+
+    void saveInTheBackground()
+    {
+        QFETCH(bool, closed);
+        DictGen::Options options;
+        options.entries = 200000;
+        const QByteArray dictionary = DictGen::generate(options);
+        QVERIFY(writeAll(m_dic, dictionary));
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
+        const QString workingCopy = m_appDir + QStringLiteral("/exc_rus.txt");
+        QCOMPARE(readAll(workingCopy), dictionary);
+        m_form->entryList().SetWord(1, QStringLiteral("изменено"));
+        const QByteArray changed("\xE8\xE7\xEC\xE5\xED\xE5\xED\xEE :"); // "изменено :" in Windows-1251
+
+        m_dialogs.files.append(m_dic);
+        button(*m_form, "Command6")->click();
+        QVERIFY(!m_form->isEnabled());
+        QCOMPARE(readAll(workingCopy), dictionary);
+        if (!closed) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_form->isEnabled(), 30000);
+            QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Словарь успешно сохранен!"));
+            QVERIFY(readAll(m_dic).contains(changed));
+            return;
+        }
+        m_dialogs.answers.append(true); // the edit is lost
+        QSignalSpy ended(m_form.get(), &Form1::programEnded);
+        QVERIFY(m_form->close());
+        QCOMPARE(ended.count(), 1);
+        const QByteArray written = readAll(workingCopy);
+        QVERIFY(written.contains(changed));
+        QVERIFY(written.endsWith("\r\n"));
+        QCOMPARE(DictionaryFile::parse(written).size(), std::size_t(options.entries));
+        QCOMPARE(readAll(m_dic), dictionary);
+    }
+
     void saveBack()
     {
         choose(m_dic);

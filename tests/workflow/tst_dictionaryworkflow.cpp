@@ -311,9 +311,10 @@ private slots:
         QVERIFY(!QFile::exists(beside));
     }
 
-    // The save writes the rows in word order, restarts the engine, and puts
-    // at the target the very bytes it wrote, whatever became of the working
-    // copy meanwhile (another running copy may load into the same folder).
+    // The save writes the rows in word order, leaves the engine to the
+    // window's restart, and puts at the target the very bytes it wrote,
+    // whatever became of the working copy meanwhile (another running copy may
+    // load into the same folder).
     void saveCopiesWhatItWrote()
     {
         DictionaryWorkflow workflow(m_appDir, m_engine);
@@ -322,6 +323,8 @@ private slots:
         qsizetype reported = -1;
         QVERIFY(!workflow.writeWorkingCopy(rows, [&](qsizetype n) { reported = n; }));
         QCOMPARE(reported, qsizetype(2));
+        QVERIFY(m_engine.calls.isEmpty()); // the engine is the window's to restart
+        workflow.restartEngine();
         QCOMPARE(m_engine.calls, (QStringList{"StopAudio", "ReleaseEngine"}));
         const QByteArray written = readAll(workflow.workingCopy());
         QVERIFY(written.indexOf("\xE0\xE4 :") < written.indexOf("\xFF :"));
