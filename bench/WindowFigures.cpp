@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -28,7 +29,7 @@ public:
     void ReleaseEngine() override {}
 };
 
-/// Answers yes, and offers one file to choose.
+/// Answers yes, and offers one file to choose and to save to.
 class NoDialogs final : public Dialogs
 {
 public:
@@ -37,7 +38,7 @@ public:
     void message(QWidget *, const QString &, const QString &, Icon) override {}
     bool question(QWidget *, const QString &, const QString &) override { return true; }
     std::optional<QString> openFileName(QWidget *, const FileRequest &) override { return m_file; }
-    std::optional<QString> saveFileName(QWidget *, const FileRequest &) override { return std::nullopt; }
+    std::optional<QString> saveFileName(QWidget *, const FileRequest &) override { return m_file; }
 
 private:
     QString m_file;
@@ -74,9 +75,38 @@ void loadInWindow(Form1 &form)
         qFatal("the window loaded %d rows: %s", form.entryList().Count(), qPrintable(form.statusText()));
 }
 
+/// The longest the window's thread goes without handling events from a
+/// click on "Сохранить" until the saved dictionary is shown again, in ms:
+/// a timer due every millisecond tells how late it comes.
+double saveStallMs(Form1 &form)
+{
+    double longest = 0;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    tick.start(1);
+    sinceTick.start();
+    click(form, "Command6");
+    QElapsedTimer timer;
+    timer.start();
+    while (!form.isEnabled() || !form.statusText().startsWith(QStringLiteral("Загружено"))) {
+        if (timer.elapsed() > 120000)
+            qFatal("the window's save did not end: %s", qPrintable(form.statusText()));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+}
+
 std::vector<Bench::Figure> windowFigures(Bench::Context &context)
 {
-    const QString file = context.dictionary(1000000);
+    // A copy, which the save at the end replaces.
+    QTemporaryDir dataDir;
+    const QString file = dataDir.filePath(QStringLiteral("exc_rus.txt"));
+    if (!QFile::copy(context.dictionary(1000000), file))
+        qFatal("cannot copy the generated dictionary to %s", qPrintable(file));
     QuietEngine engine;
     NoDialogs dialogs(file);
     QTemporaryDir appDir;
@@ -121,6 +151,15 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     }
     std::sort(times.begin(), times.end());
     const double p95 = times[times.size() * 95 / 100];
+
+    // Last, as it puts the file in word order: a save after an edit, the
+    // engine's pause before the dialog cut short.
+    form.setDelays(0, 0);
+    std::vector<double> stalls;
+    for (int i = 0; i < context.runs; ++i) {
+        form.entryList().SetWord(1, QStringLiteral("изменено%1").arg(i));
+        stalls.push_back(saveStallMs(form));
+    }
     return {
         {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), load.ratio, 1.2,
          QStringLiteral("load %1 ms").arg(load.peerMs, 0, 'f', 1)},
@@ -129,6 +168,8 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
         {QStringLiteral("search to row painted, 1,000,000, median"), Bench::median(times), QStringLiteral("ms"), 0,
          6, {}},
         {QStringLiteral("search to row painted, 1,000,000, 95th pct"), p95, QStringLiteral("ms"), 0, 8, {}},
+        {QStringLiteral("save (Сохранить), longest stretch without events"), *std::max_element(stalls.begin(), stalls.end()),
+         QStringLiteral("ms"), 0, 30, QStringLiteral("worst of %1 saves").arg(stalls.size())},
     };
 }
 
