@@ -11,6 +11,7 @@
 #include <QHashFunctions>
 
 #include <future>
+#include <utility>
 
 namespace {
 
@@ -240,6 +241,8 @@ DictionaryWorkflow::Replacing DictionaryWorkflow::replacing(const QString &targe
 
 DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target, bool backupFirst)
 {
+    // Kept no longer than this save: a million rows' file is 30 MB.
+    const QByteArray written = std::exchange(m_written, QByteArray());
     CopyOutcome outcome;
     // The program's own files would be overwritten by the next load or choice.
     if (sameName(backup(), target) || sameName(settingsFile(), target)) {
@@ -247,7 +250,7 @@ DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target
         outcome.problem = FileProblem{target, QString()};
         return outcome;
     }
-    if (m_written.isEmpty()) { // a written dictionary has at least its header
+    if (written.isEmpty()) { // a written dictionary has at least its header
         outcome.problem = FileProblem{target, QStringLiteral("рабочая копия словаря ещё не записана")};
         return outcome;
     }
@@ -265,12 +268,12 @@ DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target
             return outcome;
         }
     }
-    const FileCopy::Result written = FileCopy::write(target, m_written);
-    if (!written.ok) {
-        outcome.problem = FileProblem{target, written.error};
+    const FileCopy::Result copied = FileCopy::write(target, written);
+    if (!copied.ok) {
+        outcome.problem = FileProblem{target, copied.error};
         return outcome;
     }
-    outcome.warning = written.warning;
+    outcome.warning = copied.warning;
     outcome.result = CopyOutcome::Result::Copied;
     outcome.reload = !FileCopy::sameFile(workingCopy(), target);
     return outcome;

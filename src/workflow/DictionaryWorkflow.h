@@ -183,9 +183,10 @@ public:
     Replacing replacing(const QString &target) const;
 
     /// Puts the bytes of the last writeWorkingCopy() at @p target, replacing
-    /// it in one step. With @p backupFirst the file replaced is first copied
-    /// to its one-time backup beside it, when that is missing; a failure of
-    /// that copy stops the save.
+    /// it in one step, and lets them go: each save writes them afresh. With
+    /// @p backupFirst the file replaced is first copied to its one-time
+    /// backup beside it, when that is missing; a failure of that copy stops
+    /// the save.
     CopyOutcome copyTo(const QString &target, bool backupFirst = false);
 
 private:
@@ -198,8 +199,8 @@ private:
     const QString m_appDir;
     SpeechEngine &m_engine;
     QString m_dicPath;
-    /// The file the last save wrote to the working copy: what copyTo() puts at
-    /// the target, whatever happens to the working copy meanwhile.
+    /// The file the save under way wrote to the working copy: what copyTo()
+    /// puts at the target, whatever happens to the working copy meanwhile.
     QByteArray m_written;
 
     /// The dictionary as the last load found it, to tell a later change.

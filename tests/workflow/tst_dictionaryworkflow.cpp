@@ -407,7 +407,8 @@ private slots:
         QCOMPARE(workflow.replacing(other), R::Fine); // its backup exists now
         // The backup that exists is not overwritten.
         QVERIFY(writeAll(other, "// changed again\r\n"));
-        workflow.copyTo(other, true);
+        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QCOMPARE(workflow.copyTo(other, true).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
         QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/other.bak"))), QByteArray("// someone's words\r\n"));
     }
 
