@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -156,10 +157,14 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // engine's pause before the dialog cut short.
     form.setDelays(0, 0);
     std::vector<double> stalls;
+    const qint64 beforeSaves = Bench::residentBytes();
     for (int i = 0; i < context.runs; ++i) {
         form.entryList().SetWord(1, QStringLiteral("изменено%1").arg(i));
         stalls.push_back(saveStallMs(form));
     }
+    // What the saves and their reloads keep, beside the file they write.
+    const double kept = double(Bench::residentBytes() - beforeSaves);
+    const double fileBytes = double(QFileInfo(file).size());
     return {
         {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), load.ratio, 1.2,
          QStringLiteral("load %1 ms").arg(load.peerMs, 0, 'f', 1)},
@@ -170,6 +175,8 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
         {QStringLiteral("search to row painted, 1,000,000, 95th pct"), p95, QStringLiteral("ms"), 0, 8, {}},
         {QStringLiteral("save (Сохранить), longest stretch without events"), *std::max_element(stalls.begin(), stalls.end()),
          QStringLiteral("ms"), 0, 30, QStringLiteral("worst of %1 saves").arg(stalls.size())},
+        {QStringLiteral("  memory the saves keep"), kept / 1e6, QStringLiteral("MB"), kept / fileBytes, 0.2,
+         QStringLiteral("file %1 MB").arg(fileBytes / 1e6, 0, 'f', 1)},
     };
 }
 
