@@ -6,9 +6,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
+
+/// Whether @p at ascends strictly and stays below @p size.
+[[maybe_unused]] bool ascendingWithin(const std::vector<std::size_t> &at, std::size_t size)
+{
+    return std::adjacent_find(at.begin(), at.end(), std::greater_equal<>()) == at.end()
+        && (at.empty() || at.back() < size);
+}
 
 /// Texts stored one at a time go into blocks of at least this many characters.
 constexpr std::size_t kBlockChars = std::size_t(1) << 16;
@@ -212,7 +220,7 @@ void EntryTable::erase(std::size_t i)
 
 void EntryTable::eraseAt(const std::vector<std::size_t> &at)
 {
-    Q_ASSERT(std::is_sorted(at.begin(), at.end()) && (at.empty() || at.back() < size()));
+    Q_ASSERT(ascendingWithin(at, size()));
     for (const std::size_t i : at)
         m_live -= std::size_t(m_refs[i].wordSize) + m_refs[i].pronSize;
     eraseIndices(m_refs, at);
@@ -221,7 +229,7 @@ void EntryTable::eraseAt(const std::vector<std::size_t> &at)
 
 EntryTable EntryTable::extractAt(const std::vector<std::size_t> &at)
 {
-    Q_ASSERT(std::is_sorted(at.begin(), at.end()) && (at.empty() || at.back() < size()));
+    Q_ASSERT(ascendingWithin(at, size()));
     EntryTable taken;
     taken.shareBlocks(*this);
     taken.m_refs.resize(at.size());
