@@ -469,7 +469,10 @@ std::vector<std::uint32_t> EntryList::sortedOrder(const std::vector<Entry> &rows
 
 void EntryList::sortInPlace(EntryTable &rows, SortColumn column, SortDirection direction)
 {
-    rows.permute(sortedOrder(rows, column, direction));
+    // A dictionary this program saved stands in word order already; equal
+    // texts keep their order, so a sort would move nothing.
+    if (!inOrder(rows, column, direction))
+        rows.permute(sortedOrder(rows, column, direction));
 }
 
 void EntryList::indexRemove(std::size_t at, bool shifts)

@@ -156,8 +156,9 @@ public:
     /// Whether @p rows stand in the order of @p column and @p direction. A
     /// million rows are looked at side by side.
     static bool inOrder(const EntryTable &rows, SortColumn column, SortDirection direction);
-    /// Puts @p rows in that order. Rows handed to Replace() in the list's order
-    /// are not sorted again, so a big list can be ordered on another thread.
+    /// Puts @p rows in that order, looking first whether they stand in it.
+    /// Rows handed to Replace() in the list's order are not sorted again, so
+    /// a big list can be ordered on another thread.
     static void sortInPlace(EntryTable &rows, SortColumn column, SortDirection direction);
 
 signals:
