@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace FileCopy {
@@ -40,6 +43,27 @@ Result writeBytes(const QString &path, QByteArrayView bytes, int newPermissions,
 Result write(const QString &path, QByteArrayView bytes, Sync sync)
 {
     return writeBytes(path, bytes, -1, sync);
+}
+
+bool holds(const QString &path, QByteArrayView bytes)
+{
+    // Not blocking on a FIFO's other end, nor waiting for a disk.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size();
+    QByteArray chunk(same ? kChunk : 0, Qt::Uninitialized);
+    for (qint64 done = 0; same && done < bytes.size();) {
+        iovec part{chunk.data(), std::size_t(std::min<qint64>(kChunk, bytes.size() - done))};
+        // Only what the system holds in memory: a part it would read from
+        // disk fails with EAGAIN, and the file is written instead.
+        const ssize_t n = ::preadv2(fd, &part, 1, done, RWF_NOWAIT);
+        same = n > 0 && std::memcmp(chunk.constData(), bytes.data() + done, std::size_t(n)) == 0;
+        done += n > 0 ? n : 0;
+    }
+    ::close(fd);
+    return same;
 }
 
 bool sync(const QString &path, QString *error)

@@ -51,6 +51,12 @@ bool write(const QString &path, const QByteArray &bytes, QString *error);
 /// As write() above, with the warning of a kept or lost owner.
 Result write(const QString &path, QByteArrayView bytes, Sync sync = Sync::Now);
 
+/// True when @p path is a regular file (a link followed) that holds exactly
+/// @p bytes, looked at only where the system has all of it in memory: a file
+/// it would have to read from disk first, or cannot read, counts as not
+/// holding them. Costs a read of the file from memory, a fraction of writing it.
+bool holds(const QString &path, QByteArrayView bytes);
+
 /// Puts the file at @p path on disk, and its folder: for a file written with
 /// Sync::Later. False, with the reason in @p error, when the system could not.
 bool sync(const QString &path, QString *error);

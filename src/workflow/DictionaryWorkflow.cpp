@@ -164,6 +164,10 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::writeCopies(const ReadOutcom
             outcome.result = LoadOutcome::Result::Cancelled;
             return outcome;
         }
+        // A copy that holds these bytes already, as the working copy does
+        // after a save, is left as it is.
+        if (FileCopy::holds(copy, read.bytes))
+            continue;
         // Put on disk by the save that first needs them (copyTo).
         const FileCopy::Result written = FileCopy::write(copy, read.bytes, FileCopy::Sync::Later);
         if (!written.ok) {

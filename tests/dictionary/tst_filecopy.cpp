@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -228,6 +231,67 @@ private slots:
         QVERIFY2(outcome.output.contains(reason) && outcome.output.contains(target), qPrintable(outcome.output));
         QCOMPARE(statOf(target).st_mode & S_IFMT, type);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    }
+
+    // Only a regular file with exactly the bytes holds them; a FIFO is
+    // looked at without waiting for a writer, and a file the system would
+    // have to read from disk again counts as not holding them.
+    void holds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("the same bytes") << "same" << true;
+        QTest::newRow("through a link") << "link" << true;
+        QTest::newRow("one byte other") << "other" << false;
+        QTest::newRow("a byte longer") << "longer" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a FIFO") << "fifo" << false;
+        QTest::newRow("only on disk") << "evicted" << false;
+    }
+    void holds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, holds);
+        QTemporaryDir dir;
+        // Several chunks of the comparison, the last one short.
+        QByteArray bytes(3 * 1024 * 1024 + 17, 'a');
+        for (qsizetype i = 0; i < bytes.size(); i += 4099)
+            bytes[i] = char('0' + i % 10);
+        const QString path = dir.filePath(QStringLiteral("copy.txt"));
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == QLatin1String("same") || kind == QLatin1String("evicted")) {
+            QVERIFY(writeAll(path, bytes));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(writeAll(dir.filePath(QStringLiteral("real.txt")), bytes));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("real.txt")), path));
+        } else if (kind == QLatin1String("other")) {
+            QByteArray other = bytes;
+            other[other.size() - 2] = 'b'; // in the last chunk
+            QVERIFY(writeAll(path, other));
+        } else if (kind == QLatin1String("longer")) {
+            QVERIFY(writeAll(path, bytes + 'a'));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(name.constData(), 0600), 0);
+        }
+        if (kind == QLatin1String("evicted")) {
+            // Put on disk and dropped from memory, where the file system can.
+            const int fd = ::open(name.constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::fsync(fd), 0);
+            QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+            void *map = ::mmap(nullptr, std::size_t(bytes.size()), PROT_READ, MAP_SHARED, fd, 0);
+            ::close(fd);
+            QVERIFY(map != MAP_FAILED);
+            std::vector<unsigned char> resident(std::size_t(bytes.size() + 4095) / 4096);
+            QCOMPARE(::mincore(map, std::size_t(bytes.size()), resident.data()), 0);
+            ::munmap(map, std::size_t(bytes.size()));
+            if (std::any_of(resident.begin(), resident.end(), [](unsigned char c) { return c & 1; }))
+                QSKIP("this file system keeps the file in memory");
+        }
+        QCOMPARE(FileCopy::holds(path, bytes), holds);
     }
 
     // The replaced file keeps its owner, group and mode, whoever writes it.

@@ -125,6 +125,12 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, command);
         QFETCH(QString, named);
+        // The program's copies of another dictionary, so that the load has
+        // them to write: copies that hold its bytes already are left alone.
+        if (command == QLatin1String("load") && (fault == QLatin1String("app readonly") || fault == QLatin1String("disk full"))) {
+            for (const char *copy : {"exc_rus.txt", "exc_rus.bak"})
+                QVERIFY(writeAll(app(copy), "// cp1251\r\nword :\t<wo<rd>\r\n"));
+        }
         const QByteArray workingBefore = readAll(app("exc_rus.txt"));
         const QByteArray settingsBefore = readAll(app("lexomat.cfg"));
         std::unique_ptr<FileSizeLimit> limit;

@@ -311,6 +311,36 @@ private slots:
         QVERIFY(!QFile::exists(beside));
     }
 
+    // A reload writes only the copies that do not hold the bytes it read: an
+    // unchanged dictionary leaves both files as they are; after a save the
+    // working copy holds them already, and only the backup is written anew.
+    void reloadWritesOnlyWhatDiffers()
+    {
+        const auto inode = [](const QString &path) {
+            struct stat st{};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        using R = DictionaryWorkflow::LoadOutcome::Result;
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        workflow.choose(m_dic);
+        QCOMPARE(workflow.load().result, R::Loaded);
+        const ino_t working = inode(workflow.workingCopy());
+        const ino_t backup = inode(workflow.backup());
+        QVERIFY(working != 0 && backup != 0);
+        QCOMPARE(workflow.load().result, R::Loaded);
+        QCOMPARE(inode(workflow.workingCopy()), working);
+        QCOMPARE(inode(workflow.backup()), backup);
+
+        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QCOMPARE(workflow.copyTo(m_dic).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
+        const ino_t saved = inode(workflow.workingCopy());
+        QCOMPARE(workflow.load().result, R::Loaded);
+        QCOMPARE(inode(workflow.workingCopy()), saved);
+        QVERIFY(inode(workflow.backup()) != backup);
+        QCOMPARE(readAll(workflow.backup()), readAll(m_dic));
+        QCOMPARE(readAll(workflow.workingCopy()), readAll(m_dic));
+    }
+
     // The save writes the rows in word order, leaves the engine to the
     // window's restart, and puts at the target the very bytes it wrote,
     // whatever became of the working copy meanwhile (another running copy may
