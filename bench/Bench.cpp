@@ -93,7 +93,8 @@ double medianMs(int runs, const std::function<void()> &fn, const std::function<v
     return median(times);
 }
 
-Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer)
+Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer,
+                const std::function<void()> &setup)
 {
     const auto timed = [](const std::function<void()> &f) {
         QElapsedTimer timer;
@@ -105,10 +106,14 @@ Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<v
     for (int i = 0; i < runs; ++i) {
         double t, p;
         if (i % 2 == 0) {
+            if (setup)
+                setup();
             t = timed(fn);
             p = timed(peer);
         } else {
             p = timed(peer);
+            if (setup)
+                setup();
             t = timed(fn);
         }
         times.push_back(t);

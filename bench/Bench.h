@@ -58,8 +58,10 @@ struct Paired
 };
 
 /// Times @p fn and @p peer @p runs times each, the two in turn, each pair
-/// in the other order from the one before.
-Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer);
+/// in the other order from the one before; @p setup runs before every call
+/// of @p fn and is not timed.
+Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer,
+                const std::function<void()> &setup = {});
 
 /// The median wall time of running @p shellCommand, in milliseconds.
 double shellMedianMs(int runs, const QString &shellCommand);

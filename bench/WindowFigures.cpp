@@ -10,6 +10,7 @@
 #include "SpeechEngine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -165,16 +166,23 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // What the saves and their reloads keep, beside the file they write.
     const double kept = double(Bench::residentBytes() - beforeSaves);
     const double fileBytes = double(QFileInfo(file).size());
-    // The dictionary as this program saves it, in word order: the load only
-    // looks at the order, and the copies are what it waits for.
+    // The reload after a save: the dictionary in word order, as this program
+    // saves it, so that the load only looks at the order; the working copy
+    // holds its bytes already, the backup still the dictionary before the save.
+    const QString backup = QDir(appDir.path()).filePath(QStringLiteral("exc_rus.bak"));
     const Bench::Paired savedLoad = Bench::pairedMs(
-        2 * context.runs + 1, [&] { loadInWindow(form); }, [&] { DictionaryFile::load(file, plain, nullptr); });
+        2 * context.runs + 1, [&] { loadInWindow(form); }, [&] { DictionaryFile::load(file, plain, nullptr); },
+        [&] {
+            QFile before(backup);
+            if (!before.open(QIODevice::WriteOnly) || before.write("// before the save\r\n") < 0)
+                qFatal("cannot write %s", qPrintable(backup));
+        });
     return {
         {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), load.ratio, 1.2,
          QStringLiteral("load %1 ms").arg(load.peerMs, 0, 'f', 1)},
         {QStringLiteral("  beside the parse alone"), windowLoad, QStringLiteral("ms"), windowLoad / parse, 7.0,
          QStringLiteral("parse %1 ms").arg(parse, 0, 'f', 1)},
-        {QStringLiteral("window load, 1,000,000 in word order (saved)"), savedLoad.ms, QStringLiteral("ms"),
+        {QStringLiteral("window reload after a save, 1,000,000"), savedLoad.ms, QStringLiteral("ms"),
          savedLoad.ratio, 1.2, QStringLiteral("load %1 ms").arg(savedLoad.peerMs, 0, 'f', 1)},
         {QStringLiteral("search to row painted, 1,000,000, median"), Bench::median(times), QStringLiteral("ms"), 0,
          6, {}},
