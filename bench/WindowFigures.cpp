@@ -116,8 +116,8 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     form.show();
     QApplication::processEvents();
     click(form, "Command1");
-    // The first load makes the backup beside the dictionary; the timed ones
-    // are loads as after a save.
+    // The first load makes the copies and the backup beside the dictionary;
+    // the timed ones load it again unchanged, into copies that hold its bytes.
     loadInWindow(form);
 
     DictionaryFile::Error error;
@@ -127,8 +127,9 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     const double parse = Bench::medianMs(context.runs, [&] { const auto rows = DictionaryFile::parse(*bytes); });
     // The same reload without a window: read, parse and order, into a list
     // that holds the rows already, as the window's does. What the window adds
-    // is its copies, its two steps and the view; the copies run beside. The
-    // two take turns, so that a slow stretch of the machine meets both.
+    // is the look at its copies, its two steps and the view; the copies run
+    // beside. The two take turns, so that a slow stretch of the machine meets
+    // both.
     EntryList plain;
     DictionaryFile::load(file, plain, nullptr);
     const Bench::Paired load = Bench::pairedMs(
