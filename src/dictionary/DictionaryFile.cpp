@@ -185,9 +185,6 @@ QString versionLine()
 
 namespace {
 
-/// How many rows ahead the writer asks for the texts.
-constexpr std::size_t kAhead = 16;
-
 /// The message for the entry at 1-based @p pos whose text @p text holds at
 /// @p bad a character Windows-1251 lacks.
 QString unencodable(qsizetype pos, QStringView word, QStringView text, qsizetype bad)
@@ -231,10 +228,8 @@ std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, A
         char *p = out.data() + start[part];
         const std::size_t last = n * (part + 1) / parts;
         for (std::size_t i = n * part / parts; i < last; ++i) {
-            // Rows sorted since they were read have their texts all over the
-            // block: asking for them a few rows ahead hides the wait.
-            if (i + kAhead < last) {
-                const QStringView ahead = rows.word(at(i + kAhead));
+            if (i + EntryTable::kFetchAhead < last) {
+                const QStringView ahead = rows.word(at(i + EntryTable::kFetchAhead));
                 __builtin_prefetch(ahead.data());
                 __builtin_prefetch(ahead.data() + 32);
             }

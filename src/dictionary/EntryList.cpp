@@ -11,10 +11,6 @@
 
 namespace {
 
-/// How many rows ahead a pass over all rows asks for their texts: rows sorted
-/// since they were read have their texts all over the block.
-constexpr std::size_t kAhead = 16;
-
 /// Marks the list's own changes of the selection, so that only the view's
 /// are told as such.
 class OwnChange
@@ -397,8 +393,8 @@ bool EntryList::inOrder(const EntryTable &rows, SortColumn column, SortDirection
     Parallel::run(parts, [&](std::size_t part) {
         const std::size_t last = n * (part + 1) / parts;
         for (std::size_t i = std::max<std::size_t>(n * part / parts, 1); i < last; ++i) {
-            if (i + kAhead < last)
-                __builtin_prefetch(text(i + kAhead).data());
+            if (i + EntryTable::kFetchAhead < last)
+                __builtin_prefetch(text(i + EntryTable::kFetchAhead).data());
             const int c = Collation::compare(text(i), text(i - 1));
             if (direction == SortDirection::Ascending ? c < 0 : c > 0) {
                 partInOrder[part] = 0;
@@ -428,8 +424,8 @@ std::vector<std::uint32_t> orderOf(std::size_t n, Text text, SortDirection direc
     Parallel::run(parts, [&](std::size_t part) {
         const std::size_t last = n * (part + 1) / parts;
         for (std::size_t i = n * part / parts; i < last; ++i) {
-            if (i + kAhead < last)
-                __builtin_prefetch(text(std::uint32_t(i + kAhead)).data());
+            if (i + EntryTable::kFetchAhead < last)
+                __builtin_prefetch(text(std::uint32_t(i + EntryTable::kFetchAhead)).data());
             keys[i] = {Collation::prefixKey(text(std::uint32_t(i))), std::uint32_t(i)};
         }
     });

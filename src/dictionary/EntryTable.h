@@ -52,6 +52,11 @@ class EntryTable
     using Rows = std::vector<Ref, Memory::BigAllocator<Ref>>;
 
 public:
+    /// How many rows ahead a pass over all rows asks for their texts: rows
+    /// sorted since they were read have their texts all over the blocks, and
+    /// asking early hides the wait.
+    static constexpr std::size_t kFetchAhead = 16;
+
     EntryTable() = default;
     EntryTable(std::initializer_list<Entry> entries);
     /// The rows of @p entries, in their order.

@@ -54,8 +54,6 @@ namespace {
 /// event interval, rare enough that reading the clock costs nothing.
 constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
-/// How many rows ahead the build asks for memory.
-constexpr std::size_t kAhead = 16;
 /// Different rows in a group told apart by plain comparison before maps are used.
 constexpr std::size_t kFew = 8;
 
@@ -278,8 +276,8 @@ bool DuplicateCheck::Pass::buildGroups()
 
     std::vector<std::uint64_t, Memory::BigAllocator<std::uint64_t>> hashes(n);
     for (std::size_t r = 0; r < n; ++r) {
-        if (r + kAhead < n)
-            __builtin_prefetch(m_rows.word(r + kAhead).data());
+        if (r + EntryTable::kFetchAhead < n)
+            __builtin_prefetch(m_rows.word(r + EntryTable::kFetchAhead).data());
         if (due(r))
             return false;
         hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
@@ -304,8 +302,8 @@ bool DuplicateCheck::Pass::buildGroups()
     m_groupOf.resize(n);
     int groups = 0;
     for (std::size_t r = 0; r < n; ++r) {
-        if (r + kAhead < n)
-            __builtin_prefetch(&table[std::size_t(hashes[r + kAhead]) & mask]);
+        if (r + EntryTable::kFetchAhead < n)
+            __builtin_prefetch(&table[std::size_t(hashes[r + EntryTable::kFetchAhead]) & mask]);
         if (due(r))
             return false;
         m_groupOf[r] = -1;
@@ -377,9 +375,9 @@ bool DuplicateCheck::Pass::classify(int groups)
         wordMap.clear();
         const int base = int(m_wordOfClass.size());
         for (int k = m_groupStart[g]; k < m_groupStart[g + 1]; ++k) {
-            if (std::size_t(k) + kAhead < m_members.size()) {
+            if (std::size_t(k) + EntryTable::kFetchAhead < m_members.size()) {
                 // A row's word and pronunciation lie side by side.
-                __builtin_prefetch(m_rows.word(std::size_t(m_members[std::size_t(k) + kAhead])).data());
+                __builtin_prefetch(m_rows.word(std::size_t(m_members[std::size_t(k) + EntryTable::kFetchAhead])).data());
             }
             if (k % int(kBuildStride) == int(kBuildStride) - 1 && intervalPassed()
                 && !handleEvents(m_check.m_removedCount))
