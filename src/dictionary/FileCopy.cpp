@@ -77,14 +77,7 @@ bool sync(const QString &path, QString *error)
         return false;
     }
     ::close(fd);
-    const QString folder = QFileInfo(path).absolutePath();
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL);
-    if (!synced && error)
-        *error = SystemReason::text(errno, folder);
-    if (dir >= 0)
-        ::close(dir);
-    return synced;
+    return ReplacingFile::syncFolder(QFileInfo(path).absolutePath(), error);
 }
 
 bool write(const QString &path, const QByteArray &bytes, QString *error)

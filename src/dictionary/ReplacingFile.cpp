@@ -182,17 +182,24 @@ bool ReplacingFile::commit(QString *error, QString *warning, bool sync)
         return true;
     }
     // The rename is on disk only once the folder is.
-    const int dir = ::open(local(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL)) {
-        const QString reason = SystemReason::text(errno, m_folder);
+    if (QString reason; !syncFolder(m_folder, &reason)) {
         note += (note.isEmpty() ? QString() : QStringLiteral("; "))
             + QStringLiteral("«%1» записан, но запись в папке могла не попасть на диск: %2").arg(m_path, reason);
     }
-    if (dir >= 0)
-        ::close(dir);
     if (warning)
         *warning = note;
     return true;
+}
+
+bool ReplacingFile::syncFolder(const QString &folder, QString *error)
+{
+    const int dir = ::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL);
+    if (!synced && error)
+        *error = SystemReason::text(errno, folder);
+    if (dir >= 0)
+        ::close(dir);
+    return synced;
 }
 
 void ReplacingFile::cancel()

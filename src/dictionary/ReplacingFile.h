@@ -41,6 +41,11 @@ public:
     /// Removes the temporary file; the target stays as it was.
     void cancel();
 
+    /// Puts the entries of @p folder on disk, so that a rename in it is.
+    /// False, with a reason naming the folder in @p error, when the system
+    /// could not; a file system that cannot sync a folder counts as done.
+    static bool syncFolder(const QString &folder, QString *error);
+
 private:
     QString keepOwnerAndMode();
 
