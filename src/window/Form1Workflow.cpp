@@ -148,7 +148,7 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
         QStringLiteral("Загрузка словаря"),
         [this, shared, encoding, column, direction](const Progress &progress) {
             // Ordered here, beside the copies, the list need not sort them on the window's thread.
-            return m_workflow.loadRead(*shared, encoding, progress, [column, direction](DictionaryWorkflow::Rows &rows) {
+            return m_workflow.loadRead(*shared, encoding, progress, [column, direction](EntryTable &rows) {
                 EntryList::sortInPlace(rows, column, direction);
             });
         },

@@ -124,7 +124,7 @@ DictionaryWorkflow::ReadOutcome DictionaryWorkflow::readDictionary(const QString
 
 DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &read, DictionaryFile::Encoding encoding,
                                                              const Progress &progress,
-                                                             const std::function<void(Rows &)> &arrange) const
+                                                             const std::function<void(EntryTable &)> &arrange) const
 {
     LoadOutcome outcome;
     switch (read.result) {

@@ -118,8 +118,6 @@ public:
         EntryTable rows;
         Fingerprint fingerprint;
     };
-    /// What the rows of a load are held in.
-    using Rows = decltype(LoadOutcome::rows);
     /// The second half of a load: writes the bytes of @p read over the
     /// working copy and the program folder's backup, makes the one-time backup
     /// beside the dictionary when missing, and reads the rows in @p encoding.
@@ -132,7 +130,7 @@ public:
     /// then takes the outcome.
     LoadOutcome loadRead(const ReadOutcome &read, DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251,
                          const Progress &progress = {},
-                         const std::function<void(Rows &)> &arrange = {}) const;
+                         const std::function<void(EntryTable &)> &arrange = {}) const;
     /// Takes a finished load as what later saves compare the dictionary with.
     void remember(const LoadOutcome &outcome);
     /// Both halves at once, in Windows-1251, remembered.

@@ -149,7 +149,7 @@ private slots:
 
         std::size_t arranged = 0;
         const auto outcome = workflow.loadRead(read, DictionaryFile::Encoding::Cp1251, {},
-                                               [&](DictionaryWorkflow::Rows &rows) {
+                                               [&](EntryTable &rows) {
                                                    arranged = rows.size();
                                                    std::vector<std::uint32_t> backwards(rows.size());
                                                    for (std::size_t i = 0; i < rows.size(); ++i)
