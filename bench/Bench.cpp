@@ -79,16 +79,26 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+namespace {
+
+/// The wall time of one call of @p fn, in milliseconds.
+double timedMs(const std::function<void()> &fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
 double medianMs(int runs, const std::function<void()> &fn, const std::function<void()> &setup)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         if (setup)
             setup();
-        QElapsedTimer timer;
-        timer.start();
-        fn();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(timedMs(fn));
     }
     return median(times);
 }
@@ -96,25 +106,19 @@ double medianMs(int runs, const std::function<void()> &fn, const std::function<v
 Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer,
                 const std::function<void()> &setup)
 {
-    const auto timed = [](const std::function<void()> &f) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        return double(timer.nsecsElapsed()) / 1e6;
-    };
     std::vector<double> times, peerTimes, ratios;
     for (int i = 0; i < runs; ++i) {
         double t, p;
         if (i % 2 == 0) {
             if (setup)
                 setup();
-            t = timed(fn);
-            p = timed(peer);
+            t = timedMs(fn);
+            p = timedMs(peer);
         } else {
-            p = timed(peer);
+            p = timedMs(peer);
             if (setup)
                 setup();
-            t = timed(fn);
+            t = timedMs(fn);
         }
         times.push_back(t);
         peerTimes.push_back(p);
