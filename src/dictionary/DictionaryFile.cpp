@@ -80,6 +80,20 @@ void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding enco
     });
 }
 
+// Whether @p bytes hold a NUL byte: a big file is looked through in parts
+// side by side.
+bool hasNul(QByteArrayView bytes)
+{
+    const auto size = std::size_t(bytes.size());
+    const std::size_t parts = Parallel::parts(size, 4 << 20);
+    std::vector<char> found(parts, 0);
+    Parallel::run(parts, [&](std::size_t part) {
+        const std::size_t begin = size * part / parts;
+        found[part] = memchr(bytes.data() + begin, '\0', size * (part + 1) / parts - begin) != nullptr;
+    });
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
 // At least @p enough lines, ended by CR, LF or CR LF, or the data's end.
 bool hasLines(QByteArrayView bytes, qsizetype enough)
 {
@@ -99,7 +113,7 @@ Content classify(QByteArrayView bytes)
 {
     const char *data = bytes.data();
     const qsizetype size = bytes.size();
-    if (size > 0 && memchr(data, '\0', std::size_t(size)))
+    if (hasNul(bytes))
         return Content::Binary;
     bool entry = false;
     forEachLine(data, 0, size, [&](qsizetype start, qsizetype length) {

@@ -116,6 +116,15 @@ private slots:
         QTest::newRow("PNG header") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << C::Binary;
         QTest::newRow("one NUL among entries") << (cp1251 + QByteArray(1, '\0')) << C::Binary;
         QTest::newRow("UTF-16 with BOM") << utf16WithBom(text) << C::Binary;
+        // Big files are looked through in parts side by side: a NUL in any
+        // part counts, the last byte's too.
+        const QByteArray big = cp1251.repeated((40 << 20) / cp1251.size());
+        QTest::newRow("big, no NUL") << big << C::Dictionary;
+        for (const qsizetype at : {qsizetype(0), big.size() / 2 + 7, big.size() - 1}) {
+            QByteArray withNul = big;
+            withNul[at] = '\0';
+            QTest::addRow("big, NUL at %lld", qlonglong(at)) << withNul << C::Binary;
+        }
         QTest::newRow("12 lines, no entry") << prose << C::NoEntries;
         QTest::newRow("12 lines, no entry, UTF-8 Cyrillic") << (prose + QStringLiteral("текст").toUtf8()) << C::NoEntries;
         QTest::newRow("9 lines, no entry") << prose.left(prose.size() / 12 * 9) << C::Dictionary;
