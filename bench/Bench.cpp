@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <malloc.h>
 #include <thread>
 
 #include <sched.h>
@@ -106,19 +107,28 @@ double medianMs(int runs, const std::function<void()> &fn, const std::function<v
 Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer,
                 const std::function<void()> &setup)
 {
+    // The two may run on threads of their own heaps: the heap's free memory
+    // goes back to the system before each, so that neither reads into pages
+    // that what ran before left touched, where the other has none.
+    const auto timedFn = [&] {
+        if (setup)
+            setup();
+        malloc_trim(0);
+        return timedMs(fn);
+    };
+    const auto timedPeer = [&] {
+        malloc_trim(0);
+        return timedMs(peer);
+    };
     std::vector<double> times, peerTimes, ratios;
     for (int i = 0; i < runs; ++i) {
         double t, p;
         if (i % 2 == 0) {
-            if (setup)
-                setup();
-            t = timedMs(fn);
-            p = timedMs(peer);
+            t = timedFn();
+            p = timedPeer();
         } else {
-            p = timedMs(peer);
-            if (setup)
-                setup();
-            t = timedMs(fn);
+            p = timedPeer();
+            t = timedFn();
         }
         times.push_back(t);
         peerTimes.push_back(p);

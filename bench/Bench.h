@@ -59,7 +59,8 @@ struct Paired
 
 /// Times @p fn and @p peer @p runs times each, the two in turn, each pair
 /// in the other order from the one before; @p setup runs before every call
-/// of @p fn and is not timed.
+/// of @p fn and is not timed. Each starts from a heap that has given its free
+/// memory back.
 Paired pairedMs(int runs, const std::function<void()> &fn, const std::function<void()> &peer,
                 const std::function<void()> &setup = {});
 

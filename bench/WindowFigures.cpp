@@ -20,6 +20,8 @@
 
 #include <random>
 
+#include <malloc.h>
+
 namespace {
 
 class QuietEngine final : public SpeechEngine
@@ -159,12 +161,14 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // engine's pause before the dialog cut short.
     form.setDelays(0, 0);
     std::vector<double> stalls;
+    malloc_trim(0);
     const qint64 beforeSaves = Bench::residentBytes();
     for (int i = 0; i < context.runs; ++i) {
         form.entryList().SetWord(1, QStringLiteral("изменено%1").arg(i));
         stalls.push_back(saveStallMs(form));
     }
     // What the saves and their reloads keep, beside the file they write.
+    malloc_trim(0);
     const double kept = double(Bench::residentBytes() - beforeSaves);
     const double fileBytes = double(QFileInfo(file).size());
     // The reload after a save: the dictionary in word order, as this program
