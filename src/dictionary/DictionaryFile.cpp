@@ -85,6 +85,8 @@ void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding enco
 bool hasNul(QByteArrayView bytes)
 {
     const auto size = std::size_t(bytes.size());
+    if (size == 0) // and no data to point at
+        return false;
     const std::size_t parts = Parallel::parts(size, 4 << 20);
     std::vector<char> found(parts, 0);
     Parallel::run(parts, [&](std::size_t part) {
