@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <malloc.h>
 #include <thread>
 
+#include <malloc.h>
 #include <sched.h>
 
 namespace Bench {

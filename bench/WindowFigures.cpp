@@ -161,6 +161,8 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // engine's pause before the dialog cut short.
     form.setDelays(0, 0);
     std::vector<double> stalls;
+    // Both readings on a heap that has given its free memory back: what
+    // stays in use counts, not what the allocator keeps at hand.
     malloc_trim(0);
     const qint64 beforeSaves = Bench::residentBytes();
     for (int i = 0; i < context.runs; ++i) {
