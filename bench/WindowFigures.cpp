@@ -31,6 +31,10 @@ public:
     void Speak(const QString &) override {}
     void StopAudio() override {}
     void ReleaseEngine() override {}
+    quint64 speakWatched(const QString &) override { return 1; }
+    void setMarkHandler(MarkHandler) override {}
+    qint64 heardSample() const override { return -1; }
+    void setOverlay(const ExceptionsOverlay &) override {}
 };
 
 /// Answers yes, and offers one file to choose and to save to.

@@ -4,14 +4,41 @@
 
 #include <QStringList>
 
-/// Records every call, in order, as "Speak:<text>", "StopAudio", and so on.
+/// Records every call, in order, as "Speak:<text>", "StopAudio", and so on
+/// ("Watch:<text>" for speakWatched). A test plays the part of the voice
+/// through mark() and hear().
 class FakeSpeechEngine final : public SpeechEngine
 {
 public:
     void SelectVoice(const QString &name) override { calls << QStringLiteral("SelectVoice:") + name; }
     void Speak(const QString &text) override { calls << QStringLiteral("Speak:") + text; }
-    void StopAudio() override { calls << QStringLiteral("StopAudio"); }
+    void StopAudio() override
+    {
+        calls << QStringLiteral("StopAudio");
+        stopped = lastUtterance;
+    }
     void ReleaseEngine() override { calls << QStringLiteral("ReleaseEngine"); }
+
+    quint64 speakWatched(const QString &text) override
+    {
+        calls << QStringLiteral("Watch:") + text;
+        watched << text;
+        return ++lastUtterance;
+    }
+    void setMarkHandler(MarkHandler handler) override { m_handler = std::move(handler); }
+    qint64 heardSample() const override { return heard; }
+    void setOverlay(const ExceptionsOverlay &o) override { overlay = o; }
+
+    /// Tells the handler of a mark of utterance @p utterance (unless a stop came after it).
+    void mark(quint64 utterance, qsizetype begin, qsizetype end, qint64 sample)
+    {
+        if (m_handler && utterance > stopped)
+            m_handler({utterance, begin, end, sample});
+    }
+    /// The word [@p begin, @p end) of the last watched utterance, heard at @p sample.
+    void word(qsizetype begin, qsizetype end, qint64 sample) { mark(lastUtterance, begin, end, sample); }
+    /// The end of the last watched utterance, heard at @p sample.
+    void end(qint64 sample) { mark(lastUtterance, -1, -1, sample); }
 
     /// The calls since the last take(), and forgets them.
     QStringList take()
@@ -22,4 +49,15 @@ public:
     }
 
     QStringList calls;
+    /// The texts given to speakWatched, in order.
+    QStringList watched;
+    quint64 lastUtterance = 0;
+    /// The last utterance a StopAudio cut off.
+    quint64 stopped = 0;
+    /// What heardSample() answers.
+    qint64 heard = -1;
+    ExceptionsOverlay overlay;
+
+private:
+    MarkHandler m_handler;
 };

@@ -13,14 +13,18 @@ bool isWordLetter(QChar c)
     return c.isLetter() || c.isMark();
 }
 
-void appendText(QString &out, QStringView text)
+// The units [from, to) of @p s.
+void appendText(QString &out, const QString &s, qsizetype from, qsizetype to, SourceMap *source)
 {
-    for (const QChar c : text) {
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = s.at(i);
         // eSpeak NG takes U+0001 for its embedded commands and ends the text
         // at U+0000; no control character means anything to it as speech.
         out.append(isControl(c) ? QChar(u' ') : c);
         if (c == u'[')
             out.append(u' ');
+        for (int k = c == u'[' ? 2 : 1; source && k > 0; --k)
+            source->push(i);
     }
 }
 
@@ -31,7 +35,7 @@ bool isControl(QChar c)
     return c.unicode() < 0x20 || c.unicode() == 0x7f;
 }
 
-Built build(const MarkedText &text, const Phonemizer &phonemize)
+Built build(const MarkedText &text, const Phonemizer &phonemize, SourceMap *source)
 {
     const QString &s = text.text;
     // The words, each with its marks.
@@ -125,9 +129,12 @@ Built build(const MarkedText &text, const Phonemizer &phonemize)
         const qsizetype end = tokens[units[last].last].end;
         const auto result = StressRebuilder::rebuild(words, phonemize(together));
         if (result.outcome == StressRebuilder::Outcome::Rebuilt) {
-            appendText(built.input, QStringView(s).sliced(done, begin - done));
+            appendText(built.input, s, done, begin, source);
             // Spaces keep the brackets apart from any "[" or "]" of the text around.
-            built.input += QStringLiteral(" [[") + result.phonemes + QStringLiteral("]] ");
+            const QString phonemes = QStringLiteral(" [[") + result.phonemes + QStringLiteral("]] ");
+            built.input += phonemes;
+            if (source)
+                source->pushSpread(begin, end, phonemes.size());
             ++built.rebuiltWords;
             done = end;
         } else if (result.outcome == StressRebuilder::Outcome::AlignmentFailed) {
@@ -135,7 +142,7 @@ Built build(const MarkedText &text, const Phonemizer &phonemize)
         }
         i = last + 1;
     }
-    appendText(built.input, QStringView(s).sliced(done));
+    appendText(built.input, s, done, s.size(), source);
     return built;
 }
 
