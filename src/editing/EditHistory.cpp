@@ -27,6 +27,11 @@ QString quoted(const QString &word)
 /// last left them.
 class Step : public QUndoCommand
 {
+public:
+    /// The words whose rows the step adds, changes or removes; none for the
+    /// duplicate check's batches, which remove exact repeats of rows that stay.
+    const QStringList &words() const { return m_words; }
+
 protected:
     Step(EntryList &list, const std::uint64_t &sorts)
         : m_list(list)
@@ -58,6 +63,7 @@ protected:
 
     EntryList &m_list;
     const std::uint64_t &m_sorts;
+    QStringList m_words;
     std::uint64_t m_selectedBefore;
     std::uint64_t m_selectedAfter = 0;
 
@@ -86,6 +92,7 @@ public:
         , m_kind(Kind::Add)
         , m_rows{{0}, {0}, {{word, pron}}}
     {
+        m_words = {word};
         setText(QStringLiteral("добавление ") + quoted(word));
     }
 
@@ -95,6 +102,8 @@ public:
         , m_kind(Kind::Remove)
         , m_positions(std::move(positions))
     {
+        if (m_positions.size() == 1)
+            m_words = {list.Word(m_positions.front())};
         setText(text);
     }
 
@@ -210,6 +219,7 @@ public:
         , m_after{word, pron}
         , m_inOrderBefore(list.IsInOrder())
     {
+        m_words = {m_before.word, word};
         setText(m_before.word == word ? QStringLiteral("изменение ") + quoted(word)
                                       : QStringLiteral("замена ") + quoted(m_before.word) + QStringLiteral(" на ")
                                             + quoted(word));
@@ -279,20 +289,20 @@ EditHistory::~EditHistory() = default;
 
 void EditHistory::add(const QString &word, const QString &pron)
 {
-    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, word, pron)); });
+    push(new RowsStep(m_list, m_sorts, word, pron));
 }
 
 void EditHistory::store(int pos, const QString &word, const QString &pron)
 {
     Q_ASSERT(pos >= 1 && pos <= m_list.Count());
-    apply([&] { m_stack.push(new StoreStep(m_list, m_sorts, pos, word, pron)); });
+    push(new StoreStep(m_list, m_sorts, pos, word, pron));
 }
 
 void EditHistory::remove(int pos)
 {
     Q_ASSERT(pos >= 1 && pos <= m_list.Count());
     const QString text = QStringLiteral("удаление ") + quoted(m_list.Word(pos));
-    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text)); });
+    push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text));
 }
 
 void EditHistory::removeRepeats(const std::vector<int> &positions)
@@ -302,7 +312,7 @@ void EditHistory::removeRepeats(const std::vector<int> &positions)
     // "удаление 1 повтора", "удаление 2 повторов", "удаление 21 повтора".
     const QString text = QStringLiteral("удаление ") + countOf(qint64(positions.size()), QStringLiteral("повтора"),
                                                                QStringLiteral("повторов"), QStringLiteral("повторов"));
-    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
+    push(new RowsStep(m_list, m_sorts, positions, text));
 }
 
 void EditHistory::attach(DuplicateCheck &check)
@@ -327,7 +337,10 @@ QString EditHistory::undo()
     if (!m_stack.canUndo())
         return {};
     const QString text = m_stack.undoText();
+    const QStringList words = static_cast<const Step *>(m_stack.command(m_stack.index() - 1))->words();
     apply([this] { m_stack.undo(); });
+    if (!words.isEmpty())
+        emit wordsChanged(words);
     emit restored(m_list.SelectedPos());
     return QStringLiteral("Отменено: ") + text;
 }
@@ -337,9 +350,20 @@ QString EditHistory::redo()
     if (!m_stack.canRedo())
         return {};
     const QString text = m_stack.redoText();
+    const QStringList words = static_cast<const Step *>(m_stack.command(m_stack.index()))->words();
     apply([this] { m_stack.redo(); });
+    if (!words.isEmpty())
+        emit wordsChanged(words);
     emit restored(m_list.SelectedPos());
     return QStringLiteral("Повторено: ") + text;
+}
+
+void EditHistory::push(QUndoCommand *step)
+{
+    const QStringList words = static_cast<const Step *>(step)->words();
+    apply([&] { m_stack.push(step); });
+    if (!words.isEmpty())
+        emit wordsChanged(words);
 }
 
 void EditHistory::apply(const std::function<void()> &step)
