@@ -1,10 +1,12 @@
 #include "Form1.h"
 
+#include "DictionaryLookup.h"
 #include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "EntryRules.h"
 #include "Program.h"
 #include "Pronunciation.h"
+#include "ReadingWindow.h"
 #include "SpeechEngine.h"
 #include "TextHelpers.h"
 #include "WordSearch.h"
@@ -114,6 +116,8 @@ void Form1::buildControls()
         {&Command15, "Command15", Frame1, {3240, 600, 615, 255}, "speaker", nullptr, "Проба (загруженный словарь)",
          nullptr, "Ctrl+F5"},
         {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr, nullptr},
+        {&Command16, "Command16", Frame1, {4440, 600, 1695, 255}, nullptr, "Чтение текста",
+         "Читать текст через словарь и исправлять слова на слух", nullptr, "Ctrl+T"},
         {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}, "save", "Сохранить",
          "Сохранить словарь в каталог Vocalith", nullptr, "Ctrl+S"},
         {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь", nullptr},
@@ -263,7 +267,7 @@ void Form1::chooseCaptionFont()
 
 void Form1::setTabOrder()
 {
-    const QList<QWidget *> order{Command5, ListView1, Command4, Command15, Command14, Text4, Check2,
+    const QList<QWidget *> order{Command5, ListView1, Command4, Command15, Command14, Command16, Text4, Check2,
                                  Command9, Command8, Command3, Text3, Text2, Command1, Text1,
                                  Command12, Command10, Command7, Command6, Command11, Check1, Command2};
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -282,6 +286,7 @@ void Form1::wire()
     connect(Command9, &QToolButton::clicked, this, &Form1::Command9Click);
     connect(Command4, &QToolButton::clicked, this, &Form1::Command4Click);
     connect(Command14, &QToolButton::clicked, this, &Form1::Command14Click);
+    connect(Command16, &QToolButton::clicked, this, &Form1::Command16Click);
     connect(Command8, &QToolButton::clicked, this, &Form1::Command8Click);
     connect(Command3, &QToolButton::clicked, this, &Form1::Command3Click);
     connect(Command15, &QToolButton::clicked, this, &Form1::Command15Click);
@@ -301,6 +306,7 @@ void Form1::wire()
         if (pos > 0)
             showRow(pos);
     });
+    connect(&m_history, &EditHistory::wordsChanged, this, &Form1::wordsEdited);
 
     // Keys that belong to no single button.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this, [this] {
@@ -309,6 +315,13 @@ void Form1::wire()
     });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { m_engine.StopAudio(); });
+    // The sentence of the word just fixed, heard again, from either window.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4), this), &QShortcut::activated, this, [this] {
+        if (m_reading)
+            m_reading->rereadSentence();
+        else
+            SetStatus(QStringLiteral("Нечего читать: откройте «Чтение текста» (Ctrl+T)."));
+    });
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(700);
@@ -425,7 +438,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         if (watched == Text3 && key == Qt::Key_Insert)
             Command4Click();
         else if (watched == Text3 && (key == Qt::Key_Return || key == Qt::Key_Enter))
-            Command12->click();
+            // With no row selected (a word brought from the reading window),
+            // the boxes go in as a new entry.
+            (m_list->SelectedPos() > 0 ? Command12 : Command7)->click();
         else if (watched == Text4)
             Text4KeyDown(key);
         else if (watched == ListView1 && key == Qt::Key_Delete)
@@ -655,6 +670,62 @@ void Form1::redoListChange()
         return;
     if (const QString done = m_history.redo(); !done.isEmpty())
         SetStatus(done);
+}
+
+void Form1::wordsEdited(const QStringList &words)
+{
+    for (const QString &word : words)
+        m_editedKeys.insert(ExceptionsOverlay::firstWordKey(word));
+    m_editedKeys.remove(QString());
+    sendOverlay();
+}
+
+void Form1::sendOverlay()
+{
+    m_engine.setOverlay(DictionaryLookup::overlayOf(*m_list, m_editedKeys));
+}
+
+ReadingWindow &Form1::readingWindow()
+{
+    if (!m_reading) {
+        m_reading = new ReadingWindow(m_engine, m_dialogs, this);
+        connect(m_reading, &ReadingWindow::wordIsWrong, this, &Form1::bringWord);
+    }
+    return *m_reading;
+}
+
+void Form1::Command16Click()
+{
+    ReadingWindow &reading = readingWindow();
+    reading.show();
+    reading.raise();
+    reading.activateWindow();
+}
+
+void Form1::bringWord(const QString &word)
+{
+    raise();
+    activateWindow();
+    if (!Frame1->isEnabled() || !isEnabled()) {
+        SetStatus(QStringLiteral("Слово «%1» не передано: словарь занят.").arg(word));
+        return;
+    }
+    if (const int pos = DictionaryLookup::rowOf(*m_list, word); pos > 0) {
+        selitem(pos);
+        SetStatus(QStringLiteral("Слово «%1» есть в словаре: исправьте произношение и нажмите Enter; "
+                                 "Shift+F4 — послушать предложение снова.")
+                      .arg(word));
+    } else {
+        m_list->Select(0);
+        Text2->setText(word);
+        Text3->setText(word);
+        Check2->setChecked(false);
+        SetStatus(QStringLiteral("Слова «%1» нет в словаре: поставьте ударение и нажмите Enter, чтобы добавить; "
+                                 "Shift+F4 — послушать предложение снова.")
+                      .arg(word));
+    }
+    Text3->setFocus(Qt::OtherFocusReason);
+    Text3->setCursorPosition(int(Text3->text().size()));
 }
 
 void Form1::Command11Click()

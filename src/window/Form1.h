@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ class QLineEdit;
 class QStatusBar;
 class QTableView;
 class QToolButton;
+class ReadingWindow;
 class SpeechEngine;
 
 /// The program's one window: the entry list, the edit boxes and the buttons,
@@ -51,6 +53,12 @@ public:
     void SaveS();
     void LoadS();
     void FindWord(const QString &text);
+    /// A word the reading window heard read wrong: its row selected and
+    /// shown, or, with none, a new entry prepared in the boxes (nothing
+    /// added); the focus in the pronunciation box.
+    void bringWord(const QString &word);
+    /// «Чтение текста» (Ctrl+T): the reading window, made at its first use.
+    ReadingWindow &readingWindow();
 
     // Window services.
     void SetStatus(const QString &text);
@@ -133,6 +141,10 @@ private:
     void Command11Click();
     void undoListChange();
     void redoListChange();
+    /// The engine reads the list's rows under the words edited so far.
+    void wordsEdited(const QStringList &words);
+    void sendOverlay();
+    void Command16Click();
 
     // The duplicate check, as the window shows it.
     void Command5Click();
@@ -169,6 +181,11 @@ private:
     std::atomic<bool> m_stopBackground{false};
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
+    ReadingWindow *m_reading = nullptr;
+    /// The lookup keys of the words whose rows were edited in this run: the
+    /// engine reads the list's rows under them, the rows of whatever list is
+    /// loaded now, so what it reads is the list as it stands, saved or not.
+    QSet<QString> m_editedKeys;
 
     // Controls, named as the program's documentation names them.
     QGroupBox *Frame1 = nullptr;
@@ -181,6 +198,7 @@ private:
     QLineEdit *Text4 = nullptr;
     QToolButton *Command15 = nullptr;
     QToolButton *Command14 = nullptr;
+    QToolButton *Command16 = nullptr;
     QToolButton *Command6 = nullptr;
     QTableView *ListView1 = nullptr;
     QToolButton *Command11 = nullptr;

@@ -195,6 +195,9 @@ void Form1::showRows(EntryTable rows, bool ordered)
 {
     const qsizetype n = qsizetype(rows.size());
     m_history.load(std::move(rows), ordered);
+    // The edited words are read from the rows now loaded.
+    if (!m_editedKeys.isEmpty())
+        sendOverlay();
     showSortIndicator();
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany) + u'.');
     Command6->setEnabled(true);

@@ -96,6 +96,8 @@ private slots:
         QTest::newRow("Text4") << "Text4" << "Frame1" << r(480, 600, 2655, 285) << "" << "Поиск слова в словаре и проба на слух" << false << true;
         QTest::newRow("Command15") << "Command15" << "Frame1" << r(3240, 600, 615, 255) << "" << "Проба (загруженный словарь)" << true << true;
         QTest::newRow("Command14") << "Command14" << "Frame1" << r(3960, 600, 375, 255) << "" << "Добавить слово" << true << true;
+        QTest::newRow("Command16") << "Command16" << "Frame1" << r(4440, 600, 1695, 255) << "Чтение текста"
+                                   << "Читать текст через словарь и исправлять слова на слух" << false << true;
         QTest::newRow("Command6") << "Command6" << "Frame1" << r(6240, 960, 1215, 615) << "Сохранить" << "Сохранить словарь в каталог Vocalith" << true << false;
         QTest::newRow("ListView1") << "ListView1" << "Frame1" << r(120, 960, 6015, 2655) << "" << "" << false << true;
         QTest::newRow("Command11") << "Command11" << "Frame1" << r(6240, 2400, 1215, 615) << "Обновить" << "Перезагрузить голосовой движок" << true << true;
@@ -180,8 +182,8 @@ private slots:
             button(*m_w->form, "Check1")->setChecked(true);
         }
         m_w->engine.calls.clear();
-        const QStringList expected{"Command5", "ListView1", "Command4", "Command15", "Command14", "Text4", "Check2",
-                                   "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
+        const QStringList expected{"Command5", "ListView1", "Command4", "Command15", "Command14", "Command16", "Text4",
+                                   "Check2", "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
                                    "Command12", "Command10", "Command7", "Command11", "Check1", "Command2", "Command5"};
         // Command6 is disabled at start and is passed over.
         button(*m_w->form, "Command5")->setFocus();
@@ -240,6 +242,7 @@ private slots:
         QTest::newRow("Enter in the pronunciation stores") << "Return" << "Text3" << "stored";
         QTest::newRow("Delete in the list deletes") << "Delete" << "ListView1" << "rows 1";
         QTest::newRow("Ctrl+F goes to the search") << "Ctrl+F" << "Text3" << "focus Text4";
+        QTest::newRow("Ctrl+T opens the reading window") << "Ctrl+T" << "Text3" << "reading window";
     }
     void shortcuts()
     {
@@ -278,6 +281,8 @@ private slots:
         what << QStringLiteral("rows %1").arg(form.entryList().Count());
         if (form.entryList().Pron(1) == QStringLiteral("<ко<тик> /i"))
             what << QStringLiteral("stored");
+        if (auto *reading = form.findChild<QWidget *>(QStringLiteral("ReadingWindow")); reading && reading->isVisible())
+            what << QStringLiteral("reading window");
         what << QStringLiteral("focus ") + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
         QVERIFY2(what.contains(effect), qPrintable(what.join(QStringLiteral(" | "))));
     }
