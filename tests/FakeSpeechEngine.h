@@ -35,10 +35,12 @@ public:
         if (m_handler && utterance > stopped)
             m_handler({utterance, begin, end, sample});
     }
-    /// The word [@p begin, @p end) of the last watched utterance, heard at @p sample.
-    void word(qsizetype begin, qsizetype end, qint64 sample) { mark(lastUtterance, begin, end, sample); }
-    /// The end of the last watched utterance, heard at @p sample.
-    void end(qint64 sample) { mark(lastUtterance, -1, -1, sample); }
+    /// The number of the last watched utterance of @p text, 0 for none.
+    quint64 utteranceOf(const QString &text) const
+    {
+        const qsizetype i = watched.lastIndexOf(text);
+        return i < 0 ? 0 : lastUtterance - quint64(watched.size() - 1 - i);
+    }
 
     /// The calls since the last take(), and forgets them.
     QStringList take()

@@ -347,9 +347,6 @@ void ReadingWindow::takeMark(const SpeechEngine::Mark &mark)
         || std::none_of(m_sent.begin(), m_sent.end(), [&](const Sent &s) { return s.utterance == mark.utterance; }))
         return;
     m_marks.push_back(mark);
-    // A sentence synthesized to its end: the next one is made while it is heard.
-    if (mark.isEnd() && m_sent.back().utterance == mark.utterance)
-        sendNext();
     follow();
 }
 
@@ -365,7 +362,11 @@ void ReadingWindow::follow()
         if (m_sent.empty())
             continue;
         if (mark.isEnd()) {
+            // A sentence heard to its end: the one after the next is made
+            // while the next is heard, so the sound runs on and no more than
+            // a sentence waits ahead of the listener.
             m_sent.pop_front();
+            sendNext();
             if (m_sent.empty() && m_nextFrom < 0) {
                 finish(m_oneSentence ? QStringLiteral("Предложение прочитано. F5 — читать дальше.")
                                      : QStringLiteral("Чтение закончено."));
@@ -392,14 +393,15 @@ void ReadingWindow::finish(const QString &status)
 
 void ReadingWindow::halt()
 {
-    if (m_state == State::Reading)
+    const State was = m_state;
+    if (was == State::Reading)
         m_engine.StopAudio();
     m_sent.clear();
     m_marks.clear();
     m_nextFrom = -1;
     m_follow.stop();
     // The next F5 goes on from the word heard last.
-    if (m_heardBegin >= 0 && m_heardBegin <= m_text->document()->characterCount()) {
+    if (was == State::Reading && m_heardBegin >= 0 && m_heardBegin <= m_text->document()->characterCount()) {
         QTextCursor caret = m_text->textCursor();
         caret.setPosition(int(m_heardBegin));
         m_text->setTextCursor(caret);
