@@ -72,7 +72,8 @@ qint64 QtAudioOutput::heardSamples() const
     if (!m_usable)
         return -1;
     qint64 waiting = 0;
-    if (m_sink && m_io && m_rate > 0) {
+    // An idle sink has played all it was given.
+    if (m_sink && m_io && m_rate > 0 && m_sink->state() != QAudio::IdleState) {
         const qint64 played = m_sink->processedUSecs() * m_rate / 1000000 * qint64(sizeof(qint16));
         waiting = std::max<qint64>(m_pushed - played, 0);
     }
