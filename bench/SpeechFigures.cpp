@@ -8,6 +8,7 @@
 #include "EspeakSpeechEngine.h"
 #include "ExceptionsDictionary.h"
 #include "PrivatePulse.h"
+#include "SinkTiming.h"
 #include "SpeechMarkup.h"
 #include "StressCheck.h"
 
@@ -140,41 +141,6 @@ private:
     std::deque<UtteranceReport> m_reports;
 };
 
-// Takes in what the recorder held back while it was not read (the pipe and
-// the server keep seconds of it): until samples come no faster than played.
-void drain(SinkRecorder &recorder)
-{
-    for (;;) {
-        const qsizetype before = recorder.read();
-        QThread::msleep(20);
-        if (recorder.read() - before < qsizetype(PrivatePulse::rate) * 30 / 1000)
-            return;
-    }
-}
-
-// The median of @p runs times from @p start to the first loud sample recorded
-// at the sink; @p after runs after each, untimed.
-double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void()> &start,
-                      const std::function<void()> &after = {})
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        drain(recorder);
-        const qsizetype from = recorder.read();
-        QElapsedTimer timer;
-        timer.start();
-        start();
-        waitUntil([&] { return recorder.loudSpan(from).first >= 0; }, 10000);
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (after)
-            after();
-        // A word ends in a pause that is played too: the next start waits for it.
-        recorder.waitQuiet(from, 1000, 10000);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // Twelve words in one clause: eSpeak NG reads it as one stretch.
 const QString s_sentence = QStringLiteral("Над рекой стоял старый деревянный дом с высокой крышей и зелёными ставнями");
 
@@ -212,10 +178,10 @@ const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStrin
             engine.ReleaseEngine();
     };
     // The first use opens the sink; the index is built meanwhile. The figure is for the uses after it.
-    msToFirstSound(1, recorder, speak, stop);
+    SinkTiming::msToFirstSound(1, recorder, speak, stop);
     QThread::msleep(500);
-    const double ms = moment == Moment::AfterRelease ? msToFirstSound(runs, recorder, releaseAndSpeak, stop)
-                                                     : msToFirstSound(runs, recorder, speak, stop);
+    const double ms = moment == Moment::AfterRelease ? SinkTiming::msToFirstSound(runs, recorder, releaseAndSpeak, stop)
+                                                     : SinkTiming::msToFirstSound(runs, recorder, speak, stop);
     QTextStream(stdout) << ms << '\n';
     return 0;
 });
@@ -382,7 +348,7 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
         QProcess espeak;
         espeak.setProcessEnvironment(pulse.environment());
         const auto peerMs = [&](const QString &text) {
-            return msToFirstSound(
+            return SinkTiming::msToFirstSound(
                 runs / 4, recorder,
                 [&] { espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"), text}); },
                 [&] { espeak.waitForFinished(); });
