@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -696,7 +697,21 @@ ReadingWindow &Form1::readingWindow()
 
 void Form1::Command16Click()
 {
+    const bool first = !m_reading;
     ReadingWindow &reading = readingWindow();
+    if (first) {
+        // Beside the main window, not over it: to its right where the screen
+        // has room, else below it.
+        const QRect frame = frameGeometry();
+        const QRect screen = this->screen()->availableGeometry();
+        QPoint at(frame.right() + 1, frame.top());
+        if (at.x() + reading.width() > screen.right())
+            at = QPoint(frame.left(), frame.bottom() + 1);
+        // On the screen all the same, over the main window if it must.
+        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - reading.width())));
+        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - reading.height())));
+        reading.move(at);
+    }
     reading.show();
     reading.raise();
     reading.activateWindow();
