@@ -16,6 +16,8 @@ public:
     {
         calls << QStringLiteral("StopAudio");
         stopped = lastUtterance;
+        if (m_handler)
+            m_handler({lastUtterance, -1, -1, 0, true});
     }
     void ReleaseEngine() override { calls << QStringLiteral("ReleaseEngine"); }
 

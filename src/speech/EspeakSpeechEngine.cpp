@@ -182,9 +182,18 @@ void EspeakSpeechEngine::setOverlay(const ExceptionsOverlay &overlay)
 
 void EspeakSpeechEngine::StopAudio()
 {
-    const std::lock_guard lock(m_outputMutex);
-    ++m_generation;
-    m_audio->discard();
+    {
+        const std::lock_guard lock(m_outputMutex);
+        ++m_generation;
+        m_audio->discard();
+    }
+    MarkHandler marks;
+    {
+        const std::lock_guard lock(m_mutex);
+        marks = m_marks;
+    }
+    if (marks)
+        marks({m_lastUtterance.load(), -1, -1, 0, true});
 }
 
 void EspeakSpeechEngine::ReleaseEngine()

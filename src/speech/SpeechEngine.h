@@ -24,8 +24,11 @@ public:
         qsizetype end = -1;
         /// The sample of the output at which it is heard (see heardSample()).
         qint64 sample = 0;
+        /// StopAudio() came: every watched utterance up to this one's number
+        /// is cut off, whoever stopped it.
+        bool cutOff = false;
 
-        bool isEnd() const { return begin < 0; }
+        bool isEnd() const { return begin < 0 && !cutOff; }
     };
     using MarkHandler = std::function<void(const Mark &)>;
 
@@ -46,7 +49,7 @@ public:
     /// Queues @p text as Speak() does and returns its number, never 0. Each
     /// word and the end of it are told to the mark handler as they are
     /// synthesized, ahead of the sound; an utterance that StopAudio() cuts
-    /// off tells nothing more.
+    /// off tells nothing more, and the stop itself is told (Mark::cutOff).
     virtual quint64 speakWatched(const QString &text) = 0;
     /// Where marks go, called on any thread; set before speakWatched().
     virtual void setMarkHandler(MarkHandler handler) = 0;

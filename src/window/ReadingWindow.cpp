@@ -129,6 +129,12 @@ ReadingWindow::~ReadingWindow()
         m_engine.StopAudio();
 }
 
+void ReadingWindow::closeEvent(QCloseEvent *event)
+{
+    stop();
+    QWidget::closeEvent(event);
+}
+
 QString ReadingWindow::text() const
 {
     return m_text->toPlainText();
@@ -342,6 +348,16 @@ void ReadingWindow::sendNext()
 
 void ReadingWindow::takeMark(const SpeechEngine::Mark &mark)
 {
+    // Stopped from elsewhere (Escape or a listen in the main window): the
+    // reading is over. A stop of this window's own came before what it sent since.
+    if (mark.cutOff) {
+        if (m_state == State::Reading && !m_sent.empty() && m_sent.front().utterance <= mark.utterance) {
+            letGo();
+            setState(State::Idle);
+            setStatus(QStringLiteral("Чтение остановлено."));
+        }
+        return;
+    }
     // Marks of what a stop cut off, or of an earlier reading, are late.
     if (m_state != State::Reading
         || std::none_of(m_sent.begin(), m_sent.end(), [&](const Sent &s) { return s.utterance == mark.utterance; }))
@@ -393,9 +409,14 @@ void ReadingWindow::finish(const QString &status)
 
 void ReadingWindow::halt()
 {
-    const State was = m_state;
-    if (was == State::Reading)
+    if (m_state == State::Reading)
         m_engine.StopAudio();
+    letGo();
+}
+
+void ReadingWindow::letGo()
+{
+    const State was = m_state;
     m_sent.clear();
     m_marks.clear();
     m_nextFrom = -1;

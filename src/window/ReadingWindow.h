@@ -65,6 +65,10 @@ signals:
     /// The user says @p word, heard in the text, reads wrong.
     void wordIsWrong(const QString &word);
 
+protected:
+    /// Closed, the window stops reading; it keeps its text for the next Ctrl+T.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     struct Sent
     {
@@ -79,8 +83,10 @@ private:
     /// Moves the highlight to the last word heard by now.
     void follow();
     void finish(const QString &status);
-    /// Stops the engine and forgets what is queued; the caret goes to the word heard last.
+    /// Stops the engine and lets go of the reading (letGo()).
     void halt();
+    /// Forgets what is sent and told; after a reading, the caret goes to the word heard last.
+    void letGo();
     void setState(State state);
     void showHeard();
     void setStatus(const QString &text);

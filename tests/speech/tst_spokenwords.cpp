@@ -277,6 +277,8 @@ void TestSpokenWords::stoppedUtteranceTellsNothingMore()
     QVERIFY(firstNext != m_marks.end());
     QVERIFY(std::none_of(firstNext, m_marks.end(), [&](const auto &m) { return m.utterance == cut; }));
     QVERIFY(std::none_of(m_marks.begin(), m_marks.end(), [&](const auto &m) { return m.utterance == cut && m.isEnd(); }));
+    // The stop itself is told, naming the last utterance it cuts off.
+    QVERIFY(std::any_of(m_marks.begin(), firstNext, [&](const auto &m) { return m.cutOff && m.utterance == cut; }));
 }
 
 QTEST_GUILESS_MAIN(TestSpokenWords)

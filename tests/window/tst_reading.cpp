@@ -28,6 +28,7 @@ private slots:
     void highlightFollowsTheSoundHeard();
     void escapeStopsAndLeavesTheCaretAtTheWordHeard();
     void pauseGoesOnFromTheWordHeard();
+    void stopInTheMainWindowEndsTheReading();
     void previousAndNextSentence();
     void lateMarksOfAStoppedSentenceAreIgnored();
     void f4BringsAWordInTheDictionary();
@@ -183,6 +184,14 @@ void TestReading::escapeStopsAndLeavesTheCaretAtTheWordHeard()
     QCOMPARE(reading().state(), ReadingWindow::State::Idle);
     QCOMPARE(text()->textCursor().position(), 5);
     QCOMPARE(reading().statusText(), QStringLiteral("Чтение остановлено."));
+    // Closing the window stops it too, and the text stays for the next Ctrl+T.
+    press(Qt::Key_F5);
+    m_w->engine.take();
+    QVERIFY(reading().close());
+    QCOMPARE(m_w->engine.take(), QStringList{"StopAudio"});
+    QCOMPARE(reading().state(), ReadingWindow::State::Idle);
+    QCOMPARE(text()->toPlainText(), kText);
+    open(kText, 5);
     // F5 goes on from there.
     press(Qt::Key_F5);
     QCOMPARE(m_w->engine.take(), (QStringList{"Watch:мыла раму.", "Watch:Кот спит!"}));
@@ -202,6 +211,23 @@ void TestReading::pauseGoesOnFromTheWordHeard()
     press(Qt::Key_F6);
     QCOMPARE(m_w->engine.take(), (QStringList{"Watch:раму.", "Watch:Кот спит!"}));
     QCOMPARE(reading().state(), ReadingWindow::State::Reading);
+}
+
+void TestReading::stopInTheMainWindowEndsTheReading()
+{
+    open(kText);
+    press(Qt::Key_F5);
+    word(QStringLiteral("Мама мыла раму."), 5, 9, 100);
+    QTRY_COMPARE(heardWord(), QStringLiteral("мыла"));
+    // Escape there, or a listen there that stops speech first.
+    QApplication::setActiveWindow(m_w->form.get());
+    textBox(*m_w->form, "Text2")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), textBox(*m_w->form, "Text2"));
+    press(Qt::Key_Escape);
+    QTRY_COMPARE(reading().state(), ReadingWindow::State::Idle);
+    QCOMPARE(reading().statusText(), QStringLiteral("Чтение остановлено."));
+    QCOMPARE(text()->textCursor().position(), 5);
+    QVERIFY(!text()->isReadOnly());
 }
 
 void TestReading::previousAndNextSentence()
