@@ -161,6 +161,16 @@ def dialog_text(app):
 
 
 
+def main_window():
+    """The program's main window, once on the bus and active: (app, window)."""
+    app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
+    form = wait_for("the window", lambda: window(app, TITLE))
+    subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
+                   check=True, stdout=subprocess.DEVNULL)
+    wait_for("the window to be active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
+    return app, form
+
+
 def program_copy(binary):
     """A copy of the program in a folder of its own under the private home, so
     that nothing of the build is touched."""

@@ -17,7 +17,7 @@ import sys
 
 import pyatspi
 
-from desktop import (TITLE, app_of, by_name, check, dialog_text, focused, keys, keys_to, program_copy, pump_events,
+from desktop import (by_name, check, dialog_text, focused, keys, keys_to, main_window, program_copy, pump_events,
                      settled, start, stop, text_of, type_text, verdict, wait_for, walk, window)
 
 READING = "Чтение текста"
@@ -33,11 +33,7 @@ def main():
     shot = sys.argv[2] if len(sys.argv) > 2 else None
     proc = start(program_copy(sys.argv[1]), "lexomat.log")
     try:
-        app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
-        form = wait_for("the window", lambda: window(app, TITLE))
-        subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
-                       check=True, stdout=subprocess.DEVNULL)
-        wait_for("the window to be active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
+        app, form = main_window()
         keys("ctrl+l")
         box, _ = wait_for("the backup message", lambda: dialog_text(app))
         keys_to(box, "Return")
