@@ -58,6 +58,15 @@ private:
         m_w->engine.mark(m_w->engine.utteranceOf(sentence), begin, end, sample);
     }
     void end(const QString &sentence, qint64 sample) { word(sentence, -1, -1, sample); }
+    /// F5 from the caret, and the word [@p begin, @p end) of the first
+    /// sentence heard; the calls so far forgotten.
+    void readTo(qsizetype begin, qsizetype end)
+    {
+        press(Qt::Key_F5);
+        word(m_w->engine.watched.front(), begin, end, 100);
+        QTRY_COMPARE(heardWord(), m_w->engine.watched.front().mid(begin, end - begin));
+        m_w->engine.take();
+    }
 
     std::unique_ptr<FreshWindow> m_w;
 };
@@ -175,35 +184,26 @@ void TestReading::escapeStopsAndLeavesTheCaretAtTheWordHeard()
 {
     open(kText);
     m_w->engine.heard = -1; // no sound device: a word counts as heard when told
-    press(Qt::Key_F5);
-    word(QStringLiteral("Мама мыла раму."), 5, 9, 100);
-    QTRY_COMPARE(heardWord(), QStringLiteral("мыла"));
-    m_w->engine.take();
+    readTo(5, 9);
     press(Qt::Key_Escape);
     QCOMPARE(m_w->engine.take(), QStringList{"StopAudio"});
     QCOMPARE(reading().state(), ReadingWindow::State::Idle);
     QCOMPARE(text()->textCursor().position(), 5);
     QCOMPARE(reading().statusText(), QStringLiteral("Чтение остановлено."));
-    // Closing the window stops it too, and the text stays for the next Ctrl+T.
+    // F5 goes on from there.
     press(Qt::Key_F5);
-    m_w->engine.take();
+    QCOMPARE(m_w->engine.take(), (QStringList{"Watch:мыла раму.", "Watch:Кот спит!"}));
+    // Closing the window stops it too, and the text stays for the next Ctrl+T.
     QVERIFY(reading().close());
     QCOMPARE(m_w->engine.take(), QStringList{"StopAudio"});
     QCOMPARE(reading().state(), ReadingWindow::State::Idle);
     QCOMPARE(text()->toPlainText(), kText);
-    open(kText, 5);
-    // F5 goes on from there.
-    press(Qt::Key_F5);
-    QCOMPARE(m_w->engine.take(), (QStringList{"Watch:мыла раму.", "Watch:Кот спит!"}));
 }
 
 void TestReading::pauseGoesOnFromTheWordHeard()
 {
     open(kText);
-    press(Qt::Key_F5);
-    word(QStringLiteral("Мама мыла раму."), 10, 14, 100);
-    QTRY_COMPARE(heardWord(), QStringLiteral("раму"));
-    m_w->engine.take();
+    readTo(10, 14);
     press(Qt::Key_F6);
     QCOMPARE(m_w->engine.take(), QStringList{"StopAudio"});
     QCOMPARE(reading().state(), ReadingWindow::State::Paused);
@@ -216,9 +216,7 @@ void TestReading::pauseGoesOnFromTheWordHeard()
 void TestReading::stopInTheMainWindowEndsTheReading()
 {
     open(kText);
-    press(Qt::Key_F5);
-    word(QStringLiteral("Мама мыла раму."), 5, 9, 100);
-    QTRY_COMPARE(heardWord(), QStringLiteral("мыла"));
+    readTo(5, 9);
     // Escape there, or a listen there that stops speech first.
     QApplication::setActiveWindow(m_w->form.get());
     textBox(*m_w->form, "Text2")->setFocus();
@@ -233,10 +231,7 @@ void TestReading::stopInTheMainWindowEndsTheReading()
 void TestReading::previousAndNextSentence()
 {
     open(kText);
-    press(Qt::Key_F5);
-    word(QStringLiteral("Мама мыла раму."), 5, 9, 100);
-    QTRY_COMPARE(heardWord(), QStringLiteral("мыла"));
-    m_w->engine.take();
+    readTo(5, 9);
     press(QKeySequence(Qt::ALT | Qt::Key_Down));
     QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Watch:Кот спит!", "Watch:Пёс лает."}));
     word(QStringLiteral("Кот спит!"), 4, 8, 100);
@@ -266,10 +261,7 @@ void TestReading::f4BringsAWordInTheDictionary()
 {
     m_w->form->entryList().Replace({{"кот", "<ко<т> /i"}, {"мыла", "<мы<ла> /i"}, {"пёс", "<пёс>"}});
     open(kText);
-    press(Qt::Key_F5);
-    word(QStringLiteral("Мама мыла раму."), 5, 9, 100);
-    QTRY_COMPARE(heardWord(), QStringLiteral("мыла"));
-    m_w->engine.take();
+    readTo(5, 9);
     press(Qt::Key_F4);
     QCOMPARE(m_w->engine.take().value(0), QStringLiteral("StopAudio"));
     Form1 &form = *m_w->form;
@@ -293,9 +285,7 @@ void TestReading::f4PreparesANewEntry()
 {
     m_w->form->entryList().Replace({{"кот", "<ко<т> /i"}});
     open(kText);
-    press(Qt::Key_F5);
-    word(QStringLiteral("Мама мыла раму."), 10, 14, 100);
-    QTRY_COMPARE(heardWord(), QStringLiteral("раму"));
+    readTo(10, 14);
     press(Qt::Key_F4);
     Form1 &form = *m_w->form;
     QCOMPARE(form.entryList().Count(), 1);
