@@ -138,7 +138,7 @@ private:
     void Command5Click();
     void checkStateChanged(DuplicateCheckState state) override;
     void checkProgress(int outer, int removed) override;
-    void checkReport(int removed) override;
+    void checkReport(int removed, int leftWords) override;
 
     // The list's view.
     void viewSelected(int pos);
