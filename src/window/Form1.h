@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ConflictGroups.h"
 #include "ConflictReview.h"
 #include "Dialogs.h"
 #include "DictionaryWorkflow.h"
@@ -54,6 +53,9 @@ public:
     void SaveS();
     void LoadS();
     void FindWord(const QString &text);
+    /// Shift+F7: finds the words with more than one pronunciation, off the
+    /// window's thread, and opens their review (or says there are none).
+    void reviewConflicts();
 
     // Window services.
     void SetStatus(const QString &text);
@@ -146,8 +148,7 @@ private:
     void checkReport(int removed, int leftWords) override;
 
     // The review of words with more than one pronunciation.
-    void reviewConflicts();
-    void openReview(std::vector<ConflictGroups::Group> groups);
+    void openReview(std::vector<ConflictReview::Group> groups);
     void applyReviewChange(const ConflictReview::Change &change, const QString &word);
 
     // The list's view.

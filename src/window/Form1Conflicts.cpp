@@ -4,6 +4,7 @@
 
 #include "Form1.h"
 
+#include "ConflictGroups.h"
 #include "ConflictReviewDialog.h"
 #include "EntryList.h"
 
@@ -20,12 +21,27 @@ void Form1::reviewConflicts()
         return;
     setBusy(true);
     m_searchTimer.stop();
-    // Disabled, the window changes no row while they are looked through.
-    const EntryTable *rows = &m_list->rows();
-    using Found = std::optional<std::vector<ConflictGroups::Group>>;
+    // Disabled, the window changes no row while they are looked through,
+    // and the groups are made there too, with the rows' identities.
+    const EntryList *list = m_list;
+    using Found = std::optional<std::vector<ConflictReview::Group>>;
     inBackground<Found>(
         QStringLiteral("Поиск слов с разными произношениями"),
-        [rows](const Progress &progress) { return ConflictGroups::find(*rows, progress); },
+        [list](const Progress &progress) -> Found {
+            auto found = ConflictGroups::find(list->rows(), progress);
+            if (!found)
+                return std::nullopt;
+            std::vector<ConflictReview::Group> groups;
+            groups.reserve(found->size());
+            for (ConflictGroups::Group &g : *found) {
+                ConflictReview::Group group{std::move(g.word), {}};
+                group.rows.reserve(g.rows.size());
+                for (const std::size_t i : g.rows)
+                    group.rows.push_back({list->rowId(int(i) + 1), list->Pron(int(i) + 1)});
+                groups.push_back(std::move(group));
+            }
+            return groups;
+        },
         [this](Found found) {
             setBusy(false);
             if (found)
@@ -33,21 +49,12 @@ void Form1::reviewConflicts()
         });
 }
 
-void Form1::openReview(std::vector<ConflictGroups::Group> found)
+void Form1::openReview(std::vector<ConflictReview::Group> groups)
 {
-    if (found.empty()) {
+    if (groups.empty()) {
         SetStatus(QStringLiteral("Слов с разными произношениями нет."));
         showMessage(QStringLiteral("Слов с разными произношениями нет."), {}, Dialogs::Icon::Information);
         return;
-    }
-    std::vector<ConflictReview::Group> groups;
-    groups.reserve(found.size());
-    for (ConflictGroups::Group &g : found) {
-        ConflictReview::Group group{std::move(g.word), {}};
-        group.rows.reserve(g.rows.size());
-        for (const std::size_t i : g.rows)
-            group.rows.push_back({m_list->rowId(int(i) + 1), m_list->Pron(int(i) + 1)});
-        groups.push_back(std::move(group));
     }
     auto *dialog = new ConflictReviewDialog(
         ConflictReview(std::move(groups)), m_engine,

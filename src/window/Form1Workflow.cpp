@@ -368,6 +368,6 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
 }
 
 // The search for words with more than one pronunciation runs there too.
-template void Form1::inBackground<std::optional<std::vector<ConflictGroups::Group>>>(
-    const QString &, std::function<std::optional<std::vector<ConflictGroups::Group>>(const Progress &)>,
-    std::function<void(std::optional<std::vector<ConflictGroups::Group>>)>);
+template void Form1::inBackground<std::optional<std::vector<ConflictReview::Group>>>(
+    const QString &, std::function<std::optional<std::vector<ConflictReview::Group>>(const Progress &)>,
+    std::function<void(std::optional<std::vector<ConflictReview::Group>>)>);
