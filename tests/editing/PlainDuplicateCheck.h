@@ -2,8 +2,8 @@
 
 #include "DuplicateCheckHost.h"
 #include "EntryList.h"
+#include "PlainConflictCount.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -95,26 +95,12 @@ private:
         m_scanInner = 0;
         m_scanRunning = 0;
         m_shown.clear();
-        m_host.checkReport(m_removedCount, m_stopped ? 0 : leftWords());
+        m_host.checkReport(m_removedCount, m_stopped ? 0 : int(plainConflictCount(m_list)));
         m_host.checkStateChanged(DuplicateCheckState::Finished);
         m_removedCount = 0;
     }
 
     bool wasShown(int pos) const { return m_shown.contains({m_list.Word(pos), m_list.Pron(pos)}); }
-
-    int leftWords() const
-    {
-        QHash<QString, QString> first;
-        QSet<QString> left;
-        for (int pos = 1; pos <= m_list.Count(); ++pos) {
-            const auto it = first.constFind(m_list.Word(pos));
-            if (it == first.cend())
-                first.insert(m_list.Word(pos), m_list.Pron(pos));
-            else if (*it != m_list.Pron(pos))
-                left.insert(m_list.Word(pos));
-        }
-        return int(left.size());
-    }
 
     EntryList &m_list;
     DuplicateCheckHost &m_host;
