@@ -95,9 +95,15 @@ private:
     Walk walkBackward(int outer, int group, int id);
     /// Whether the pronunciations of rows @p outer and @p id, of one word,
     /// were both shown at a pause already.
-    bool shownBefore(int outer, int id) const
+    bool shownBefore(int outer, int id) { return classShown(outer) && classShown(id); }
+    /// Whether the word and pronunciation of row @p id were shown, looked up
+    /// once for all the rows of its pair class.
+    bool classShown(int id)
     {
-        return m_check.wasShown(outer + 1) && m_check.wasShown(id + 1);
+        signed char &shown = m_classShown[std::size_t(m_pairClass[std::size_t(id)])];
+        if (shown < 0)
+            shown = m_check.wasShown(id + 1);
+        return shown;
     }
     void remove(int id, int outer, int group);
     void pause(int outer, int id);
@@ -144,6 +150,8 @@ private:
     std::vector<int> m_pairClass;
     /// The word of each pair class: equal for the same word.
     std::vector<int> m_wordOfClass;
+    /// For each pair class: whether it was shown at a pause, -1 until looked up.
+    std::vector<signed char> m_classShown;
     int m_words = 0;
     int m_leftWords = 0;
     /// Positions (id + 1) of the rows found to be removed, not yet applied.
@@ -349,6 +357,7 @@ bool DuplicateCheck::Pass::buildGroups()
     fill = {};
     if (!classify(groups))
         return false;
+    m_classShown.assign(m_wordOfClass.size(), -1);
     m_alive.resize(n);
     for (std::size_t r = 0; r < n; ++r) {
         if (due(r))
