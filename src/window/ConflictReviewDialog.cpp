@@ -20,6 +20,13 @@ namespace {
 const QString kNote = QStringLiteral("Движок читает только первую строку слова: если оставить все, "
                                      "остальные произношения звучать не будут.");
 
+/// A pronunciation to be heard as it is written, stress marks and all: the
+/// engine's own dictionary would read an unmarked word by its first entry.
+QString asWritten(const QString &display)
+{
+    return u'<' + display + u'>';
+}
+
 } // namespace
 
 /// The words under review, as the list on the left shows them; made on
@@ -225,7 +232,7 @@ void ConflictReviewDialog::hear(int r)
         return;
     m_prons->setCurrentRow(r);
     m_engine.StopAudio();
-    m_engine.Speak(UnpackPron(m_review.group(g).rows[std::size_t(r)].pron));
+    m_engine.Speak(asWritten(UnpackPron(m_review.group(g).rows[std::size_t(r)].pron)));
     say(QStringLiteral("Звучит ") + QString::number(r + 1) + QStringLiteral(": ") + m_review.rowText(g, r) + u'.');
 }
 
@@ -236,7 +243,7 @@ void ConflictReviewDialog::hearAll()
         return;
     m_engine.StopAudio();
     for (const ConflictReview::Row &row : m_review.group(g).rows)
-        m_engine.Speak(UnpackPron(row.pron));
+        m_engine.Speak(asWritten(UnpackPron(row.pron)));
     say(QStringLiteral("Звучат все произношения по порядку."));
 }
 
@@ -383,7 +390,7 @@ bool ConflictReviewDialog::eventFilter(QObject *watched, QEvent *event)
             return false; // the box's own reaction follows, as in the window
         case Qt::Key_F5:
             m_engine.StopAudio();
-            m_engine.Speak(m_edit->text());
+            m_engine.Speak(asWritten(m_edit->text()));
             return true;
         default:
             return false;

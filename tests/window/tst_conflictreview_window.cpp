@@ -88,12 +88,12 @@ private slots:
 
         // Each pronunciation by its number, then all in turn.
         press(Qt::Key_2);
-        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:замо<к"}));
+        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:<замо<к>"}));
         QCOMPARE(status(), QStringLiteral("Звучит 2: «замо<к» (без учёта регистра)."));
         press(Qt::Key_1);
-        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:за<мок"}));
+        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:<за<мок>"}));
         press(Qt::Key_0);
-        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:за<мок", "Speak:замо<к"}));
+        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:<за<мок>", "Speak:<замо<к>"}));
         press(Qt::Key_9); // no ninth: nothing
         QVERIFY(m_w->engine.take().isEmpty());
 
@@ -113,6 +113,12 @@ private slots:
                  qPrintable(status()));
         QCOMPARE(list.Count(), 6);
 
+        // An unmarked pronunciation is heard as written, not through the
+        // dictionary, which would read the word's first row.
+        m_w->engine.take();
+        press(Qt::Key_1);
+        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:<мука>"}));
+
         // Edit the first, hear the edit, store it, then keep it.
         press(Qt::Key_F2);
         QCOMPARE(focusName(), QStringLiteral("ConflictEdit"));
@@ -124,7 +130,7 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("му<ка"));
         m_w->engine.take();
         press(Qt::Key_F5);
-        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:му<ка"}));
+        QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Speak:<му<ка>"}));
         press(Qt::Key_Return);
         QCOMPARE(status(), QStringLiteral("Произношение 1 изменено: «му<ка» (с учётом регистра)."));
         QCOMPARE(focusName(), QStringLiteral("ConflictProns"));
