@@ -14,20 +14,19 @@ import time
 
 import pyatspi
 
-from desktop import (TITLE, app_of, by_name, check, dialog_text, focused, keys, program_copy, settled, start, stop,
-                     verdict, wait_for, walk, window)
+from desktop import (TITLE, app_of, by_name, check, dialog_text, focused, keys, keys_to, program_copy, settled, start,
+                     stop, verdict, wait_for, walk, window)
 
 REVIEW = "Разные произношения одного слова"
 
 
-def message(app):
-    """The labels of the message box on top, once one is shown."""
-    return wait_for("a message box", lambda: dialog_text(app))[1]
-
-
-def close_message(app):
-    keys("Return")
+def answer_message(app):
+    """The labels of the message box on top, once one is shown; it is then
+    answered with Enter, once it has the keyboard, and gone."""
+    box, labels = wait_for("a message box", lambda: dialog_text(app))
+    keys_to(box, "Return")
     wait_for("the message to close", lambda: dialog_text(app) is None)
+    return labels
 
 
 def main():
@@ -39,19 +38,17 @@ def main():
         subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
                        check=True, stdout=subprocess.DEVNULL)
         time.sleep(0.5)
-        keys("ctrl+l")
-        message(app)  # the backup made beside the dictionary
-        close_message(app)
+        keys_to(form, "ctrl+l")
+        answer_message(app)  # the backup made beside the dictionary
         wait_for("the rows", lambda: next((n for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL
                                           and n.name.startswith("Загружено ")), None))
 
         # F7 until the check ends; it must end, and soon.
         seen = []
         for _ in range(6):
-            keys("F7")
-            labels = message(app)
+            keys_to(form, "F7")
+            labels = answer_message(app)
             seen.append(labels)
-            close_message(app)
             if any(l.startswith("Обнаружено и удалено") for l in labels):
                 break
         check(len(seen) == 2, "the check ends at the second F7: %r" % seen)
@@ -73,7 +70,7 @@ def main():
               "the review tells what it holds: %r" % status.name)
         check(review.description.startswith("Движок читает только первую строку слова"),
               "the review's note is its description: %r" % review.description)
-        keys("2")
+        keys_to(review, "2")
         heard = settled(lambda: next((n.name for n in walk(review) if n.getRole() == pyatspi.ROLE_LABEL
                                       and n.name.startswith("Звучит")), ""), "Звучит 2: «замо<к» (без учёта регистра).")
         check(heard == "Звучит 2: «замо<к» (без учёта регистра).", "2 plays the second: %r" % heard)
@@ -90,7 +87,7 @@ def main():
         check(back == before, "the focus comes back where it was, %r: %r" % (before, back))
 
         # The choice is one step of the window's undo.
-        keys("ctrl+z")
+        keys_to(form, "ctrl+z")
         undone = settled(lambda: next((n.name for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL
                                        and n.name.startswith("Отменено")), ""), "Отменено: выбор произношения «замок»")
         check(undone == "Отменено: выбор произношения «замок»", "undo takes the choice back: %r" % undone)
