@@ -164,6 +164,29 @@ private slots:
         QVERIFY(m_w->form->isEnabled());
     }
 
+    // Keys pressed while the words are looked for change no row: the window
+    // is disabled until the review opens.
+    void keysWhileLooking()
+    {
+        std::vector<Entry> rows;
+        for (int i = 0; i < 300000; ++i)
+            rows.push_back({QStringLiteral("слово%1").arg(i / 2), i % 4 == 1 ? QStringLiteral("<y>") : QStringLiteral("<x>")});
+        EntryList &list = m_w->form->entryList();
+        list.Replace(std::move(rows));
+        m_w->form->AddList(QStringLiteral("новое"), QStringLiteral("<н>"), -1); // something to undo
+        const int count = list.Count();
+        press(Qt::Key_F7, Qt::ShiftModifier);
+        for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_F7}) {
+            QTest::keyClick(m_w->form.get(), key);
+            QTest::keyClick(m_w->form.get(), Qt::Key_Z, Qt::ControlModifier);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return m_w->form->conflictReview() != nullptr; }, 20000));
+        QCOMPARE(list.Count(), count);
+        QCOMPARE(m_w->dialogs.messages(), QStringList{});
+        auto *review = qobject_cast<ConflictReviewDialog *>(m_w->form->conflictReview());
+        QCOMPARE(review->review().groupCount(), 75000);
+    }
+
     // Page Down and Page Up walk the words; the words list picks one too.
     void walkTheWords()
     {
