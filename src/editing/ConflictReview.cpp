@@ -30,6 +30,26 @@ void ConflictReview::nextOpen()
     m_current = n;
 }
 
+void ConflictReview::note(bool changedRows)
+{
+    m_steps.push_back({m_current, m_groups[std::size_t(m_current)], m_decisions[std::size_t(m_current)], changedRows});
+}
+
+std::optional<bool> ConflictReview::undo()
+{
+    if (m_steps.empty())
+        return std::nullopt;
+    Step step = std::move(m_steps.back());
+    m_steps.pop_back();
+    const auto g = std::size_t(step.group);
+    if (m_decisions[g] != Decision::Open && step.decision == Decision::Open)
+        --m_decided;
+    m_decisions[g] = step.decision;
+    m_groups[g] = std::move(step.before);
+    m_current = step.group;
+    return step.changedRows;
+}
+
 void ConflictReview::decide(Decision d)
 {
     Q_ASSERT(m_current < groupCount());
@@ -45,6 +65,7 @@ ConflictReview::Change ConflictReview::keepOne(int r)
     Group &g = m_groups[std::size_t(m_current)];
     Q_ASSERT(r >= 0 && r < int(g.rows.size()));
     Change change;
+    note(g.rows.size() > 1);
     for (int k = 0; k < int(g.rows.size()); ++k) {
         if (k != r)
             change.removed.push_back(g.rows[std::size_t(k)].id);
@@ -57,6 +78,7 @@ ConflictReview::Change ConflictReview::keepOne(int r)
 
 ConflictReview::Change ConflictReview::keepAll()
 {
+    note(false);
     decide(Decision::KeptAll);
     return {};
 }
@@ -66,6 +88,7 @@ ConflictReview::Change ConflictReview::edit(int r, const QString &pron)
     Row &row = m_groups[std::size_t(m_current)].rows[std::size_t(r)];
     if (row.pron == pron)
         return {};
+    note(true);
     row.pron = pron;
     return {{}, row.id, pron};
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 /// The review of words that have more than one pronunciation, one word after
@@ -74,6 +75,10 @@ public:
     /// the group stays under review, to be heard and decided. Empty when
     /// @p pron is what the row holds.
     Change edit(int r, const QString &pron);
+    /// Takes back the last decision or edit not taken back yet: its group
+    /// comes up again as it was before. Nothing when there is none; otherwise
+    /// whether that step had changed rows, which the caller then takes back too.
+    std::optional<bool> undo();
 
     /// The row's pronunciation as it is read out: the display form with its case rule.
     QString rowText(int g, int r) const;
@@ -81,10 +86,21 @@ public:
     QString groupText(int g) const;
 
 private:
+    /// A group as it was before a decision or an edit.
+    struct Step
+    {
+        int group;
+        Group before;
+        Decision decision;
+        bool changedRows;
+    };
+
+    void note(bool changedRows);
     void decide(Decision d);
 
     std::vector<Group> m_groups;
     std::vector<Decision> m_decisions;
     int m_current = 0;
     int m_decided = 0;
+    std::vector<Step> m_steps;
 };

@@ -58,12 +58,13 @@ private:
     const ConflictReview &m_review;
 };
 
-ConflictReviewDialog::ConflictReviewDialog(ConflictReview review, SpeechEngine &engine, Apply apply,
+ConflictReviewDialog::ConflictReviewDialog(ConflictReview review, SpeechEngine &engine, Apply apply, Undo undo,
                                            std::function<void(const QString &)> announce, QWidget *parent)
     : QDialog(parent)
     , m_review(std::move(review))
     , m_engine(engine)
     , m_apply(std::move(apply))
+    , m_undo(std::move(undo))
     , m_announce(std::move(announce))
 {
     setObjectName(QStringLiteral("ConflictReview"));
@@ -84,8 +85,8 @@ ConflictReviewDialog::ConflictReviewDialog(ConflictReview review, SpeechEngine &
     m_prons->setObjectName(QStringLiteral("ConflictProns"));
     m_prons->setAccessibleDescription(
         QStringLiteral("1–9: прослушать произношение; 0: прослушать все по очереди; Enter: оставить выбранное, "
-                       "остальные удалить; Ctrl+Enter: оставить все; F2: изменить; Page Down, Page Up: "
-                       "следующее и предыдущее слово; Escape: закрыть"));
+                       "остальные удалить; Ctrl+Enter: оставить все; F2: изменить; Ctrl+Z: отменить последнее решение; "
+                       "Page Down, Page Up: следующее и предыдущее слово; Escape: закрыть"));
     m_heading->setBuddy(m_prons);
 
     auto *editLabel = new QLabel(QStringLiteral("&Новое произношение:"), this);
@@ -334,9 +335,26 @@ void ConflictReviewDialog::goTo(int g)
     say(m_heading->text());
 }
 
+void ConflictReviewDialog::undoLast()
+{
+    const std::optional<bool> changedRows = m_review.undo();
+    if (!changedRows) {
+        say(QStringLiteral("Отменять нечего."));
+        return;
+    }
+    const QString what = *changedRows ? m_undo() : QStringLiteral("Отменено решение.");
+    m_wordsModel->groupChanged(m_review.current());
+    showGroup();
+    say(what + QStringLiteral(". ") + m_heading->text());
+}
+
 bool ConflictReviewDialog::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool ctrl = modifiers & Qt::ControlModifier;
+    if (ctrl && key == Qt::Key_Z) {
+        undoLast();
+        return true;
+    }
     if (key >= Qt::Key_1 && key <= Qt::Key_9 && !ctrl) {
         hear(key - Qt::Key_1);
         return true;

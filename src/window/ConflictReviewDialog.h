@@ -17,7 +17,7 @@ class SpeechEngine;
 /// key: the words on the left, the pronunciations of the current one on the
 /// right, each to be heard with its number key. Every decision is applied at
 /// once, as one step that the window's undo takes back, and the next word
-/// comes up. What happens is told in the dialog's status line and handed to
+/// comes up; Ctrl+Z takes the last one back. What happens is told in the dialog's status line and handed to
 /// @p announce, for the window's.
 class ConflictReviewDialog final : public QDialog
 {
@@ -28,7 +28,11 @@ public:
     /// Applies a decision about @p word to the rows, as one step.
     using Apply = std::function<void(const ConflictReview::Change &change, const QString &word)>;
 
-    ConflictReviewDialog(ConflictReview review, SpeechEngine &engine, Apply apply,
+    /// Takes back the last step applied to the rows; returns what it took
+    /// back, in words for the status line.
+    using Undo = std::function<QString()>;
+
+    ConflictReviewDialog(ConflictReview review, SpeechEngine &engine, Apply apply, Undo undo,
                          std::function<void(const QString &)> announce, QWidget *parent = nullptr);
     ~ConflictReviewDialog() override;
 
@@ -52,6 +56,8 @@ private:
     void startEdit();
     void storeEdit();
     void goTo(int g);
+    /// Ctrl+Z: the last decision or edit of this review is taken back.
+    void undoLast();
     /// After a decision: says @p what and brings up the next group.
     void decided(const QString &what);
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
@@ -59,6 +65,7 @@ private:
     ConflictReview m_review;
     SpeechEngine &m_engine;
     Apply m_apply;
+    Undo m_undo;
     std::function<void(const QString &)> m_announce;
 
     WordsModel *m_wordsModel = nullptr;

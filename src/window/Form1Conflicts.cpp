@@ -59,6 +59,7 @@ void Form1::openReview(std::vector<ConflictReview::Group> groups)
     auto *dialog = new ConflictReviewDialog(
         ConflictReview(std::move(groups)), m_engine,
         [this](const ConflictReview::Change &change, const QString &word) { applyReviewChange(change, word); },
+        [this] { return m_history.undo(); },
         [this](const QString &text) { SetStatus(text); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Closed, it gives the focus back where it was, in a window active again.

@@ -146,9 +146,11 @@ private slots:
 
     void decisions_data()
     {
-        // Steps: "one R" keeps row R, "all" keeps all, "edit R PRON", "go G".
+        // Steps: "one R" keeps row R, "all" keeps all, "edit R PRON", "go G", "undo".
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QStringList>("changes"); // each step's change: "-id -id", "id=pron", or ""
+        // Each step's change: "-id -id", "id=pron" or ""; for an undo, whether
+        // it takes back rows ("undo rows"), only a decision ("undo"), or nothing.
+        QTest::addColumn<QStringList>("changes");
         QTest::addColumn<int>("current");         // after the steps
         QTest::addColumn<int>("decided");
         QTest::addColumn<QStringList>("groupTexts");
@@ -174,6 +176,17 @@ private slots:
             << QStringList{"go 2", "all", "all"} << QStringList{"", "", ""} << 1 << 2
             << QStringList{"«замок»: 2 произношения, оставлены все", open[1],
                            "«мука»: 2 произношения, оставлены все"};
+        QTest::newRow("undo a keep one")
+            << QStringList{"one 1", "undo"} << QStringList{"-11", "undo rows"} << 0 << 0 << open;
+        QTest::newRow("undo a keep all, then a keep one")
+            << QStringList{"one 0", "all", "undo", "undo"} << QStringList{"-12", "", "undo", "undo rows"} << 0 << 0
+            << open;
+        QTest::newRow("undo an edit, the decision after it first")
+            << QStringList{"edit 0 <за<мок>", "one 0", "undo", "undo"}
+            << QStringList{"11=<за<мок>", "-12", "undo rows", "undo rows"} << 0 << 0 << open;
+        QTest::newRow("nothing to undo") << QStringList{"undo"} << QStringList{"nothing"} << 0 << 0 << open;
+        QTest::newRow("undo brings its group up")
+            << QStringList{"go 2", "all", "go 0", "undo"} << QStringList{"", "", "", "undo"} << 2 << 0 << open;
         QTest::newRow("decided again")
             << QStringList{"all", "go 0", "one 0"} << QStringList{"", "", "-12"} << 1 << 1
             << QStringList{"«замок»: оставлено «за<мок» (без учёта регистра)", open[1], open[2]};
@@ -198,7 +211,11 @@ private slots:
                 change = review.keepAll();
             else if (parts[0] == QLatin1String("edit"))
                 change = review.edit(parts[1].toInt(), parts.mid(2).join(u' '));
-            else
+            else if (parts[0] == QLatin1String("undo")) {
+                const std::optional<bool> undone = review.undo();
+                got << (!undone ? QStringLiteral("nothing") : *undone ? QStringLiteral("undo rows") : QStringLiteral("undo"));
+                continue;
+            } else
                 review.setCurrent(parts[1].toInt());
             QStringList text;
             for (const std::uint64_t id : change.removed)

@@ -107,6 +107,16 @@ private slots:
         QCOMPARE(prons->accessibleName(), QStringLiteral("Произношения слова «кот»"));
         QCOMPARE(focusName(), QStringLiteral("ConflictProns"));
 
+        // Ctrl+Z in the review takes the choice back, in the list too; the
+        // word comes up again, and the choice is made once more.
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(status(), QStringLiteral("Отменено: выбор произношения «замок». «замок»: слово 1 из 3, 2 строки."));
+        QCOMPARE(rowsOf(list).first(), QStringLiteral("замок/<за<мок> /i"));
+        QCOMPARE(list.Count(), 7);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        QCOMPARE(list.Count(), 6);
+
         // Keep both spellings of the case rule.
         press(Qt::Key_Return, Qt::ControlModifier);
         QVERIFY2(status().startsWith(QStringLiteral("«кот»: оставлены все произношения. Следующее: «мука»")),
