@@ -96,14 +96,14 @@ public:
         setText(QStringLiteral("добавление ") + quoted(word));
     }
 
-    /// A removal of the rows at @p positions; @p text names it.
-    RowsStep(EntryList &list, const std::uint64_t &sorts, std::vector<int> positions, const QString &text)
+    /// A removal of the rows at @p positions, of @p words; @p text names it.
+    RowsStep(EntryList &list, const std::uint64_t &sorts, std::vector<int> positions, const QString &text,
+             const QStringList &words)
         : Step(list, sorts)
         , m_kind(Kind::Remove)
         , m_positions(std::move(positions))
     {
-        if (m_positions.size() == 1)
-            m_words = {list.Word(m_positions.front())};
+        m_words = words;
         setText(text);
     }
 
@@ -302,7 +302,7 @@ void EditHistory::remove(int pos)
 {
     Q_ASSERT(pos >= 1 && pos <= m_list.Count());
     const QString text = QStringLiteral("удаление ") + quoted(m_list.Word(pos));
-    push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text));
+    push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text, {m_list.Word(pos)}));
 }
 
 void EditHistory::removeRepeats(const std::vector<int> &positions)
@@ -312,7 +312,20 @@ void EditHistory::removeRepeats(const std::vector<int> &positions)
     // "удаление 1 повтора", "удаление 2 повторов", "удаление 21 повтора".
     const QString text = QStringLiteral("удаление ") + countOf(qint64(positions.size()), QStringLiteral("повтора"),
                                                                QStringLiteral("повторов"), QStringLiteral("повторов"));
-    push(new RowsStep(m_list, m_sorts, positions, text));
+    push(new RowsStep(m_list, m_sorts, positions, text, {}));
+}
+
+void EditHistory::keepOne(const std::vector<int> &positions, const QString &word)
+{
+    if (positions.empty())
+        return;
+    const QString text = QStringLiteral("выбор произношения ") + quoted(word);
+    // The rows taken out read otherwise than the one kept: the word's reading changes.
+    QStringList words;
+    for (const int pos : positions)
+        words << m_list.Word(pos);
+    words.removeDuplicates();
+    push(new RowsStep(m_list, m_sorts, positions, text, words));
 }
 
 void EditHistory::attach(DuplicateCheck &check)

@@ -8,6 +8,7 @@
 #include "Pronunciation.h"
 #include "ReadingWindow.h"
 #include "SpeechEngine.h"
+#include "StressMark.h"
 #include "TextHelpers.h"
 #include "WordSearch.h"
 
@@ -316,6 +317,8 @@ void Form1::wire()
     });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { m_engine.StopAudio(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7), this), &QShortcut::activated, this,
+            &Form1::reviewConflicts);
     // The sentence of the word just fixed, heard again, from either window.
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4), this), &QShortcut::activated, this, [this] {
         if (m_reading)
@@ -582,12 +585,7 @@ void Form1::Command9Click()
 
 void Form1::Command4Click()
 {
-    const int c = Text3->hasSelectedText() ? Text3->selectionStart() : Text3->cursorPosition();
-    if (c == 0)
-        return;
-    const QString text = Text3->text();
-    Text3->setText(text.left(c) + u'<' + text.mid(c));
-    Text3->setCursorPosition(c + 1);
+    insertStressMark(*Text3);
     Text3->setFocus(Qt::OtherFocusReason);
 }
 

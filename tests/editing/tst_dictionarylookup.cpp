@@ -89,6 +89,12 @@ void TestDictionaryLookup::historyTellsTheWordsItChanges()
     QCOMPARE(told.takeFirst().at(0).toStringList(), QStringList{"кит"});
     history.undo();
     QCOMPARE(told.takeFirst().at(0).toStringList(), QStringList{"кит"});
+    // A choice among a word's pronunciations changes its reading; repeats removed do not.
+    history.add(QStringLiteral("кит"), QStringLiteral("<ки<т>"));
+    told.clear();
+    history.keepOne({1}, QStringLiteral("кит"));
+    QCOMPARE(told.takeFirst().at(0).toStringList(), QStringList{"кит"});
+    history.removeRepeats({1});
     QVERIFY(told.isEmpty());
 }
 
