@@ -3,6 +3,9 @@
 
 #include "Bench.h"
 
+#include "DictionaryFile.h"
+#include "DictionaryLookup.h"
+#include "EntryList.h"
 #include "EspeakSpeechEngine.h"
 #include "PrivatePulse.h"
 #include "ReadingWindow.h"
@@ -210,6 +213,29 @@ std::vector<Bench::Figure> readingFigures(Bench::Context &context)
                        QStringLiteral("ms"), 0, 100, QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
     figures.push_back({QStringLiteral("  longest stretch without events, 3 s read"),
                        got[QStringLiteral("readStretch")].toDouble(), QStringLiteral("ms"), 0, 30, {}});
+    // What F4 and a store cost with a million rows: the row for a word no row
+    // has (every row looked at), and the engine's rows for an edited word;
+    // beside grep looking through the file for it.
+    EntryList list;
+    DictionaryFile::load(context.dictionary(1000000), list, nullptr);
+    const QString missing = QStringLiteral("небывальщина");
+    const double grep = Bench::shellMedianMs(
+        context.runs, QStringLiteral("LC_ALL=C grep -c -F %1 %2 > /dev/null || true")
+                          .arg(Bench::quote(QString::fromLatin1(missing.toUtf8())), Bench::quote(context.dictionary(1000000))));
+    int found = -1;
+    const double lookup = Bench::medianMs(context.runs, [&] { found = DictionaryLookup::rowOf(list, missing); });
+    const QString key = ExceptionsOverlay::firstWordKey(list.Word(list.Count() / 2));
+    std::size_t rows = 0;
+    const double overlay = Bench::medianMs(context.runs, [&] {
+        rows = DictionaryLookup::overlayOf(list, {key}).rows(key)->size();
+    });
+    if (found != 0 || rows == 0)
+        QTextStream(stderr) << "the lookups found what they should not, or nothing\n";
+    figures.push_back({QStringLiteral("F4 lookup of a missing word, 1,000,000 rows"), lookup, QStringLiteral("ms"), 0, 30,
+                       QStringLiteral("grep %1 ms").arg(grep, 0, 'f', 1)});
+    figures.push_back({QStringLiteral("  engine's rows after a store, 1,000,000"), overlay, QStringLiteral("ms"), 0, 30,
+                       QStringLiteral("grep %1 ms").arg(grep, 0, 'f', 1)});
+
     // The window's memory for the text: resident growth at the open, beside the file.
     figures.push_back({QStringLiteral("  memory the open text takes"), grown / 1e6, QStringLiteral("MB"),
                        grown / double(kTextBytes), 10, QStringLiteral("text %1 MB").arg(double(kTextBytes) / 1e6, 0, 'f', 2)});

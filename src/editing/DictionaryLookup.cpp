@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "EntryList.h"
+#include "SpeechMarkup.h"
 
 namespace DictionaryLookup {
 namespace {
@@ -9,6 +10,23 @@ namespace {
 QString withoutYo(QStringView text)
 {
     return text.toString().replace(u'ё', u'е').replace(u'Ё', u'Е');
+}
+
+// Whether the first word of @p words has the lookup key @p key
+// (ExceptionsOverlay::firstWordKey), told without making the key: a million
+// rows are looked at.
+bool firstWordHasKey(QStringView words, QStringView key)
+{
+    if (words.size() < key.size())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        QChar c = words[i].toCaseFolded();
+        if (c == u'ё')
+            c = u'е';
+        if (c != key[i] || !SpeechMarkup::isWordChar(words[i]))
+            return false;
+    }
+    return words.size() == key.size() || !SpeechMarkup::isWordChar(words[key.size()]);
 }
 
 } // namespace
@@ -34,27 +52,44 @@ int rowOf(const EntryList &list, QStringView text)
 
 ExceptionsOverlay overlayOf(const EntryList &list, const QSet<QString> &keys)
 {
+    // The rows in ascending order of folded words, where the words under a
+    // key stand together: the rows themselves while they stand in word order,
+    // the list's word index otherwise. A million rows are never walked.
+    const EntryTable &table = list.rows();
+    const std::size_t n = table.size();
+    const bool direct = list.SortKey() == SortColumn::Word && list.IsInOrder();
+    const bool descending = list.SortOrder() == SortDirection::Descending;
+    const std::vector<std::uint32_t> *index = direct ? nullptr : &list.wordIndex();
+    const auto rowAt = [&](std::size_t k) {
+        return index ? std::size_t((*index)[k]) : descending ? n - 1 - k : k;
+    };
     ExceptionsOverlay overlay;
-    QSet<char16_t> firstLetters;
     for (const QString &key : keys) {
-        if (!key.isEmpty()) {
-            overlay.setRows(key, {});
-            firstLetters.insert(Collation::foldChar(key.front().unicode()));
-        }
-    }
-    if (firstLetters.isEmpty())
-        return overlay;
-    QHash<QString, std::vector<Entry>> rows;
-    for (int pos = 1; pos <= list.Count(); ++pos) {
-        const QStringView word = list.rowWord(pos);
-        if (word.isEmpty() || !firstLetters.contains(Collation::foldChar(word.front().unicode())))
+        if (key.isEmpty())
             continue;
-        const QString key = ExceptionsOverlay::firstWordKey(word);
-        if (keys.contains(key))
-            rows[key].push_back({word.toString(), list.Pron(pos)});
+        const auto side = [&](std::size_t k) { return Collation::compareFolded(table.word(rowAt(k)).left(key.size()), key); };
+        std::size_t low = 0;
+        std::size_t high = n;
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            if (side(mid) < 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        std::vector<std::size_t> under;
+        for (std::size_t k = low; k < n && side(k) == 0; ++k) {
+            if (firstWordHasKey(table.word(rowAt(k)), key))
+                under.push_back(rowAt(k));
+        }
+        // In the list's order, as the engine takes them.
+        std::sort(under.begin(), under.end());
+        std::vector<Entry> rows;
+        rows.reserve(under.size());
+        for (const std::size_t row : under)
+            rows.push_back({table.word(row).toString(), table.pron(row).toString()});
+        overlay.setRows(key, std::move(rows));
     }
-    for (auto it = rows.begin(); it != rows.end(); ++it)
-        overlay.setRows(it.key(), std::move(it.value()));
     return overlay;
 }
 

@@ -12,6 +12,7 @@ class TestDictionaryLookup : public QObject
 private slots:
     void rowOf_data();
     void rowOf();
+    void overlayHoldsEveryRowUnderItsKeys_data();
     void overlayHoldsEveryRowUnderItsKeys();
     void historyTellsTheWordsItChanges();
 };
@@ -55,18 +56,36 @@ void TestDictionaryLookup::rowOf()
     QCOMPARE(pos > 0 ? list.Word(pos) + u' ' + list.Pron(pos) : QString(), found);
 }
 
+void TestDictionaryLookup::overlayHoldsEveryRowUnderItsKeys_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("direction");
+    // The rows found in word order, in its reverse, and through the word index.
+    QTest::newRow("words ascending") << int(SortColumn::Word) << int(SortDirection::Ascending);
+    QTest::newRow("words descending") << int(SortColumn::Word) << int(SortDirection::Descending);
+    QTest::newRow("pronunciations") << int(SortColumn::Pron) << int(SortDirection::Ascending);
+}
+
 void TestDictionaryLookup::overlayHoldsEveryRowUnderItsKeys()
 {
+    QFETCH(int, column);
+    QFETCH(int, direction);
     EntryList list;
     fill(list, {{"Кот", "<кот>"}, {"кот", "<к<от> /i"}, {"котик", "<ко<тик>"}, {"кот в сапогах", "<кот>"},
-                {"пёс", "<пёс>"}});
+                {"пёс", "<пёс>"}, {"кос", "<кос>"}, {"коты", "<к<оты>"}, {"Кот-Баюн", "<кот баюн>"}});
+    list.SetSortKey(SortColumn(column));
+    list.SetSortOrder(SortDirection(direction));
     const ExceptionsOverlay overlay = DictionaryLookup::overlayOf(list, {QStringLiteral("кот"), QStringLiteral("дом")});
     const std::vector<Entry> *cat = overlay.rows(QStringLiteral("кот"));
     QVERIFY(cat);
     // Every row whose first word is "кот" in any case, in the list's order; not "котик".
-    QCOMPARE(cat->size(), std::size_t(3));
-    for (const Entry &e : *cat)
-        QCOMPARE(ExceptionsOverlay::firstWordKey(e.word), QStringLiteral("кот"));
+    std::vector<Entry> expected;
+    for (int pos = 1; pos <= list.Count(); ++pos) {
+        if (ExceptionsOverlay::firstWordKey(list.Word(pos)) == QStringLiteral("кот"))
+            expected.push_back({list.Word(pos), list.Pron(pos)});
+    }
+    QCOMPARE(expected.size(), std::size_t(4));
+    QCOMPARE(*cat, expected);
     // A key without rows hides the file's entries; one not asked for is left to the file.
     QVERIFY(overlay.rows(QStringLiteral("дом")) && overlay.rows(QStringLiteral("дом"))->empty());
     QVERIFY(!overlay.rows(QStringLiteral("пес")));
