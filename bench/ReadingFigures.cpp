@@ -30,8 +30,8 @@ namespace {
 constexpr qint64 kTextBytes = 1 << 20;
 
 /// A megabyte of Russian prose in UTF-8: sentences of 5 to 16 words,
-/// paragraphs of 1 to 6 sentences.
-QByteArray prose()
+/// paragraphs of 1 to 6 sentences, or with @p oneLine all in one line.
+QByteArray prose(bool oneLine)
 {
     static const char *const words[] = {
         "дом", "река", "старый", "деревянный", "стоял", "над", "высокой", "крышей", "зелёными", "ставнями",
@@ -43,7 +43,8 @@ QByteArray prose()
     std::mt19937 random(28);
     const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
     QString text;
-    while (text.toUtf8().size() < kTextBytes) {
+    // Cyrillic takes two bytes a letter: half as many characters as bytes, and some.
+    while (text.size() < kTextBytes * 3 / 5) {
         const int sentences = pick(1, 6);
         for (int s = 0; s < sentences; ++s) {
             const int n = pick(5, 16);
@@ -54,7 +55,7 @@ QByteArray prose()
                 text += word + (w + 1 < n ? QStringLiteral(" ") : QStringLiteral(". "));
             }
         }
-        text += u'\n';
+        text += oneLine ? u' ' : u'\n';
     }
     return text.toUtf8().left(kTextBytes);
 }
@@ -158,20 +159,9 @@ const bool s_readingChild = Bench::registerChild("reading", [](const QStringList
     return 0;
 });
 
-std::vector<Bench::Figure> readingFigures(Bench::Context &context)
+// Runs the reading child on @p path: what it printed, by key; empty when it failed.
+std::map<QString, QString> readingChild(const PrivatePulse &pulse, const QString &path, Bench::Context &context)
 {
-    std::vector<Bench::Figure> figures;
-    PrivatePulse pulse;
-    if (!pulse.valid() || !pulse.start()) {
-        QTextStream(stderr) << "no pulseaudio: the reading figures are left out\n";
-        return figures;
-    }
-    const QString path = context.workDir + QStringLiteral("/prose.txt");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(prose());
-    file.close();
-
     QProcess child;
     child.setProcessEnvironment(pulse.environment());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -186,9 +176,34 @@ std::vector<Bench::Figure> readingFigures(Bench::Context &context)
             got[QString::fromLatin1(line.left(space))] = QString::fromLatin1(line.mid(space + 1));
     }
     if (child.exitCode() != 0 || got.count(QStringLiteral("open")) == 0) {
-        QTextStream(stderr) << "the reading child failed\n";
+        QTextStream(stderr) << "the reading child failed on " << path << '\n';
+        return {};
+    }
+    return got;
+}
+
+std::vector<Bench::Figure> readingFigures(Bench::Context &context)
+{
+    std::vector<Bench::Figure> figures;
+    PrivatePulse pulse;
+    if (!pulse.valid() || !pulse.start()) {
+        QTextStream(stderr) << "no pulseaudio: the reading figures are left out\n";
         return figures;
     }
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = context.workDir + u'/' + name;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    };
+    const QString path = write(QStringLiteral("prose.txt"), prose(false));
+    // The same in one line, as a web page saved as text gives it.
+    const QString oneLine = write(QStringLiteral("one-line.txt"), prose(true));
+    auto got = readingChild(pulse, path, context);
+    auto line = readingChild(pulse, oneLine, context);
+    if (got.empty() || line.empty())
+        return figures;
 
     // The peers, in the same run: decoding the file, and espeak-ng reading
     // the same first sentence to the same sink.
@@ -209,6 +224,10 @@ std::vector<Bench::Figure> readingFigures(Bench::Context &context)
                        QStringLiteral("ms"), 0, 100, QStringLiteral("iconv %1 ms").arg(decode, 0, 'f', 1)});
     figures.push_back({QStringLiteral("  longest stretch without events, open"), got[QStringLiteral("openStretch")].toDouble(),
                        QStringLiteral("ms"), 0, 30, {}});
+    figures.push_back({QStringLiteral("  the same in one line"), line[QStringLiteral("open")].toDouble(), QStringLiteral("ms"),
+                       0, 100, {}});
+    figures.push_back({QStringLiteral("  longest stretch without events, one line"),
+                       line[QStringLiteral("openStretch")].toDouble(), QStringLiteral("ms"), 0, 30, {}});
     figures.push_back({QStringLiteral("Reading: «Читать» to first sound"), got[QStringLiteral("firstSound")].toDouble(),
                        QStringLiteral("ms"), 0, 100, QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
     figures.push_back({QStringLiteral("  longest stretch without events, 3 s read"),

@@ -39,6 +39,37 @@ QString decode(QByteArrayView bytes, DictionaryFile::Encoding encoding)
         text[out++] = c;
     }
     text.truncate(out);
+    return breakLongLines(std::move(text));
+}
+
+QString breakLongLines(QString text)
+{
+    // At the last space after a sentence's end, or else the last space, before the limit.
+    qsizetype lineStart = 0;
+    qsizetype afterEnd = -1;
+    qsizetype space = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n') {
+            lineStart = i + 1;
+            afterEnd = space = -1;
+            continue;
+        }
+        if (c == u' ') {
+            space = i;
+            if (i > 0 && (text.at(i - 1) == u'.' || text.at(i - 1) == u'!' || text.at(i - 1) == u'?'
+                          || text.at(i - 1) == u'…'))
+                afterEnd = i;
+        }
+        if (i - lineStart >= longLine) {
+            const qsizetype at = afterEnd > lineStart ? afterEnd : space > lineStart ? space : -1;
+            if (at < 0)
+                continue; // no space to break at: the line stays long
+            text[at] = u'\n';
+            lineStart = at + 1;
+            afterEnd = space = -1;
+        }
+    }
     return text;
 }
 

@@ -19,10 +19,20 @@ enum class Content {
 
 Content classify(QByteArrayView bytes);
 
+/// Lines longer than this are broken for the text box, which lays out a
+/// line of a megabyte for a quarter of a second at every change.
+inline constexpr qsizetype longLine = 2000;
+
 /// The text of @p bytes in @p encoding: a UTF-8 byte order mark dropped,
 /// CR LF and a lone CR made LF, a malformed UTF-8 sequence U+FFFD, every
-/// other control character but the tab a space.
+/// other control character but the tab a space, long lines broken
+/// (breakLongLines()).
 QString decode(QByteArrayView bytes, DictionaryFile::Encoding encoding);
+
+/// @p text with a space made a line break in every line longer than
+/// longLine: after a sentence's end where there is one, so that the reading
+/// is the same. Every character keeps its place.
+QString breakLongLines(QString text);
 
 /// The bytes of the regular file at @p path, at most as many as a
 /// dictionary may have; nothing, with a reason naming the file in @p error,

@@ -4,6 +4,7 @@
 #include "InputFile.h"
 #include "Program.h"
 #include "ReadingText.h"
+#include "ReadingTextEdit.h"
 #include "SourceMap.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
     setWindowTitle(QStringLiteral("Чтение текста"));
     resize(560, 420);
 
-    m_text = new QPlainTextEdit(this);
+    m_text = new ReadingTextEdit(this);
     m_text->setObjectName(QStringLiteral("ReadingText"));
     m_text->setAccessibleName(QStringLiteral("Текст для чтения"));
     m_text->setAccessibleDescription(QStringLiteral("Вставьте текст или откройте файл (Ctrl+O); F5 — читать с курсора"));

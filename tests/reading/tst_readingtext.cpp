@@ -17,6 +17,7 @@ private slots:
     void classify();
     void decode_data();
     void decode();
+    void longLinesAreBrokenAtSentenceEnds();
     void readRefusesWhatIsNoFile();
 };
 
@@ -57,6 +58,29 @@ void TestReadingText::decode()
     QFETCH(bool, utf8);
     QFETCH(QString, text);
     QCOMPARE(ReadingText::decode(bytes, utf8 ? DictionaryFile::Encoding::Utf8 : DictionaryFile::Encoding::Cp1251), text);
+}
+
+void TestReadingText::longLinesAreBrokenAtSentenceEnds()
+{
+    // A megabyte in one line, as a web page pasted into a file gives it.
+    const QString line = QString(QStringLiteral("Кот спит на окне, и солнце светит ярко. ")).repeated(15000)
+                         + QString(QStringLiteral("слово ")).repeated(1000);
+    const QString text = ReadingText::decode(line.toUtf8(), DictionaryFile::Encoding::Utf8);
+    QCOMPARE(text.size(), line.size());
+    const QStringList lines = text.split(u'\n');
+    QVERIFY(lines.size() > line.size() / ReadingText::longLine);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QVERIFY2(lines[i].size() <= ReadingText::longLine, qPrintable(QString::number(i)));
+        // Broken after a full stop while there are any; in the words after them, at a space.
+        if (i + 1 < lines.size() && lines[i].contains(u'.') && !lines[i + 1].startsWith(QStringLiteral("слово")))
+            QVERIFY2(lines[i].endsWith(u'.'), qPrintable(lines[i].right(20)));
+    }
+    // Nothing else changed: every line break stands where a space stood.
+    QString back = text;
+    back.replace(u'\n', u' ');
+    QCOMPARE(back, line);
+    // Short lines and their own breaks stay as they are.
+    QCOMPARE(ReadingText::decode("a b.\nc", DictionaryFile::Encoding::Utf8), QStringLiteral("a b.\nc"));
 }
 
 void TestReadingText::readRefusesWhatIsNoFile()

@@ -7,7 +7,10 @@
 #include "ReadingWindow.h"
 #include "TestFiles.h"
 
+#include "ReadingText.h"
+
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -36,6 +39,7 @@ private slots:
     void shiftF4HearsTheSentenceWithTheEdit();
     void opensTextFiles_data();
     void opensTextFiles();
+    void pastedTextHasItsLongLinesBroken();
     void tabReachesEveryCommand();
 
 private:
@@ -366,6 +370,19 @@ void TestReading::opensTextFiles()
     QCOMPARE(questions, qsizetype(asked.isEmpty() ? 0 : 1));
     if (!asked.isEmpty())
         QVERIFY(m_w->dialogs.shown.back().text.contains(asked));
+}
+
+void TestReading::pastedTextHasItsLongLinesBroken()
+{
+    open(QString());
+    const QString line = QString(QStringLiteral("Кот спит. ")).repeated(1000);
+    QApplication::clipboard()->setText(line);
+    press(QKeySequence::Paste);
+    const QString pasted = text()->toPlainText();
+    QCOMPARE(pasted.size(), line.size());
+    for (const QString &l : pasted.split(u'\n'))
+        QVERIFY(l.size() <= ReadingText::longLine);
+    QCOMPARE(QString(pasted).replace(u'\n', u' '), line);
 }
 
 void TestReading::tabReachesEveryCommand()
