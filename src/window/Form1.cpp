@@ -590,12 +590,18 @@ void Form1::FindWord(const QString &text)
     selitem(found);
     // Say when the word itself is not there, so that a store does not
     // overwrite the nearest word in its place unnoticed.
-    if (text.isEmpty() || m_list->Count() == 0)
-        return;
-    if (found == 0)
-        SetStatus(QStringLiteral("Слово «%1» не найдено.").arg(text));
-    else if (m_list->Word(found).compare(text, Qt::CaseInsensitive) != 0)
-        SetStatus(QStringLiteral("Слово «%1» не найдено; выбрано ближайшее: «%2»").arg(text, m_list->Word(found)));
+    QString notFound;
+    if (!text.isEmpty() && m_list->Count() > 0) {
+        if (found == 0)
+            notFound = QStringLiteral("Слово «%1» не найдено.").arg(text);
+        else if (m_list->Word(found).compare(text, Qt::CaseInsensitive) != 0)
+            notFound = QStringLiteral("Слово «%1» не найдено; выбрано ближайшее: «%2»").arg(text, m_list->Word(found));
+    }
+    if (!notFound.isEmpty())
+        SetStatus(notFound);
+    else if (statusText() == m_notFoundStatus)
+        SetStatus(QString()); // an earlier search's "not found" no longer holds
+    m_notFoundStatus = notFound;
 }
 
 void Form1::Text4KeyDown(int key)

@@ -160,6 +160,9 @@ private:
     /// The engine's own dictionary, the path shown when none is remembered.
     const QString m_engineDictionary;
     bool m_ended = false;
+    /// What the last search said of a word it did not find, to take back
+    /// once a later one finds its word.
+    QString m_notFoundStatus;
     /// The search runs once this long after the last change of the search box.
     QTimer m_searchTimer;
     int m_saveDelay = 500;

@@ -326,6 +326,55 @@ private slots:
         QTEST(m_w->form->statusText(), "status");
     }
 
+    // What a search says holds only until the next one: a word found takes
+    // back an earlier "not found", and leaves any other status alone.
+    void laterSearchStatus_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("nearest, then found") << "кор" << "котик" << "";
+        QTest::newRow("nothing, then found") << "я" << "кошка" << "";
+        QTest::newRow("nearest, then another nearest") << "кор" << "кошк!" << "Слово «кошк!» не найдено; выбрано ближайшее: «кошка»";
+        QTest::newRow("found, then nothing") << "кот" << "я" << "Слово «я» не найдено.";
+    }
+    void laterSearchStatus()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        m_w->form->FindWord(first);
+        m_w->form->FindWord(second);
+        QTEST(m_w->form->statusText(), "status");
+        // A status of another action stands through a search that finds its word.
+        m_w->form->SetStatus(QStringLiteral("Записано 4 записи"));
+        m_w->form->FindWord(QStringLiteral("кот"));
+        QCOMPARE(m_w->form->statusText(), QStringLiteral("Записано 4 записи"));
+    }
+
+    // ё is a letter of its own in the search box: the word typed is found
+    // as typed, the other spelling only where it alone is there.
+    void yoSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("всё") << "всё" << "всё" << "";
+        QTest::newRow("все") << "все" << "все" << "";
+        QTest::newRow("ёлка") << "ёлка" << "ёлка" << "";
+        QTest::newRow("ЕЛКА") << "ЕЛКА" << "елка" << "";
+        QTest::newRow("ёж, only еж there") << "ёж" << "еж" << "Слово «ёж» не найдено; выбрано ближайшее: «еж»";
+    }
+    void yoSearch()
+    {
+        QFETCH(QString, text);
+        list().Replace({{"все", "все"}, {"всё", "всё"}, {"еж", "еж"}, {"елка", "елка"}, {"ёлка", "ёлка"}});
+        m_w->form->SetStatus(QString());
+        m_w->form->FindWord(text);
+        QTEST(list().Word(list().SelectedPos()), "selected");
+        QTEST(textBox(*m_w->form, "Text2")->text(), "selected");
+        QTEST(m_w->form->statusText(), "status");
+    }
+
     void arrowsAndEnter()
     {
         m_w->form->selitem(3);
