@@ -363,6 +363,14 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     SetStatus(QStringLiteral("Словарь успешно сохранен!"));
     m_history.markSaved();
-    if (outcome.reload)
-        load(false);
+    if (!outcome.reload)
+        return;
+    // A file saved under another name is the dictionary from now on, as
+    // "save as" makes it in any editor: the path box shows it, it is
+    // remembered, and the reload reads it.
+    if (target != m_workflow.DicPath()) {
+        Text1->setText(target);
+        showSettingsProblem(m_workflow.choose(target));
+    }
+    load(false);
 }
