@@ -161,6 +161,43 @@ private slots:
         QCOMPARE(listView(*m_w->form)->currentIndex().row(), pos - 1);
     }
 
+    // A word added after a store that moved a word out of its place still
+    // takes its own sorted place, selected and scrolled to, in either order.
+    void addAfterStoreTakesSortedPlace_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ascending") << false;
+        QTest::newRow("descending") << true;
+    }
+    void addAfterStoreTakesSortedPlace()
+    {
+        QFETCH(bool, descending);
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many << QStringLiteral("слово%1").arg(i, 3, 10, QLatin1Char('0'));
+        std::vector<Entry> rows;
+        for (const QString &w : many)
+            rows.push_back({w, u'<' + w + u'>'});
+        list().Replace(std::move(rows));
+        if (descending)
+            list().ColumnClick(1);
+        m_w->form->selitem(1);
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("яблоко"));
+        button(*m_w->form, "Command12")->click(); // stays where it was: out of order
+        QCOMPARE(list().Word(1), QStringLiteral("яблоко"));
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("слово150а"));
+        textBox(*m_w->form, "Text3")->setText(QStringLiteral("сло<во"));
+        button(*m_w->form, "Command7")->click();
+        const int pos = list().SelectedPos();
+        QCOMPARE(list().Word(pos), QStringLiteral("слово150а"));
+        QVERIFY(list().IsInOrder());
+        QCOMPARE(list().Word(descending ? 1 : list().Count()), QStringLiteral("яблоко"));
+        QCOMPARE(list().Word(pos + (descending ? 1 : -1)), QStringLiteral("слово150"));
+        QTableView *view = listView(*m_w->form);
+        QCOMPARE(view->currentIndex().row(), pos - 1);
+        QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(list().index(pos - 1, 0))));
+    }
+
     void refusedEntries_data()
     {
         QTest::addColumn<QString>("word");
