@@ -3,6 +3,7 @@
 #include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "EntryRules.h"
+#include "HelpWindow.h"
 #include "Program.h"
 #include "Pronunciation.h"
 #include "SpeechEngine.h"
@@ -23,6 +24,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <limits>
 #include <variant>
@@ -56,7 +58,8 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
 {
     m_history.attach(*m_check);
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Редактор словаря ударений"));
+    // The mark of unsaved changes goes where the desktop puts it.
+    setWindowTitle(QStringLiteral("Редактор словаря ударений[*]"));
     setWindowIcon(icon("lexomat"));
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
@@ -309,6 +312,8 @@ void Form1::wire()
     });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { m_engine.StopAudio(); });
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &Form1::showHelp);
+    connect(&m_history.stack(), &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(700);
@@ -358,6 +363,15 @@ QString Form1::statusText() const
 void Form1::HandleEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Form1::showHelp()
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void Form1::showMessage(const QString &text, const QString &title, Dialogs::Icon icon)

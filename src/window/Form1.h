@@ -16,6 +16,7 @@
 
 class DuplicateCheck;
 class EntryList;
+class HelpWindow;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -112,6 +113,8 @@ private:
                       std::function<void(Result)> done);
     bool discardEditsConfirmed();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
+    /// F1: the help window, opened once and brought to the front after.
+    void showHelp();
 
     // Entry editing.
     void showRow(int pos);
@@ -167,6 +170,7 @@ private:
     QTimer m_searchTimer;
     int m_saveDelay = 500;
     QPointer<QWidget> m_focusBeforeBusy;
+    QPointer<HelpWindow> m_help;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;
     std::atomic<bool> m_stopBackground{false};

@@ -27,6 +27,9 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBrowser>
+#include <QShortcut>
+#include <QDialog>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,7 +56,8 @@ private slots:
     void startUp()
     {
         QCOMPARE(m_w->engine.calls, QStringList{"SelectVoice:Vocalith Russian"});
-        QCOMPARE(m_w->form->windowTitle(), QStringLiteral("Редактор словаря ударений"));
+        QCOMPARE(m_w->form->windowTitle(), QStringLiteral("Редактор словаря ударений[*]"));
+        QVERIFY(!m_w->form->isWindowModified());
         QCOMPARE(m_w->form->size(), QSize(519, 322));
         QCOMPARE(m_w->form->minimumSize(), m_w->form->maximumSize());
         QVERIFY(m_w->form->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -63,6 +67,57 @@ private slots:
         QCOMPARE(m_w->form->DicPath(), QString());
         QCOMPARE(QApplication::focusWidget(), button(*m_w->form, "Command5"));
         QCOMPARE(m_w->form->entryList().Count(), 0);
+    }
+
+    // The title marks unsaved changes the desktop's way, and loses the mark
+    // once undoing comes back to what was loaded.
+    void titleMarksUnsavedChanges()
+    {
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("кот"));
+        textBox(*m_w->form, "Text3")->setText(QStringLiteral("ко<т"));
+        button(*m_w->form, "Command7")->click();
+        QVERIFY(m_w->form->isWindowModified());
+        QTest::keyClick(listView(*m_w->form), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_w->form->entryList().Count(), 0);
+        QVERIFY(!m_w->form->isWindowModified());
+        QTest::keyClick(listView(*m_w->form), Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(m_w->form->isWindowModified());
+    }
+
+    // F1 opens one help window that names every key the window answers to
+    // and every captioned button; Escape closes it and the focus comes back.
+    void helpWindow()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_w->form.get()));
+        textBox(*m_w->form, "Text4")->setFocus();
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_F1);
+        auto *help = m_w->form->findChild<QDialog *>(QStringLiteral("HelpWindow"));
+        QVERIFY(help);
+        QTRY_VERIFY(help->isActiveWindow());
+        auto *text = help->findChild<QTextBrowser *>(QStringLiteral("HelpText"));
+        QCOMPARE(QApplication::focusWidget(), text);
+        const QString shown = text->toPlainText();
+        QVERIFY(shown.contains(QStringLiteral("Клавиши")));
+        for (const QShortcut *shortcut : m_w->form->findChildren<QShortcut *>()) {
+            const QString keys = shortcut->key().toString(QKeySequence::NativeText);
+            QVERIFY2(shown.contains(keys), qPrintable(keys));
+        }
+        for (const char *key : {"Insert", "Enter", "Delete", "Tab"})
+            QVERIFY2(shown.contains(QLatin1String(key)), key);
+        for (const QAbstractButton *b : m_w->form->findChildren<QAbstractButton *>()) {
+            if (b->window() == m_w->form.get() && !b->text().isEmpty())
+                QVERIFY2(shown.contains(b->text()), qPrintable(b->text()));
+        }
+        // The caret walks the text: a screen reader reads it by lines.
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QCOMPARE(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), QStringLiteral("Справка"));
+
+        QTest::keyClick(text, Qt::Key_Escape);
+        QTRY_VERIFY(!help->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), textBox(*m_w->form, "Text4"));
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_F1);
+        QTRY_VERIFY(help->isVisible());
+        QCOMPARE(m_w->form->findChildren<QDialog *>(QStringLiteral("HelpWindow")).size(), 1);
     }
 
     void rememberedPathShown()
