@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -70,6 +71,10 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     // Start-up.
     m_engine.SelectVoice(QString::fromLatin1(SpeechEngine::voiceName));
     LoadS();
+    // The list starts empty: say what to press.
+    SetStatus(QFileInfo(DicPath()).isFile()
+                  ? QStringLiteral("Нажмите «Загрузить» (Ctrl+L), чтобы открыть словарь. Справка: F1.")
+                  : QStringLiteral("Выберите файл словаря кнопкой с папкой (Ctrl+O). Справка: F1."));
 }
 
 Form1::~Form1()

@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextBrowser>
 #include <QShortcut>
 #include <QDialog>
@@ -129,6 +131,33 @@ private slots:
         Form1 form(m_w->engine, m_w->dialogs, m_w->dir.path());
         QCOMPARE(form.DicPath(), QStringLiteral("/home/пользователь/exc_rus.txt"));
         QCOMPARE(textBox(form, "Text1")->text(), form.DicPath());
+    }
+
+    // The empty list at a start says what to press: a load when the
+    // remembered dictionary is there, a choice otherwise.
+    void startHint_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("status");
+        const QString load = QStringLiteral("Нажмите «Загрузить» (Ctrl+L), чтобы открыть словарь. Справка: F1.");
+        const QString choose = QStringLiteral("Выберите файл словаря кнопкой с папкой (Ctrl+O). Справка: F1.");
+        QTest::newRow("remembered, there") << true << true << load;
+        QTest::newRow("remembered, gone") << true << false << choose;
+        QTest::newRow("nothing remembered") << false << false << choose;
+    }
+    void startHint()
+    {
+        QFETCH(bool, remembered);
+        QFETCH(bool, exists);
+        const QString dic = m_w->dir.filePath(QStringLiteral("data/exc_rus.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(dic).path()));
+        if (exists)
+            QVERIFY(TestFiles::writeAll(dic, "// cp1251\r\n"));
+        if (remembered)
+            QVERIFY(TestFiles::writeAll(m_w->dir.filePath(QStringLiteral("lexomat.cfg")), '"' + dic.toLocal8Bit() + "\"\r\n"));
+        Form1 form(m_w->engine, m_w->dialogs, m_w->dir.path());
+        QTEST(form.statusText(), "status");
     }
 
     void controls_data()
