@@ -17,8 +17,9 @@
 
 namespace {
 
-const QString kChooseFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt)");
-const QString kSaveFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt)");
+// The dictionary first; any other name can still be chosen.
+const QString kChooseFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt);;Все файлы (*)");
+const QString kSaveFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt);;Все файлы (*)");
 const QString kWriteError = QStringLiteral("Ошибка записи файла.");
 const QString kReadError = QStringLiteral("Ошибка чтения файла.");
 // The forms of "entry" after a number.

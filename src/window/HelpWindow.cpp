@@ -82,7 +82,7 @@ QString HelpWindow::html()
                                  "прослушайте и сохраните словарь. Звёздочка в заголовке окна означает, что "
                                  "в списке есть несохранённые изменения.</p>"
                                  "<h2>Клавиши</h2><table border=\"1\" cellpadding=\"3\">"
-                                 "<tr><th>Клавиши</th><th>Что делают</th></tr>");
+                                 "<tr><th width=\"35%\">Клавиши</th><th>Что делают</th></tr>");
     for (const Key &k : kKeys)
         out += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(escaped(k.keys), escaped(k.what));
     out += QStringLiteral("</table><p>В поле ввода Ctrl+Z сначала отменяет набранное в нём; когда отменять "

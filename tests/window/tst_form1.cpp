@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTreeView>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextBrowser>
@@ -421,6 +422,56 @@ private slots:
             labels << l->text().remove(u'&');
         QVERIFY2(labels.contains(QStringLiteral("Сохранить")) && labels.contains(QStringLiteral("Отмена")),
                  qPrintable(labels.join(u'|')));
+    }
+
+    // The file dialogs as the program opens them: the dictionary's filter
+    // first, every file on offer too, and each column of the details wide
+    // enough for what it shows.
+    void fileDialogs_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("open") << false << QStringList{"Словарь Vocalith (exc_rus.txt)", "Все файлы (*)"};
+        QTest::newRow("save") << true << QStringList{"Словарь Vocalith (exc_rus.txt) (*.txt)", "Все файлы (*)"};
+    }
+    void fileDialogs()
+    {
+        QFETCH(bool, save);
+        QFETCH(QStringList, filters);
+        QTemporaryDir dir;
+        QVERIFY(TestFiles::writeAll(dir.filePath(QStringLiteral("exc_rus.txt")), "// cp1251\r\n"));
+        QVERIFY(TestFiles::writeAll(dir.filePath(QStringLiteral("exc_rus.bak")), "// cp1251\r\n"));
+        QVERIFY(TestFiles::writeAll(dir.filePath(QStringLiteral("словарь с очень длинным именем файла.txt")), "x"));
+        QStringList shown;
+        bool wideEnough = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = dialog->nameFilters();
+            auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            // The folder is read on a thread: wait for its rows, then the widths.
+            QTRY_VERIFY(details && details->model()->rowCount(details->rootIndex()) >= 1);
+            wideEnough = dialog->width() >= 700;
+            const QAbstractItemModel *model = details->model();
+            const QFontMetrics metrics(details->font());
+            for (int column = 1; column < details->header()->count(); ++column) {
+                for (int row = 0; row < model->rowCount(details->rootIndex()); ++row) {
+                    const QString text = model->index(row, column, details->rootIndex()).data().toString();
+                    wideEnough = wideEnough && metrics.horizontalAdvance(text) < details->header()->sectionSize(column);
+                }
+            }
+            dialog->reject();
+        });
+        QtDialogs dialogs;
+        const Dialogs::FileRequest request{save ? QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt);;Все файлы (*)")
+                                                : QStringLiteral("Словарь Vocalith (exc_rus.txt);;Все файлы (*)"),
+                                           dir.path(), dir.filePath(QStringLiteral("exc_rus.txt"))};
+        const auto chosen = save ? dialogs.saveFileName(m_w->form.get(), request)
+                                 : dialogs.openFileName(m_w->form.get(), request);
+        QVERIFY(!chosen);
+        QCOMPARE(shown, filters);
+        QVERIFY(wideEnough);
     }
 
     void frameDisabledLeavesCheckButton()

@@ -93,7 +93,7 @@ private slots:
         choose(m_dic);
         const ScriptedDialogs::Shown &open = m_dialogs.shown.first();
         QCOMPARE(open.kind, QStringLiteral("open"));
-        QCOMPARE(open.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt)"));
+        QCOMPARE(open.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt);;Все файлы (*)"));
         QCOMPARE(open.request.fileName, QString());
         QCOMPARE(m_form->DicPath(), m_dic);
         QCOMPARE(textBox(*m_form, "Text1")->text(), m_dic);
@@ -197,7 +197,7 @@ private slots:
         const ScriptedDialogs::Shown &save = m_dialogs.shown.at(m_dialogs.shown.size() - 2);
         QCOMPARE(save.kind, QStringLiteral("save"));
         QCOMPARE(save.request.fileName, m_dic);
-        QCOMPARE(save.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt)"));
+        QCOMPARE(save.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt);;Все файлы (*)"));
         QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Словарь успешно сохранен!"));
         QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Ok!"));
         QCOMPARE(statuses, (QStringList{"Записано 10 записей", "Записано 10 записей"}));
