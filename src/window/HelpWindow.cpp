@@ -3,7 +3,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -96,7 +96,7 @@ QString HelpWindow::html()
 
 HelpWindow::HelpWindow(QWidget *parent)
     : QDialog(parent)
-    , m_text(new QTextBrowser(this))
+    , m_text(new QTextEdit(this))
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Справка — Редактор словаря ударений"));
@@ -104,9 +104,10 @@ HelpWindow::HelpWindow(QWidget *parent)
     m_text->setObjectName(QStringLiteral("HelpText"));
     m_text->setAccessibleName(QStringLiteral("Справка"));
     m_text->setHtml(html());
-    // The arrows move a caret through the text, so a screen reader reads it
-    // line by line; Tab goes on to the button.
-    m_text->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    // A read-only text with a caret that the arrows move, which a screen
+    // reader reads as a document, line by line; Tab goes on to the button.
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_text->setTabChangesFocus(true);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class QTextBrowser;
+class QTextEdit;
 
 /// The window F1 opens: every key of the editor and what each button does,
 /// in Russian, as one document a screen reader reads line by line (the caret
@@ -23,5 +23,5 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QTextBrowser *m_text;
+    QTextEdit *m_text;
 };

@@ -30,7 +30,7 @@
 #include <QTreeView>
 #include <QDir>
 #include <QFileInfo>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QShortcut>
 #include <QDialog>
 #include <QTimer>
@@ -97,7 +97,7 @@ private slots:
         auto *help = m_w->form->findChild<QDialog *>(QStringLiteral("HelpWindow"));
         QVERIFY(help);
         QTRY_VERIFY(help->isActiveWindow());
-        auto *text = help->findChild<QTextBrowser *>(QStringLiteral("HelpText"));
+        auto *text = help->findChild<QTextEdit *>(QStringLiteral("HelpText"));
         QCOMPARE(QApplication::focusWidget(), text);
         const QString shown = text->toPlainText();
         QVERIFY(shown.contains(QStringLiteral("Клавиши")));
@@ -114,6 +114,13 @@ private slots:
         // The caret walks the text: a screen reader reads it by lines.
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
         QCOMPARE(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), QStringLiteral("Справка"));
+
+        // Tab goes on to the button that closes it, and comes back.
+        QTest::keyClick(text, Qt::Key_Tab);
+        auto *close = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY2(close && close->window() == help, QApplication::focusWidget()->metaObject()->className());
+        QTest::keyClick(close, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), text);
 
         QTest::keyClick(text, Qt::Key_Escape);
         QTRY_VERIFY(!help->isVisible());
