@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -45,12 +46,34 @@ std::optional<int> commandLineAnswer(int argc, char *argv[])
     return std::nullopt;
 }
 
+/// Whether the window has somewhere to open: a display, or a platform named
+/// by -platform or QT_QPA_PLATFORM. Without one Qt would only say in English
+/// that it found no platform plugin.
+bool hasPlace(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char *value = std::getenv(name); value && *value)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (const std::optional<int> answered = commandLineAnswer(argc, argv))
         return *answered;
+    if (!hasPlace(argc, argv)) {
+        std::fputs("lexomat: нет графического дисплея (не заданы DISPLAY и WAYLAND_DISPLAY), "
+                   "окну редактора негде открыться.\nСправка: lexomat --help\n",
+                   stderr);
+        return 1;
+    }
     Memory::returnBigBlocks();
     QApplication app(argc, argv);
     QApplication::setApplicationName(Program::name());
