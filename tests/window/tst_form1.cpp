@@ -113,7 +113,13 @@ private slots:
         }
         // The caret walks the text: a screen reader reads it by lines.
         QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-        QCOMPARE(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), QStringLiteral("Справка"));
+        // Read as a document with its text, not as a label: a screen reader
+        // follows the caret only in a text.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(text);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Справка"));
+        QCOMPARE(read->role(), QAccessible::EditableText);
+        QVERIFY(read->state().readOnly);
+        QVERIFY(read->textInterface() && read->textInterface()->characterCount() > 1000);
 
         // Tab goes on to the button that closes it, and comes back.
         QTest::keyClick(text, Qt::Key_Tab);
