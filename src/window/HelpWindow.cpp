@@ -88,6 +88,18 @@ QString escaped(const char *text)
     return QString::fromUtf8(text).toHtmlEscaped();
 }
 
+/// A table of keys and what they do, headed by @p heading.
+template<std::size_t N>
+QString keyTable(const QString &heading, const Key (&keys)[N])
+{
+    QString out = QStringLiteral("<h2>%1</h2><table border=\"1\" cellpadding=\"3\">"
+                                 "<tr><th width=\"35%\">Клавиши</th><th>Что делают</th></tr>")
+                      .arg(heading);
+    for (const Key &k : keys)
+        out += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(escaped(k.keys), escaped(k.what));
+    return out + QStringLiteral("</table>");
+}
+
 } // namespace
 
 QString HelpWindow::html()
@@ -95,19 +107,12 @@ QString HelpWindow::html()
     QString out = QStringLiteral("<h1>Редактор словаря ударений</h1>"
                                  "<p>Найдите слово, которое движок читает неправильно, поставьте ударение, "
                                  "прослушайте и сохраните словарь. Звёздочка в заголовке окна означает, что "
-                                 "в списке есть несохранённые изменения.</p>"
-                                 "<h2>Клавиши</h2><table border=\"1\" cellpadding=\"3\">"
-                                 "<tr><th width=\"35%\">Клавиши</th><th>Что делают</th></tr>");
-    for (const Key &k : kKeys)
-        out += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(escaped(k.keys), escaped(k.what));
-    out += QStringLiteral("</table><p>В поле ввода Ctrl+Z сначала отменяет набранное в нём; когда отменять "
-                          "в поле нечего, те же клавиши отменяют изменения списка.</p>"
-                          "<h2>Пересмотр слов с несколькими произношениями (Shift+F7)</h2>"
-                          "<table border=\"1\" cellpadding=\"3\">"
-                          "<tr><th width=\"35%\">Клавиши</th><th>Что делают</th></tr>");
-    for (const Key &k : kReviewKeys)
-        out += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(escaped(k.keys), escaped(k.what));
-    out += QStringLiteral("</table><h2>Кнопки</h2><ul>");
+                                 "в списке есть несохранённые изменения.</p>");
+    out += keyTable(QStringLiteral("Клавиши"), kKeys);
+    out += QStringLiteral("<p>В поле ввода Ctrl+Z сначала отменяет набранное в нём; когда отменять "
+                          "в поле нечего, те же клавиши отменяют изменения списка.</p>");
+    out += keyTable(QStringLiteral("Пересмотр слов с несколькими произношениями (Shift+F7)"), kReviewKeys);
+    out += QStringLiteral("<h2>Кнопки</h2><ul>");
     for (const Button &b : kButtons)
         out += QStringLiteral("<li>«%1»: %2</li>").arg(escaped(b.name), escaped(b.what));
     out += QStringLiteral("</ul><p>Закрыть справку: Esc.</p>");
