@@ -742,6 +742,8 @@ void Form1::Command16Click()
 
 void Form1::bringWord(const QString &word)
 {
+    if (isMinimized())
+        showNormal();
     raise();
     activateWindow();
     if (!Frame1->isEnabled() || !isEnabled()) {
