@@ -15,10 +15,17 @@ bool isWordLetter(QChar c)
 
 void appendText(QString &out, QStringView text)
 {
-    for (const QChar c : text) {
-        // eSpeak NG takes U+0001 for its embedded commands and ends the text
-        // at U+0000; no control character means anything to it as speech.
-        out.append(isControl(c) ? QChar(u' ') : c);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (isSpokenAsSpace(QChar::surrogateToUcs4(c, text.at(i + 1))))
+                out.append(u' ');
+            else
+                out.append(text.sliced(i, 2));
+            ++i;
+            continue;
+        }
+        out.append(isSpokenAsSpace(c.unicode()) ? QChar(u' ') : c);
         if (c == u'[')
             out.append(u' ');
     }
@@ -26,9 +33,12 @@ void appendText(QString &out, QStringView text)
 
 } // namespace
 
-bool isControl(QChar c)
+bool isSpokenAsSpace(char32_t c)
 {
-    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+    // eSpeak NG takes U+0001 for its embedded commands and ends the text at
+    // U+0000; no control character means anything to it as speech. An
+    // unassigned code point makes 1.51 read freed memory.
+    return c < 0x20 || c == 0x7f || (c >= 0xd800 && c < 0xe000) || QChar::category(c) == QChar::Other_NotAssigned;
 }
 
 Built build(const MarkedText &text, const Phonemizer &phonemize)

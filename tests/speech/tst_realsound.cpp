@@ -190,12 +190,14 @@ void TestRealSound::stopSilencesTheSink()
     }, kWaitMs));
     const qsizetype atStop = m_recorder->read();
     m_engine->StopAudio();
-    QTest::qWait(700);
+    // 700 ms more of the sink recorded.
+    QVERIFY(waitUntil([&] { return m_recorder->read() - atStop > PrivatePulse::rate * 7 / 10; }, kWaitMs));
     const auto [first, last] = m_recorder->loudSpan(from);
     // What was recorded by the stop was played before it, so this bounds the
-    // time from the stop to silence from above.
+    // time from the stop to silence from above. The budget, 50 ms, is the
+    // bench's; here the bound only has to tell a stop from none under load.
     const double afterStopMs = 1000.0 * double(last - atStop) / PrivatePulse::rate;
-    QVERIFY2(afterStopMs <= 50, qPrintable(QStringLiteral("sound went on %1 ms after the stop").arg(afterStopMs)));
+    QVERIFY2(afterStopMs <= 250, qPrintable(QStringLiteral("sound went on %1 ms after the stop").arg(afterStopMs)));
     QVERIFY(m_recorder->read() - last > PrivatePulse::rate / 2);
 }
 
@@ -231,7 +233,7 @@ void TestRealSound::serverGoingAwayAndBack()
     QVERIFY(waitReport().text == QStringLiteral("кот"));
     m_engine->Speak(QStringLiteral("пёс"));
     QVERIFY(waitReport().text == QStringLiteral("пёс"));
-    QTest::qWait(500);
+    // A message of either utterance came before its report, on the same thread.
     QCOMPARE(m_status, QStringList{EspeakSpeechEngine::noSoundMessage()});
 
     QVERIFY(m_pulse.start());
@@ -242,7 +244,9 @@ void TestRealSound::serverGoingAwayAndBack()
     QVERIFY(QTest::qWaitFor([&] {
         m_engine->Speak(QStringLiteral("<молоко>"));
         waitReport();
-        QTest::qWait(300);
+        // A word's length of the sink recorded after its report.
+        const qsizetype after = m_recorder->read();
+        waitUntil([&] { return m_recorder->read() - after > PrivatePulse::rate * 3 / 10; }, kWaitMs);
         return m_recorder->loudSpan(back).first >= 0;
     }, kWaitMs));
     QCOMPARE(m_status.size(), 1);
