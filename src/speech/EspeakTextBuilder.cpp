@@ -36,9 +36,21 @@ void appendText(QString &out, QStringView text)
 bool isSpokenAsSpace(char32_t c)
 {
     // eSpeak NG takes U+0001 for its embedded commands and ends the text at
-    // U+0000; no control character means anything to it as speech. An
-    // unassigned code point makes 1.51 read freed memory.
-    return c < 0x20 || c == 0x7f || (c >= 0xd800 && c < 0xe000) || QChar::category(c) == QChar::Other_NotAssigned;
+    // U+0000; no control character means anything to it as speech. A letter
+    // of a script it switches to another language for (Armenian, Georgian,
+    // Indic, Hangul…) or an unassigned code point makes 1.51 read freed memory.
+    if (c < 0x20 || c == 0x7f || (c >= 0xd800 && c < 0xe000))
+        return true;
+    switch (QChar::script(c)) {
+    case QChar::Script_Common:
+    case QChar::Script_Inherited:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+        return QChar::category(c) == QChar::Other_NotAssigned;
+    default:
+        return true;
+    }
 }
 
 Built build(const MarkedText &text, const Phonemizer &phonemize)

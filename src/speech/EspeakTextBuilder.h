@@ -31,7 +31,8 @@ struct Built
 };
 
 /// True for the code points that never reach eSpeak NG: U+0000 to U+001F,
-/// U+007F, surrogates (a lone one) and code points Unicode has not assigned.
+/// U+007F, surrogates (a lone one), code points Unicode has not assigned, and
+/// everything of scripts other than Latin, Greek and Cyrillic.
 bool isSpokenAsSpace(char32_t c);
 
 /// The eSpeak NG input for @p text.

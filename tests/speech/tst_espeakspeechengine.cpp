@@ -570,6 +570,9 @@ void TestEspeakSpeechEngine::controlCharactersAreSpaces_data()
     QTest::newRow("DEL and tab") << QStringLiteral("кот\x7f\tпёс") << false;
     // An unassigned code point made eSpeak NG 1.51 read freed memory.
     QTest::newRow("unassigned code point") << QStringLiteral("кот\u0383пёс") << false;
+    // So did a word of a script it switches language for.
+    QTest::newRow("Armenian") << QStringLiteral("кот Խа пёс") << false;
+    QTest::newRow("Georgian") << QStringLiteral("кот აа пёс") << false;
     QTest::newRow("from the dictionary") << QStringLiteral("мышь") << true;
 }
 

@@ -95,6 +95,7 @@ void TestEspeakTextBuilder::stressedWords_data()
     QTest::newRow("unassigned code points and a lone surrogate")
         << QString(QStringLiteral("кот\u0383пёс") + QChar(0xd800) + QStringLiteral("\U000E0080мышь 😀")) << 0 << 0
         << "кот пёс мышь 😀";
+    QTest::newRow("scripts eSpeak NG switches language for") << "Խա კაცი ज кот Ωμέγα cat" << 0 << 0 << "кот Ωμέγα cat";
 }
 
 void TestEspeakTextBuilder::stressedWords()
