@@ -167,7 +167,13 @@ Built build(const MarkedText &text, const Phonemizer &phonemize)
         }
         const qsizetype begin = tokens[std::max(units[firstUnit].first, firstToken)].begin;
         const qsizetype end = tokens[std::min(units[lastUnit].last, lastToken)].end;
-        const auto result = StressRebuilder::rebuild(words, phonemize(together));
+        // Only Russian words are rebuilt; others never reach eSpeak NG's phonemizer.
+        if (!std::all_of(words.begin(), words.end(), [](const auto &w) { return StressRebuilder::isRussianWord(w.letters); })) {
+            ++built.fallbackWords;
+            return;
+        }
+        // Joined, the words are read as they sound only as phoneme input.
+        const auto result = StressRebuilder::rebuild(words, phonemize(together), joinedAny);
         if (result.outcome == StressRebuilder::Outcome::Rebuilt) {
             appendText(built.input, QStringView(s).sliced(done, begin - done));
             // Spaces keep the brackets apart from any "[" or "]" of the text around.
@@ -176,11 +182,6 @@ Built build(const MarkedText &text, const Phonemizer &phonemize)
             done = end;
         } else if (result.outcome == StressRebuilder::Outcome::AlignmentFailed) {
             ++built.fallbackWords;
-        } else if (joinedAny) {
-            // Stressed as marked, but only when read joined.
-            appendText(built.input, QStringView(s).sliced(done, begin - done));
-            built.input += together;
-            done = end;
         }
     };
 

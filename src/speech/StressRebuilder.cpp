@@ -140,6 +140,11 @@ int primaryStressIndex(const QStringList &names)
     return -1;
 }
 
+bool isRussianWord(QStringView letters)
+{
+    return !letters.isEmpty() && std::all_of(letters.begin(), letters.end(), isRussianLetter);
+}
+
 Clitic cliticOf(QStringView word)
 {
     struct Row
@@ -172,7 +177,7 @@ Clitic cliticOf(QStringView word)
     return Clitic::None;
 }
 
-Result rebuild(const std::vector<Word> &words, const QString &phonemes)
+Result rebuild(const std::vector<Word> &words, const QString &phonemes, bool evenIfStressed)
 {
     if (words.empty())
         return {};
@@ -181,7 +186,7 @@ Result rebuild(const std::vector<Word> &words, const QString &phonemes)
     std::vector<int> firstVowel;
     int marks = 0;
     for (const Word &w : words) {
-        if (w.letters.isEmpty() || !std::all_of(w.letters.begin(), w.letters.end(), isRussianLetter))
+        if (!isRussianWord(w.letters))
             return {};
         firstVowel.push_back(int(letters.size()));
         for (qsizetype i = 0; i < w.letters.size(); ++i) {
@@ -240,7 +245,7 @@ Result rebuild(const std::vector<Word> &words, const QString &phonemes)
         }
         return out;
     };
-    if (!secondaryMarked && primaries(had) == primaries(wanted))
+    if (!evenIfStressed && !secondaryMarked && primaries(had) == primaries(wanted))
         return {Outcome::AlreadyStressed, {}};
 
     const std::vector<Place> was = placesOf(had);

@@ -102,6 +102,10 @@ enum class Clitic {
     HyphenParticle,
 };
 
+/// True when @p letters is a word of lower-case Russian letters, the only
+/// words rebuilt.
+bool isRussianWord(QStringView letters);
+
 /// What @p word (lower case) is in the table above.
 Clitic cliticOf(QStringView word);
 
@@ -116,6 +120,8 @@ inline constexpr int maxPhonemes = 150;
 /// StressRebuilder::separator, words by spaces). The result is one word of
 /// phoneme input, with no pause between the words, and at most maxPhonemes
 /// names and stress marks; a longer one is not rebuilt (AlignmentFailed).
-Result rebuild(const std::vector<Word> &words, const QString &phonemes);
+/// With @p evenIfStressed it is rebuilt even where eSpeak NG stresses the
+/// words as marked: their text alone would not be read as @p phonemes.
+Result rebuild(const std::vector<Word> &words, const QString &phonemes, bool evenIfStressed = false);
 
 } // namespace StressRebuilder
