@@ -22,7 +22,7 @@
 /// |---|---|---|---|
 /// | a hyphenated word with a marked part | always | one phonetic word: the marked parts carry the marks; an unmarked part of two or more syllables keeps its own stress as a secondary one, a one-syllable part and the particles below have none | по-ру́сски, из-за́, Нью-Йо́рк, Рио-де-Жане́йро (рѝо) |
 /// | hyphen particles: -то, -ка, -нибудь, -либо, кое- | an unmarked part of a marked hyphenated word | unstressed | я́-то, что́-нибудь, кое-кто́ |
-/// | proclitics of one syllable: без, в, во, для, до, за, из, к, ко, меж, на, над, не, ни, о, об, от, по, под, пред, при, про, с, со, сквозь, у | marked | takes the word after it, which loses its primary stress | на́ гору, за́ ногу, бе́з вести, не́ было |
+/// | proclitics of one syllable: без, в, во, для, до, за, из, к, ко, меж, на, над, не, ни, о, об, от, по, под, пред, при, про, с, со, сквозь, у | marked | takes the word after it, which loses its primary stress; a proclitic so taken takes the next in turn | на́ гору, за́ ногу, бе́з вести, не́ было, не́ с кем |
 /// | the same | unmarked, right before a marked word | leans on it, unstressed | до свида́ния, бо́к о бо́к (о бо́к), к замку́ |
 /// | proclitics of two syllables: безо, изо, надо, обо, ото, передо, перед, подо, предо | marked | takes the word after it | и́зо дня в де́нь |
 /// | the same | unmarked | read as eSpeak NG reads them (на́до is a word too) | надо сде́лать |
