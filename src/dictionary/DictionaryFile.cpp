@@ -111,6 +111,48 @@ bool hasLines(QByteArrayView bytes, qsizetype enough)
 
 } // namespace
 
+LineEnds lineEnds(QByteArrayView bytes)
+{
+    bool lone = false;
+    bool cr = false;
+    for (qsizetype i = 0; i < bytes.size() && !(lone && cr); ++i) {
+        if (bytes[i] == '\r')
+            cr = true;
+        else if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            lone = true;
+    }
+    return !lone ? LineEnds::Windows : cr ? LineEnds::Mixed : LineEnds::LineFeed;
+}
+
+QByteArray everyLineEnd(QByteArray bytes)
+{
+    char *data = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))
+            data[i] = '\r';
+    }
+    return bytes;
+}
+
+LineCount countLines(QByteArrayView bytes, Encoding encoding)
+{
+    const char *data = bytes.data();
+    LineCount count;
+    forEachLine(data, 0, bytes.size(), [&](qsizetype start, qsizetype length) {
+        const char *line = data + start;
+        if (entryColon(line, length, encoding)) {
+            ++count.entries;
+            return true;
+        }
+        const bool blank = std::all_of(line, line + length, [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
+        const bool comment = length >= 2 && line[0] == '/' && line[1] == '/';
+        if (!blank && !comment)
+            ++count.skipped;
+        return true;
+    });
+    return count;
+}
+
 Content classify(QByteArrayView bytes)
 {
     const char *data = bytes.data();

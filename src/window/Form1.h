@@ -94,12 +94,13 @@ private:
     void load(bool askAboutEdits);
     void loadRead(DictionaryWorkflow::ReadOutcome read);
     void loadDone(DictionaryWorkflow::LoadOutcome outcome);
-    /// Shows the rows of a load; @p ordered when they were put in the list's order on the worker.
-    void showRows(EntryTable rows, bool ordered);
+    /// Shows the rows of a load; @p ordered when they were put in the list's
+    /// order on the worker; @p skipped lines of text gave no entry.
+    void showRows(EntryTable rows, bool ordered, qsizetype skipped);
     void Command6Click();
     void workingCopyWritten(std::optional<FileProblem> problem);
     void saveAfterRestart();
-    void saveTo(const QString &target, DictionaryWorkflow::Replacing replacing);
+    void saveTo(const QString &target, DictionaryWorkflow::Replacing replacing, qsizetype targetEntries);
     void saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString &target);
     /// Disables the window for a load or a save, or enables it again with the
     /// focus back where it was.

@@ -121,25 +121,48 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
     }
 
     // A file that does not look like a dictionary is loaded only when the
-    // user says so; one a text editor wrote in UTF-8 is offered as UTF-8.
-    DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251;
-    if (read.content == Content::Binary || read.content == Content::NoEntries) {
-        const QString why = read.content == Content::Binary
-            ? QStringLiteral("Файл «%1» содержит нулевые байты: похоже, это не текстовый файл и не словарь.")
-            : QStringLiteral("В файле «%1» много строк, но ни одной записи словаря (слово, двоеточие, произношение).");
-        if (!m_dialogs.question(this, why.arg(read.path) + QStringLiteral("\nЗагрузить его всё равно?"), Program::name())) {
-            setBusy(false);
-            SetStatus(QStringLiteral("Словарь не загружен."));
-            return;
-        }
-    } else if (read.content == Content::Utf8) {
-        if (m_dialogs.question(this,
-                               QStringLiteral("Файл «%1» записан в кодировке UTF-8, а не Windows-1251.\n"
-                                              "Прочитать его как UTF-8? Сохранён словарь будет в Windows-1251.")
+    // user says so; one a text editor wrote in UTF-8 is offered as UTF-8, and
+    // one with Linux line ends is offered to be read line by line.
+    const auto refused = [this] {
+        setBusy(false);
+        SetStatus(QStringLiteral("Словарь не загружен."));
+    };
+    if (read.content == Content::Binary
+        && !m_dialogs.question(this,
+                               QStringLiteral("Файл «%1» содержит нулевые байты: похоже, это не текстовый файл и не "
+                                              "словарь.\nЗагрузить его всё равно?")
                                    .arg(read.path),
                                Program::name()))
-            encoding = DictionaryFile::Encoding::Utf8;
+        return refused();
+    Content content = read.content;
+    if (read.lineEnds != DictionaryFile::LineEnds::Windows) {
+        const QString which = read.lineEnds == DictionaryFile::LineEnds::LineFeed
+            ? QStringLiteral("строки кончаются знаком LF, как их пишут текстовые редакторы Linux, а не CR LF")
+            : QStringLiteral("строки кончаются по-разному: CR LF, LF и CR вперемешку");
+        read.everyLineEnd = m_dialogs.question(
+            this,
+            QStringLiteral("В файле «%1» %2.\nЧитать каждый LF, CR и CR LF как конец строки? Иначе строки, "
+                           "разделённые одним LF, будут прочитаны как одна. Сохранён словарь будет с CR LF.")
+                .arg(read.path, which),
+            Program::name());
+        if (read.everyLineEnd)
+            content = read.contentByEveryLineEnd;
     }
+    if (content == Content::NoEntries
+        && !m_dialogs.question(this,
+                               QStringLiteral("В файле «%1» много строк, но ни одной записи словаря (слово, двоеточие, "
+                                              "произношение).\nЗагрузить его всё равно?")
+                                   .arg(read.path),
+                               Program::name()))
+        return refused();
+    DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251;
+    if (content == Content::Utf8
+        && m_dialogs.question(this,
+                              QStringLiteral("Файл «%1» записан в кодировке UTF-8, а не Windows-1251.\n"
+                                             "Прочитать его как UTF-8? Сохранён словарь будет в Windows-1251.")
+                                  .arg(read.path),
+                              Program::name()))
+        encoding = DictionaryFile::Encoding::Utf8;
 
     auto shared = std::make_shared<DictionaryWorkflow::ReadOutcome>(std::move(read));
     const SortColumn column = m_list->SortKey();
@@ -163,9 +186,15 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
         SetStatus(QStringLiteral("Загрузка словаря прервана."));
         return;
     }
-    if (outcome.result != Result::Loaded) {
+    if (outcome.result == Result::ReadFailed) {
         showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(*outcome.problem), kReadError,
                     Dialogs::Icon::Exclamation);
+        return;
+    }
+    if (outcome.result != Result::Loaded) {
+        showMessage(QStringLiteral("Не удалось загрузить словарь: копия его в папке программы не записана.\n")
+                        + problemLine(*outcome.problem),
+                    kWriteError, Dialogs::Icon::Exclamation);
         return;
     }
     if (!outcome.backupCreated.isEmpty())
@@ -176,7 +205,7 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
     if (!outcome.warning.isEmpty())
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     m_workflow.remember(outcome);
-    showRows(std::move(outcome.rows), true);
+    showRows(std::move(outcome.rows), true, outcome.skipped);
 }
 
 void Form1::LoadDict(const QString &DicFileName)
@@ -188,15 +217,17 @@ void Form1::LoadDict(const QString &DicFileName)
                     Dialogs::Icon::Exclamation);
         return;
     }
-    showRows(std::move(*rows), false);
+    showRows(std::move(*rows), false, 0);
 }
 
-void Form1::showRows(EntryTable rows, bool ordered)
+void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped)
 {
     const qsizetype n = qsizetype(rows.size());
     m_history.load(std::move(rows), ordered);
     showSortIndicator();
-    SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany) + u'.');
+    // Lines read as nothing are told, so that none goes unnoticed.
+    SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany)
+              + (skipped > 0 ? QStringLiteral("; пропущено строк без записи: %1.").arg(skipped) : QStringLiteral(".")));
     Command6->setEnabled(true);
 }
 
@@ -302,35 +333,52 @@ void Form1::saveAfterRestart()
         return;
     }
     m_dialogFileName = *chosen;
-    // Whether another program changed the file since the load may take
-    // reading it through.
+    // Whether another program changed the file since the load, and how many
+    // entries it holds, may take reading it through.
     const QString target = *chosen;
-    inBackground<DictionaryWorkflow::Replacing>(
-        QStringLiteral("Сохранение словаря"), [this, target](const Progress &) { return m_workflow.replacing(target); },
-        [this, target](DictionaryWorkflow::Replacing replacing) { saveTo(target, replacing); });
+    using Look = std::pair<DictionaryWorkflow::Replacing, qsizetype>;
+    inBackground<Look>(
+        QStringLiteral("Сохранение словаря"),
+        [this, target](const Progress &) {
+            return Look{m_workflow.replacing(target), DictionaryWorkflow::entriesIn(target)};
+        },
+        [this, target](Look look) { saveTo(target, look.first, look.second); });
 }
 
-void Form1::saveTo(const QString &target, DictionaryWorkflow::Replacing replacing)
+void Form1::saveTo(const QString &target, DictionaryWorkflow::Replacing replacing, qsizetype targetEntries)
 {
-    // A file another program changed since the load, or one never loaded and
-    // without a backup, is replaced only when the user says so.
+    const auto notSaved = [this] {
+        setBusy(false);
+        SetStatus(QStringLiteral("Словарь не сохранён; копия осталась в рабочем каталоге программы."));
+    };
+    // A file another program changed since the load, or one never loaded, is
+    // replaced only when the user says so.
     if (replacing != DictionaryWorkflow::Replacing::Fine) {
         const QString backup = DictionaryWorkflow::besideBackup(target);
+        const QString kept = QFileInfo::exists(backup)
+            ? QStringLiteral("Прежний файл будет сохранён в папке «%1».").arg(m_workflow.backupsFolder())
+            : QStringLiteral("Прежний файл будет сохранён как «%1».").arg(backup);
         const QString question =
             replacing == DictionaryWorkflow::Replacing::ChangedSinceLoad
                 ? QStringLiteral("Файл «%1» изменён другой программой после загрузки словаря.\n"
-                                 "Заменить его сохраняемым словарём? Изменения другой программы будут потеряны%2.")
-                      .arg(target, QFileInfo::exists(backup) ? QString()
-                                                            : QStringLiteral(" (кроме копии «%1»)").arg(backup))
-                : QStringLiteral("Файл «%1» не загружался в редактор, и резервной копии его нет.\n"
-                                 "Заменить его сохраняемым словарём? Прежний файл будет сохранён как «%2».")
-                      .arg(target, backup);
-        if (!m_dialogs.question(this, question, Program::name())) {
-            setBusy(false);
-            SetStatus(QStringLiteral("Словарь не сохранён; копия осталась в рабочем каталоге программы."));
-            return;
-        }
+                                 "Заменить его сохраняемым словарём? Изменения другой программы будут потеряны. %2")
+                      .arg(target, kept)
+                : QStringLiteral("Файл «%1» не загружался в редактор.\nЗаменить его сохраняемым словарём? %2")
+                      .arg(target, kept);
+        if (!m_dialogs.question(this, question, Program::name()))
+            return notSaved();
     }
+    // A save that would leave far fewer entries than the file holds is asked
+    // about: a dictionary read wrongly must not empty the file it came from.
+    const qsizetype entries = m_list->Count();
+    if (targetEntries > 0 && entries < (targetEntries + 1) / 2
+        && !m_dialogs.question(this,
+                               QStringLiteral("В сохраняемом словаре %1, а в файле «%2», который он заменит, — %3.\n"
+                                              "Заменить файл всё равно?")
+                                   .arg(countOf(entries, kOne, kFew, kMany), target,
+                                        countOf(targetEntries, kOne, kFew, kMany)),
+                               Program::name()))
+        return notSaved();
     // The backups synced and the file replaced off the window's thread too.
     const bool backupFirst = replacing != DictionaryWorkflow::Replacing::Fine;
     inBackground<DictionaryWorkflow::CopyOutcome>(
