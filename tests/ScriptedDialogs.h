@@ -49,11 +49,14 @@ public:
     }
 
     /// Texts of the message boxes shown, in order.
-    QStringList messages() const
+    QStringList messages() const { return texts(QStringLiteral("message")); }
+    /// Texts of the questions asked, in order.
+    QStringList questions() const { return texts(QStringLiteral("question")); }
+    QStringList texts(const QString &kind) const
     {
         QStringList out;
         for (const Shown &s : shown) {
-            if (s.kind == QLatin1String("message"))
+            if (s.kind == kind)
                 out << s.text;
         }
         return out;

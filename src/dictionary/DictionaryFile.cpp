@@ -113,15 +113,18 @@ bool hasLines(QByteArrayView bytes, qsizetype enough)
 
 LineEnds lineEnds(QByteArrayView bytes)
 {
+    const char *data = bytes.data();
+    const char *end = data + bytes.size();
     bool lone = false;
-    bool cr = false;
-    for (qsizetype i = 0; i < bytes.size() && !(lone && cr); ++i) {
-        if (bytes[i] == '\r')
-            cr = true;
-        else if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-            lone = true;
+    for (const char *p = data; !lone && p < end; ++p) {
+        p = static_cast<const char *>(memchr(p, '\n', std::size_t(end - p)));
+        if (!p)
+            break;
+        lone = p == data || p[-1] != '\r';
     }
-    return !lone ? LineEnds::Windows : cr ? LineEnds::Mixed : LineEnds::LineFeed;
+    if (!lone)
+        return LineEnds::Windows;
+    return memchr(data, '\r', std::size_t(bytes.size())) ? LineEnds::Mixed : LineEnds::LineFeed;
 }
 
 QByteArray everyLineEnd(QByteArray bytes)

@@ -5,6 +5,7 @@
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QPointer>
 #include <QTimer>
@@ -165,6 +166,8 @@ private:
     QTimer m_searchTimer;
     int m_saveDelay = 500;
     QPointer<QWidget> m_focusBeforeBusy;
+    /// Since the window was disabled for the load or save under way.
+    QElapsedTimer m_busyClock;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;
     std::atomic<bool> m_stopBackground{false};

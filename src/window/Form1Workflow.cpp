@@ -163,6 +163,9 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
                                   .arg(read.path),
                               Program::name()))
         encoding = DictionaryFile::Encoding::Utf8;
+    // The time the user took to answer is no time the load took.
+    if (read.content != Content::Dictionary || read.lineEnds != DictionaryFile::LineEnds::Windows)
+        m_busyClock.start();
 
     auto shared = std::make_shared<DictionaryWorkflow::ReadOutcome>(std::move(read));
     const SortColumn column = m_list->SortKey();
@@ -192,7 +195,7 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
         return;
     }
     if (outcome.result != Result::Loaded) {
-        showMessage(QStringLiteral("Не удалось загрузить словарь: копия его в папке программы не записана.\n")
+        showMessage(QStringLiteral("Не удалось загрузить словарь: не удалось записать его копию в папку программы.\n")
                         + problemLine(*outcome.problem),
                     kWriteError, Dialogs::Icon::Exclamation);
         return;
@@ -234,8 +237,10 @@ void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped)
 void Form1::setBusy(bool busy)
 {
     // A disabled window has no focus; it comes back where it was.
-    if (busy)
+    if (busy) {
         m_focusBeforeBusy = QApplication::focusWidget();
+        m_busyClock.start();
+    }
     setEnabled(!busy);
     if (!busy && m_focusBeforeBusy && m_focusBeforeBusy->isEnabled())
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
@@ -246,8 +251,9 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
                          std::function<void(Result)> done)
 {
     m_stopBackground = false;
-    QElapsedTimer clock;
-    clock.start();
+    // Half a second from the start of the whole load or save, whatever steps
+    // it went through before this one.
+    const QElapsedTimer clock = m_busyClock;
     auto shown = std::make_shared<std::atomic<int>>(-1);
     // Set on the window's thread once the job's result is taken: a progress
     // text or the timer's arriving later would overwrite what the end said.
@@ -279,7 +285,7 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
     });
     watcher->setFuture(future);
     // A step that tells no progress (the parse) still says that it works.
-    QTimer::singleShot(500, watcher, [this, what, shown, over] {
+    QTimer::singleShot(std::max<qint64>(0, 500 - clock.elapsed()), watcher, [this, what, shown, over] {
         if (shown->load() < 0 && !*over)
             SetStatus(what + QStringLiteral("…"));
     });
@@ -333,6 +339,7 @@ void Form1::saveAfterRestart()
         return;
     }
     m_dialogFileName = *chosen;
+    m_busyClock.start(); // the time in the dialog is no time the save took
     // Whether another program changed the file since the load, and how many
     // entries it holds, may take reading it through.
     const QString target = *chosen;

@@ -338,6 +338,89 @@ private slots:
         QCOMPARE(m_form->entryList().Count(), 2);
     }
 
+    // A dictionary a Linux text editor wrote: named at load and read line by
+    // line when the user says so; read as one line instead, it is not saved
+    // over the file without a question naming both counts.
+    void lineFeedDictionaryKept()
+    {
+        QByteArray lines = "// cp1251\n";
+        for (int i = 0; i < 20; ++i)
+            lines += "\xF1\xEB\xEE\xE2\xEE" + QByteArray::number(100 + i) + " :\t<\xF1\xEB\xEE<\xE2\xEE>\n";
+        QVERIFY(writeAll(m_dic, lines));
+        choose(m_dic);
+        m_dialogs.answers = {false, true}; // not line by line; loaded all the same
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled());
+        const QStringList questions = m_dialogs.questions();
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions[0].contains(m_dic) && questions[0].contains(QStringLiteral("знаком LF")), qPrintable(questions[0]));
+        QCOMPARE(m_form->entryList().Count(), 0);
+
+        m_dialogs.files.append(m_dic);
+        m_dialogs.answers.append(false);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.questions().size(), 3);
+        QTRY_VERIFY(m_form->isEnabled());
+        const QString emptying = m_dialogs.questions().last();
+        QVERIFY2(emptying.contains(QStringLiteral("0 записей")) && emptying.contains(QStringLiteral("20 записей"))
+                     && emptying.contains(m_dic),
+                 qPrintable(emptying));
+        QCOMPARE(readAll(m_dic), lines);
+
+        m_dialogs.answers.append(true); // line by line now
+        button(*m_form, "Command2")->click();
+        QTRY_COMPARE(m_form->entryList().Count(), 20);
+        QTRY_VERIFY(m_form->isEnabled());
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 20 записей."));
+        m_dialogs.files.append(m_dic);
+        m_dialogs.answers.append(true); // the reload after the save finds CR LF: no question
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.messages().last(), QStringLiteral("Словарь успешно сохранен!"));
+        QTRY_VERIFY(m_form->isEnabled());
+        QCOMPARE(m_dialogs.answers.size(), 1);
+        m_dialogs.answers.clear();
+        const QByteArray saved = readAll(m_dic);
+        QCOMPARE(saved.count("\r\n"), 23);
+        QCOMPARE(saved.count('\n'), 23);
+        // The file it replaced is kept in the program folder.
+        const QDir backups(m_appDir + QStringLiteral("/backups"));
+        const QStringList dated = backups.entryList(QDir::Files);
+        QCOMPARE(dated.size(), 1);
+        QCOMPARE(readAll(backups.filePath(dated.front())), lines);
+    }
+
+    // A file never loaded is asked about whatever backups stand beside it,
+    // and its own backup is made, named after it.
+    void neverLoadedAsks()
+    {
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled());
+        QVERIFY(QFile::exists(m_dataDir + QStringLiteral("/exc_rus.bak")));
+        const QString old = m_dataDir + QStringLiteral("/exc_rus.old");
+        QVERIFY(writeAll(old, kTwoWords));
+
+        m_dialogs.files.append(old);
+        m_dialogs.answers.append(false);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.questions().size(), 1);
+        QTRY_VERIFY(m_form->isEnabled());
+        QVERIFY2(m_dialogs.questions().last().contains(QStringLiteral("не загружался"))
+                     && m_dialogs.questions().last().contains(old + QStringLiteral(".bak")),
+                 qPrintable(m_dialogs.questions().last()));
+        QCOMPARE(readAll(old), kTwoWords);
+
+        m_form->entryList().Remove(1);
+        m_dialogs.files.append(old);
+        m_dialogs.answers.append(true);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.messages().last(), QStringLiteral("Словарь успешно сохранен!"));
+        QTRY_VERIFY(m_form->isEnabled());
+        QCOMPARE(readAll(old + QStringLiteral(".bak")), kTwoWords);
+        QCOMPARE(readAll(m_dataDir + QStringLiteral("/exc_rus.bak")), kTwoWords);
+        QVERIFY(readAll(old) != kTwoWords);
+    }
+
     // Files that do not look like a dictionary are loaded only when the user
     // says so; a UTF-8 dictionary is offered to be read as UTF-8.
     void notADictionary_data()
@@ -479,8 +562,12 @@ private slots:
         choose(m_dic);
         button(*m_form, "Command2")->click();
         QTRY_VERIFY_WITH_TIMEOUT(m_form->isEnabled(), 30000);
-        QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Не удалось загрузить словарь.\n«%1» — папка, а не файл.").arg(blocked)});
-        QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Ошибка чтения файла."));
+        // A copy that cannot be written is a write error, not a read error.
+        QCOMPARE(m_dialogs.messages(),
+                 QStringList{QStringLiteral("Не удалось загрузить словарь: не удалось записать его копию в папку "
+                                            "программы.\n«%1» — папка, а не файл.")
+                                 .arg(blocked)});
+        QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Ошибка записи файла."));
         QCOMPARE(m_dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
         QCOMPARE(m_form->entryList().Count(), 0);
         QVERIFY(!button(*m_form, "Command6")->isEnabled());
