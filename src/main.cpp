@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "EndSignals.h"
 #include "EspeakSpeechEngine.h"
 #include "Form1.h"
 #include "Memory.h"
@@ -8,6 +9,8 @@
 #include "QtTranslation.h"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -37,6 +40,14 @@ int main(int argc, char *argv[])
     Form1 window(engine, dialogs, appDir, EspeakSpeechEngine::defaultExceptionsPath());
     QObject::connect(&engine, &EspeakSpeechEngine::statusMessage, &window, &Form1::SetStatus);
     QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
+    // A logout, a closed terminal or a kill end the program through its
+    // close path, the unsaved edits kept in the journal.
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::received, &window, &Form1::endSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &) {
+        window.commitData();
+    });
     window.show();
+    QTimer::singleShot(0, &window, &Form1::offerRestore);
     return app.exec();
 }

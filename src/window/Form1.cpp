@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "AppPaths.h"
 #include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "EntryRules.h"
@@ -52,9 +53,11 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     , m_history(*m_list)
     , m_workflow(appDir, engine)
     , m_check(std::make_unique<DuplicateCheck>(*m_list, static_cast<DuplicateCheckHost &>(*this)))
+    , m_journal(AppPaths::join(appDir, Program::journalFileName()))
     , m_engineDictionary(engineDictionary)
 {
     m_history.attach(*m_check);
+    m_list->setRowChanges(&m_journal);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Редактор словаря ударений"));
     setWindowIcon(icon("lexomat"));
@@ -74,6 +77,7 @@ Form1::~Form1()
     // A read still running must not outlive the window it reports to.
     m_stopBackground = true;
     m_background.waitForFinished();
+    m_list->setRowChanges(nullptr);
 }
 
 void Form1::buildControls()
@@ -381,10 +385,43 @@ void Form1::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // At a logout the edits are kept in the journal, not asked about.
+    if (m_sessionEnding) {
+        event->accept();
+        endSession();
+        return;
+    }
     if (!discardEditsConfirmed()) {
         event->ignore();
         return;
     }
+    m_journal.discard();
+    event->accept();
+    shutDown();
+}
+
+void Form1::endSession()
+{
+    if (m_ended)
+        return;
+    // Unsaved edits stay in the journal for the next start to bring back.
+    if (m_list->isModified())
+        m_journal.flush();
+    else
+        m_journal.discard();
+    shutDown();
+    close();
+}
+
+void Form1::commitData()
+{
+    m_sessionEnding = true;
+    if (m_list->isModified())
+        m_journal.flush();
+}
+
+void Form1::shutDown()
+{
     m_check->abandon();
     m_searchTimer.stop();
     // A load in the background stops at its next look at the progress.
@@ -393,7 +430,6 @@ void Form1::closeEvent(QCloseEvent *event)
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
     m_ended = true;
-    event->accept();
     emit programEnded();
 }
 

@@ -4,6 +4,7 @@
 #include "DictionaryWorkflow.h"
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
+#include "EditJournal.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -68,6 +69,16 @@ public:
     /// restart, 700 and 500 ms; tests that click thousands of times shorten them.
     void setDelays(int searchMs, int saveMs);
 
+    /// Ends the program without a question, as a logout or a signal asks:
+    /// unsaved edits stay in the journal, for the next start to offer.
+    void endSession();
+    /// The session manager's request to keep the work: the journal is put
+    /// on disk, and the window closes at the logout without a question.
+    void commitData();
+    /// After an unclean end with unsaved edits, offers to bring them back
+    /// onto the dictionary they were made on; does nothing otherwise.
+    void offerRestore();
+
     /// The client area in pixels at 96 dpi.
     static constexpr int kClientWidth = 519;
     static constexpr int kClientHeight = 322;
@@ -97,7 +108,7 @@ private:
     void loadDone(DictionaryWorkflow::LoadOutcome outcome);
     /// Shows the rows of a load; @p ordered when they were put in the list's
     /// order on the worker; @p skipped lines of text gave no entry.
-    void showRows(EntryTable rows, bool ordered, qsizetype skipped);
+    void showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary);
     void Command6Click();
     void workingCopyWritten(std::optional<FileProblem> problem);
     void saveAfterRestart();
@@ -113,6 +124,8 @@ private:
     void inBackground(const QString &what, std::function<Result(const Progress &)> job,
                       std::function<void(Result)> done);
     bool discardEditsConfirmed();
+    /// Stops what runs and tells that the program ends.
+    void shutDown();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
 
     // Entry editing.
@@ -156,6 +169,11 @@ private:
     EditHistory m_history;
     DictionaryWorkflow m_workflow;
     std::unique_ptr<DuplicateCheck> m_check;
+    /// Every change of the rows since the last load or save, on disk.
+    EditJournal m_journal;
+    /// The changes of an earlier run that the load under way brings back.
+    std::optional<EditJournal::Recorded> m_restoring;
+    bool m_sessionEnding = false;
 
     /// The name the file dialog opens with: the last one chosen or saved.
     QString m_dialogFileName;

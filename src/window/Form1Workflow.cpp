@@ -105,6 +105,8 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
 {
     using Result = DictionaryWorkflow::ReadOutcome::Result;
     using Content = DictionaryFile::Content;
+    if (read.result != Result::Read)
+        m_restoring.reset(); // brought back only onto the dictionary read
     if (read.result == Result::NoDictionary) { // gone since the click
         setBusy(false);
         showMessage(QStringLiteral("Укажите путь к словарю Vocalith!"));
@@ -124,6 +126,7 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
     // user says so; one a text editor wrote in UTF-8 is offered as UTF-8, and
     // one with Linux line ends is offered to be read line by line.
     const auto refused = [this] {
+        m_restoring.reset();
         setBusy(false);
         SetStatus(QStringLiteral("Словарь не загружен."));
     };
@@ -185,6 +188,7 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
 {
     using Result = DictionaryWorkflow::LoadOutcome::Result;
     setBusy(false);
+    std::optional<EditJournal::Recorded> restoring = std::exchange(m_restoring, std::nullopt);
     if (outcome.result == Result::Cancelled) {
         SetStatus(QStringLiteral("Загрузка словаря прервана."));
         return;
@@ -208,7 +212,51 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
     if (!outcome.warning.isEmpty())
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     m_workflow.remember(outcome);
-    showRows(std::move(outcome.rows), true, outcome.skipped);
+    if (restoring)
+        EditJournal::apply(*restoring, outcome.rows);
+    showRows(std::move(outcome.rows), !restoring, outcome.skipped, m_workflow.DicPath());
+    if (restoring) {
+        // The changes brought back are unsaved edits of this run, journaled again.
+        for (const Entry &entry : restoring->removed)
+            m_journal.rowLeft(entry.word, entry.pron);
+        for (const Entry &entry : restoring->added)
+            m_journal.rowEntered(entry.word, entry.pron);
+        m_journal.flush();
+        m_history.markUnsaved();
+        SetStatus(QStringLiteral("Восстановлены несохранённые изменения: %1. Сохраните словарь, чтобы записать их.")
+                      .arg(restoring->changes()));
+    }
+}
+
+void Form1::offerRestore()
+{
+    const auto recorded = EditJournal::read(m_journal.path());
+    if (!recorded || recorded->changes() == 0)
+        return;
+    const QString changes = QStringLiteral("добавить или изменить %1, удалить или заменить %2")
+                                .arg(countOf(qsizetype(recorded->added.size()), kOne, kFew, kMany),
+                                     countOf(qsizetype(recorded->removed.size()), kOne, kFew, kMany));
+    if (!m_dialogs.question(this,
+                            QStringLiteral("Прошлая работа с редактором закончилась, а изменения словаря «%1» не "
+                                           "были сохранены (%2).\nВернуть их в словарь? Если ответить «Нет», они "
+                                           "будут забыты.")
+                                .arg(recorded->dictionary, changes),
+                            Program::name())) {
+        m_journal.discard();
+        return;
+    }
+    if (!QFileInfo(recorded->dictionary).isFile()) {
+        showMessage(QStringLiteral("Словарь «%1», в который нужно вернуть изменения, не найден. Изменения "
+                                   "остаются в «%2» до следующей загрузки словаря.")
+                        .arg(recorded->dictionary, m_journal.path()),
+                    kReadError, Dialogs::Icon::Exclamation);
+        return;
+    }
+    m_restoring = recorded;
+    m_dialogFileName = recorded->dictionary;
+    Text1->setText(recorded->dictionary);
+    showSettingsProblem(m_workflow.choose(recorded->dictionary));
+    load(false);
 }
 
 void Form1::LoadDict(const QString &DicFileName)
@@ -220,13 +268,14 @@ void Form1::LoadDict(const QString &DicFileName)
                     Dialogs::Icon::Exclamation);
         return;
     }
-    showRows(std::move(*rows), false, 0);
+    showRows(std::move(*rows), false, 0, DicFileName);
 }
 
-void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped)
+void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary)
 {
     const qsizetype n = qsizetype(rows.size());
     m_history.load(std::move(rows), ordered);
+    m_journal.begin(dictionary);
     showSortIndicator();
     // Lines read as nothing are told, so that none goes unnoticed.
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany)
@@ -418,6 +467,7 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     SetStatus(QStringLiteral("Словарь успешно сохранен!"));
     m_history.markSaved();
+    m_journal.begin(m_workflow.DicPath());
     if (outcome.reload)
         load(false);
 }
