@@ -22,7 +22,13 @@ int main(int argc, char *argv[])
     installQtRussianTranslation(app);
 
     QtDialogs dialogs;
-    const QString appDir = AppPaths::AppDir();
+    QString noFolder;
+    const QString appDir = AppPaths::AppDir(&noFolder);
+    if (appDir.isEmpty()) {
+        dialogs.message(nullptr, QStringLiteral("Редактор словаря не может начать работу: %1.").arg(noFolder),
+                        Program::name(), Dialogs::Icon::Exclamation);
+        return 1;
+    }
     ProgramFolderLock lock(appDir);
     if (!lock.tryLock() && lock.error() == QLockFile::LockFailedError) {
         const qint64 holder = lock.holder();
@@ -33,6 +39,9 @@ int main(int argc, char *argv[])
                         Program::name(), Dialogs::Icon::Exclamation);
         return 1;
     }
+
+    // Left by a copy killed while it wrote; this copy holds the folder now.
+    lock.removeLeftovers();
 
     // A first start finds the engine's data folder with a sample dictionary.
     EspeakSpeechEngine::seedDataFolder();
