@@ -639,6 +639,57 @@ private slots:
         QCOMPARE(ended.count(), 1);
     }
 
+    // A window that ends without its edits saved, as a logout ends it,
+    // leaves them for the next one to offer: brought back onto the
+    // dictionary, unsaved; declined, forgotten. A close that gives them up
+    // leaves nothing to offer.
+    void editsOfAnEndedRunOffered_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("brought back") << true;
+        QTest::newRow("declined") << false;
+    }
+    void editsOfAnEndedRunOffered()
+    {
+        QFETCH(bool, answer);
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled());
+        EntryList &list = m_form->entryList();
+        list.Remove(1);                                  // дом goes
+        m_form->AddList(QStringLiteral("лес"), QStringLiteral("<ле<с>"), -1);
+        QCOMPARE(list.Word(1), QStringLiteral("кот"));
+        list.SetPron(1, QStringLiteral("<ко<т>")); // was "<ко<т> /i"
+        const std::vector<Entry> edited = list.rows().entries();
+        m_form->endSession();
+        m_form.reset();
+        QVERIFY(readAll(m_dic) == kTwoWords);
+
+        m_dialogs = ScriptedDialogs();
+        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_appDir);
+        m_form->show();
+        m_dialogs.answers.append(answer);
+        m_form->offerRestore();
+        QCOMPARE(m_dialogs.questions().size(), 1);
+        QVERIFY2(m_dialogs.questions().front().contains(m_dic), qPrintable(m_dialogs.questions().front()));
+        if (!answer) {
+            QCOMPARE(m_form->entryList().Count(), 0);
+            QVERIFY(!QFile::exists(m_appDir + QStringLiteral("/lexomat.journal")));
+            return;
+        }
+        QTRY_VERIFY(m_form->isEnabled() && m_form->entryList().Count() == 2);
+        QVERIFY(m_form->entryList().rows() == edited);
+        QVERIFY(m_form->entryList().isModified());
+        QVERIFY2(m_form->statusText().startsWith(QStringLiteral("Восстановлены")), qPrintable(m_form->statusText()));
+        // Given up at the close, nothing is offered again.
+        m_dialogs.answers.append(true);
+        QVERIFY(m_form->close());
+        m_dialogs = ScriptedDialogs();
+        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_appDir);
+        m_form->offerRestore();
+        QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
     void unchangedListClosesWithoutQuestion()
     {
         choose(m_dic);
