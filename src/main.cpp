@@ -21,6 +21,12 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("lexomat"));
     installQtRussianTranslation(app);
 
+    // A logout, a closed terminal or a kill end the program through its
+    // close path, the unsaved edits kept in the journal; caught from here on,
+    // and handled once the window runs.
+    EndSignals endSignals;
+    const auto beforeWindow =
+        QObject::connect(&endSignals, &EndSignals::received, &app, [] { QCoreApplication::exit(1); });
     QtDialogs dialogs;
     QString noFolder;
     const QString appDir = AppPaths::AppDir(&noFolder);
@@ -49,9 +55,7 @@ int main(int argc, char *argv[])
     Form1 window(engine, dialogs, appDir, EspeakSpeechEngine::defaultExceptionsPath());
     QObject::connect(&engine, &EspeakSpeechEngine::statusMessage, &window, &Form1::SetStatus);
     QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
-    // A logout, a closed terminal or a kill end the program through its
-    // close path, the unsaved edits kept in the journal.
-    EndSignals endSignals;
+    QObject::disconnect(beforeWindow);
     QObject::connect(&endSignals, &EndSignals::received, &window, &Form1::endSession);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &) {
         window.commitData();

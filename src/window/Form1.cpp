@@ -395,7 +395,8 @@ void Form1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_journal.discard();
+    if (m_journal.began())
+        m_journal.discard();
     event->accept();
     shutDown();
 }
@@ -407,7 +408,7 @@ void Form1::endSession()
     // Unsaved edits stay in the journal for the next start to bring back.
     if (m_list->isModified())
         m_journal.flush();
-    else
+    else if (m_journal.began())
         m_journal.discard();
     shutDown();
     close();

@@ -233,15 +233,17 @@ void Form1::offerRestore()
     const auto recorded = EditJournal::read(m_journal.path());
     if (!recorded || recorded->changes() == 0)
         return;
-    const QString changes = QStringLiteral("добавить или изменить %1, удалить или заменить %2")
-                                .arg(countOf(qsizetype(recorded->added.size()), kOne, kFew, kMany),
-                                     countOf(qsizetype(recorded->removed.size()), kOne, kFew, kMany));
-    if (!m_dialogs.question(this,
-                            QStringLiteral("Прошлая работа с редактором закончилась, а изменения словаря «%1» не "
-                                           "были сохранены (%2).\nВернуть их в словарь? Если ответить «Нет», они "
-                                           "будут забыты.")
-                                .arg(recorded->dictionary, changes),
-                            Program::name())) {
+    const QString question =
+        QStringLiteral("Прошлая работа с редактором закончилась, а изменения словаря «%1» не были сохранены "
+                       "(новых или изменённых записей: %2, удалённых или заменённых: %3).\n"
+                       "Вернуть их в словарь? Если ответить «Нет», они будут забыты.")
+            .arg(recorded->dictionary)
+            .arg(recorded->added.size())
+            .arg(recorded->removed.size());
+    const bool bringBack = m_dialogs.question(this, question, Program::name());
+    if (m_ended) // a logout during the question gives nothing up
+        return;
+    if (!bringBack) {
         m_journal.discard();
         return;
     }

@@ -84,6 +84,7 @@ bool EditJournal::begin(const QString &dictionary, QString *error)
             *error = reason;
         return false;
     }
+    m_began = true;
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0 && error)
         *error = SystemReason::text(errno, m_path);

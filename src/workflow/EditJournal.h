@@ -52,6 +52,10 @@ public:
     /// or saved. False, with the reason in @p error, when the file cannot be
     /// written; the journal is then kept in memory only.
     bool begin(const QString &dictionary, QString *error = nullptr);
+    /// Whether begin() has made the file in this run: before that, the file
+    /// found is an earlier run's, and only the offer to bring it back may
+    /// give it up.
+    bool began() const { return m_began; }
     /// Puts the changes not yet written on disk now.
     void flush();
     /// The edits are saved or given up: the file goes.
@@ -71,6 +75,7 @@ private:
 
     const QString m_path;
     int m_fd = -1;
+    bool m_began = false;
     QByteArray m_pending;
     QTimer m_flushTimer;
 };

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -137,12 +138,29 @@ private slots:
     }
 
     // The program itself, at the signals a logout sends: it ends at once,
-    // with its lock given back.
-    void programEndsAtSignals_data() { endSignals_data(); }
+    // with its lock given back, also while it offers an earlier run's edits,
+    // which stay for the next start.
+    void programEndsAtSignals_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("offering");
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            const QByteArray name = signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGINT";
+            QTest::newRow(name) << signal << false;
+            QTest::newRow(name + ", offering edits") << signal << true;
+        }
+    }
     void programEndsAtSignals()
     {
         QFETCH(int, signal);
+        QFETCH(bool, offering);
         QTemporaryDir home;
+        const QString journal = home.filePath(QStringLiteral(".local/share/Lexomat/lexomat.journal"));
+        const QByteArray edits("Lexomat journal 1\ndictionary\t/nowhere/exc_rus.txt\n+\tлес\t<ле<с>\n");
+        if (offering) {
+            QVERIFY(QDir().mkpath(QFileInfo(journal).path()));
+            QVERIFY(writeAll(journal, edits));
+        }
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
@@ -158,6 +176,8 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(!QFile::exists(lock));
+        if (offering)
+            QCOMPARE(TestFiles::readAll(journal), edits);
     }
 };
 
