@@ -52,13 +52,19 @@ QVariant EntryList::data(const QModelIndex &index, int role) const
         return {};
     const auto i = std::size_t(index.row());
     const bool word = index.column() == int(SortColumn::Word);
+    const QStringView text = word ? m_rows.word(i) : m_rows.pron(i);
     switch (role) {
     case Qt::DisplayRole:
+        // A cell shows no more than fits a screen many times over: laying out
+        // a line of millions of characters would stop the window for seconds.
+        return text.size() > kShownChars ? text.left(kShownChars).toString() + u'…' : text.toString();
     case Qt::EditRole:
-        return (word ? m_rows.word(i) : m_rows.pron(i)).toString();
-    case Qt::AccessibleTextRole:
+        return text.toString();
+    case Qt::AccessibleTextRole: {
         // Read as the user types it, marks in place, without the stored form's signs.
-        return word ? m_rows.word(i).toString() : UnpackPron(m_rows.pron(i).toString());
+        const QString shown = text.left(kShownChars).toString();
+        return word ? shown : UnpackPron(shown);
+    }
     case Qt::AccessibleDescriptionRole:
         if (word)
             return {};

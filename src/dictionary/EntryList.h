@@ -54,6 +54,10 @@ class EntryList final : public QAbstractTableModel
 public:
     explicit EntryList(QObject *parent = nullptr);
 
+    /// The most characters of a text a cell shows (and a screen reader
+    /// reads); a longer one is shown cut, with "…".
+    static constexpr qsizetype kShownChars = 1000;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -525,9 +525,30 @@ void Form1::showSortIndicator()
 
 void Form1::showRow(int pos)
 {
-    Text2->setText(m_list->Word(pos));
-    Text3->setText(UnpackPron(m_list->Pron(pos)));
+    const QString word = m_list->Word(pos);
+    const QString pron = UnpackPron(m_list->Pron(pos));
+    // A text of thousands of characters is shown cut, as the list shows it,
+    // and cannot be edited here: laying it out would stop the window, and
+    // storing the cut text would lose the rest.
+    const qsizetype most = EntryList::kShownChars;
+    m_rowTooLong = word.size() > most || pron.size() > most;
+    const auto cut = [most](const QString &text) { return text.size() > most ? text.left(most) + u'…' : text; };
+    Text2->setText(cut(word));
+    Text3->setText(cut(pron));
+    Text2->setReadOnly(m_rowTooLong);
+    Text3->setReadOnly(m_rowTooLong);
     Check2->setChecked(StoredPronMatchesCase(m_list->Pron(pos)));
+    if (m_rowTooLong)
+        SetStatus(QStringLiteral("Запись слишком длинная (%1 знаков): в полях показано её начало, изменить её "
+                                 "можно только в текстовом редакторе.")
+                      .arg(std::max(word.size(), pron.size())));
+}
+
+bool Form1::refusesCutRow()
+{
+    if (m_rowTooLong)
+        SetStatus(QStringLiteral("Поля показывают только начало длинной записи: она не сохраняется из них."));
+    return m_rowTooLong;
 }
 
 void Form1::selitem(int indx)
@@ -568,7 +589,7 @@ bool Form1::refusesEntry(const QString &word, const QString &stored, const QStri
 
 void Form1::Command7Click()
 {
-    if (Text3->text().isEmpty() || Text2->text().isEmpty())
+    if (Text3->text().isEmpty() || Text2->text().isEmpty() || refusesCutRow())
         return;
     const QString stored = PackPron(Text2->text(), Text3->text(), Check2->isChecked());
     if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не добавлена.")))
@@ -581,8 +602,9 @@ void Form1::Command7Click()
 void Form1::Command12Click()
 {
     const int pos = m_list->SelectedPos();
-    if (pos < 1)
-        return; // no row selected: nothing to store into
+    // With no row selected there is nothing to store into.
+    if (pos < 1 || refusesCutRow())
+        return;
     const QString stored = PackPron(Text2->text(), Text3->text(), Check2->isChecked());
     if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не изменена.")))
         return;

@@ -130,6 +130,8 @@ private:
 
     // Entry editing.
     void showRow(int pos);
+    /// True, telling why, when the boxes show a long row cut.
+    bool refusesCutRow();
     void ListView1ItemClick(int pos);
     void Command7Click();
     void Command12Click();
@@ -174,6 +176,8 @@ private:
     /// The changes of an earlier run that the load under way brings back.
     std::optional<EditJournal::Recorded> m_restoring;
     bool m_sessionEnding = false;
+    /// The boxes show the selected row cut, and are read-only.
+    bool m_rowTooLong = false;
 
     /// The name the file dialog opens with: the last one chosen or saved.
     QString m_dialogFileName;

@@ -690,6 +690,42 @@ private slots:
         QVERIFY(m_dialogs.shown.isEmpty());
     }
 
+    // A pronunciation of millions of characters is shown cut, in the list and
+    // in the boxes, which do not store it cut; a save writes it whole.
+    void longLineKeptWhole()
+    {
+        const QByteArray longPron = "<" + QByteArray(3 << 20, '\xE0') + ">";
+        QVERIFY(writeAll(m_dic, kTwoWords + "\xEB\xE5\xF1 :\t" + longPron + "\r\n"));
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->isEnabled() && m_form->entryList().Count() == 3, 60000);
+        EntryList &list = m_form->entryList();
+        const int pos = list.Word(3) == QStringLiteral("лес") ? 3 : 0;
+        QVERIFY(pos > 0);
+        const QString shown = list.data(list.index(pos - 1, 1)).toString();
+        QCOMPARE(shown.size(), EntryList::kShownChars + 1);
+        QVERIFY(shown.endsWith(u'…'));
+        QCOMPARE(list.data(list.index(pos - 1, 1), Qt::EditRole).toString().size(), longPron.size());
+
+        m_form->selitem(pos);
+        QLineEdit *pron = textBox(*m_form, "Text3");
+        QVERIFY(pron->isReadOnly());
+        QCOMPARE(pron->text().size(), EntryList::kShownChars + 1);
+        QVERIFY(m_form->statusText().contains(QStringLiteral("слишком длинная")));
+        button(*m_form, "Command12")->click(); // store: refused
+        QCOMPARE(list.Pron(pos).size(), longPron.size());
+        QVERIFY(!list.isModified());
+        // Another row makes the boxes editable again.
+        m_form->selitem(1);
+        QVERIFY(!pron->isReadOnly());
+
+        m_dialogs.files.append(m_dic);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.messages().last(), QStringLiteral("Словарь успешно сохранен!"));
+        QTRY_VERIFY(m_form->isEnabled());
+        QVERIFY(readAll(m_dic).contains(longPron));
+    }
+
     void unchangedListClosesWithoutQuestion()
     {
         choose(m_dic);
