@@ -147,7 +147,7 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
             QStringLiteral("В файле «%1» %2.\nЧитать каждый LF, CR и CR LF как конец строки? Иначе строки, "
                            "разделённые одним LF, будут прочитаны как одна. Сохранён словарь будет с CR LF.")
                 .arg(read.path, which),
-            Program::name());
+            Program::name(), true);
         if (read.everyLineEnd)
             content = read.contentByEveryLineEnd;
     }
@@ -240,7 +240,7 @@ void Form1::offerRestore()
             .arg(recorded->dictionary)
             .arg(recorded->added.size())
             .arg(recorded->removed.size());
-    const bool bringBack = m_dialogs.question(this, question, Program::name());
+    const bool bringBack = m_dialogs.question(this, question, Program::name(), true);
     if (m_ended) // a logout during the question gives nothing up
         return;
     if (!bringBack) {

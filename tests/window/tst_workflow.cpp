@@ -354,6 +354,14 @@ private slots:
         const QStringList questions = m_dialogs.questions();
         QCOMPARE(questions.size(), 2);
         QVERIFY2(questions[0].contains(m_dic) && questions[0].contains(QStringLiteral("знаком LF")), qPrintable(questions[0]));
+        // Enter reads it line by line; only the question whether to load a
+        // file of no entries keeps No for Enter.
+        QList<bool> enterSaysYes;
+        for (const ScriptedDialogs::Shown &s : m_dialogs.shown) {
+            if (s.kind == QLatin1String("question"))
+                enterSaysYes << s.yesByDefault;
+        }
+        QCOMPARE(enterSaysYes, (QList<bool>{true, false}));
         QCOMPARE(m_form->entryList().Count(), 0);
 
         m_dialogs.files.append(m_dic);
@@ -672,6 +680,7 @@ private slots:
         m_form->offerRestore();
         QCOMPARE(m_dialogs.questions().size(), 1);
         QVERIFY2(m_dialogs.questions().front().contains(m_dic), qPrintable(m_dialogs.questions().front()));
+        QVERIFY(m_dialogs.shown.front().yesByDefault); // Enter brings them back
         if (!answer) {
             QCOMPARE(m_form->entryList().Count(), 0);
             QVERIFY(!QFile::exists(m_appDir + QStringLiteral("/lexomat.journal")));
