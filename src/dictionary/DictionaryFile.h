@@ -80,7 +80,9 @@ EntryTable parse(QByteArrayView bytes);
 /// longer than 3 characters, not bytes). UTF-8 drops a leading byte order
 /// mark and turns a malformed sequence into U+FFFD, which a save then refuses
 /// as a character Windows-1251 lacks.
-EntryTable parse(QByteArrayView bytes, Encoding encoding);
+/// With @p skipped, the lines read as nothing are counted there, as
+/// countLines() counts them.
+EntryTable parse(QByteArrayView bytes, Encoding encoding, qsizetype *skipped = nullptr);
 
 /// Reads the file at @p path in Windows-1251, as readBytes() and parse() do.
 /// On failure returns nothing and fills @p error.

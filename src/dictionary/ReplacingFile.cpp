@@ -66,10 +66,14 @@ bool ReplacingFile::open(int newPermissions, QString *error)
         m_path = QFileInfo(asked).canonicalFilePath();
         // A file its owner made read-only is not replaced behind their back,
         // by root neither, whom the system lets write anything.
-        const bool writable = ::faccessat(AT_FDCWD, local(m_path).constData(), W_OK, AT_EACCESS) == 0;
-        if (!writable || (m_target.st_mode & 0222) == 0) {
+        if ((m_target.st_mode & 0222) == 0) {
             if (error)
-                *error = writable ? SystemReason::readOnly(m_path) : SystemReason::text(errno, m_path);
+                *error = SystemReason::readOnly(m_path);
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, local(m_path).constData(), W_OK, AT_EACCESS) != 0) {
+            if (error)
+                *error = SystemReason::text(errno, m_path);
             return false;
         }
     } else if (errno != ENOENT) {

@@ -163,8 +163,7 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
     // every line end.
     const QByteArray lines = read.everyLineEnd ? DictionaryFile::everyLineEnd(read.bytes) : QByteArray();
     const QByteArrayView text = read.everyLineEnd ? QByteArrayView(lines) : QByteArrayView(read.bytes);
-    outcome.rows = DictionaryFile::parse(text, encoding);
-    outcome.skipped = DictionaryFile::countLines(text, encoding).skipped;
+    outcome.rows = DictionaryFile::parse(text, encoding, &outcome.skipped);
     if (arrange)
         arrange(outcome.rows);
     LoadOutcome copied = copies.get();

@@ -375,7 +375,7 @@ private slots:
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].contains(QStringLiteral("нет прав")) && lines[1].contains(secret), qPrintable(lines[1]));
         // Its own file, made read-only, is not replaced.
-        QVERIFY2(lines[2].contains(QStringLiteral("нет прав")) && lines[2].contains(readOnly), qPrintable(lines[2]));
+        QVERIFY2(lines[2].contains(QStringLiteral("защищён от записи")) && lines[2].contains(readOnly), qPrintable(lines[2]));
         QCOMPARE(readAll(readOnly), QByteArray("kept"));
         QCOMPARE(readAll(target), QByteArray("written\r\n"));
         const struct stat after = statOf(target);
