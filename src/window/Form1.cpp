@@ -527,10 +527,10 @@ void Form1::showRow(int pos)
 {
     const QString word = m_list->Word(pos);
     const QString pron = UnpackPron(m_list->Pron(pos));
-    // A text of thousands of characters is shown cut, as the list shows it,
-    // and cannot be edited here: laying it out would stop the window, and
-    // storing the cut text would lose the rest.
-    const qsizetype most = EntryList::kShownChars;
+    // A text of millions of characters is shown cut and cannot be edited
+    // here: laying it out would stop the window for seconds, and storing the
+    // cut text would lose the rest.
+    const qsizetype most = kBoxChars;
     m_rowTooLong = word.size() > most || pron.size() > most;
     const auto cut = [most](const QString &text) { return text.size() > most ? text.left(most) + u'…' : text; };
     Text2->setText(cut(word));

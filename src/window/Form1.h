@@ -79,6 +79,10 @@ public:
     /// onto the dictionary they were made on; does nothing otherwise.
     void offerRestore();
 
+    /// The most characters of a row the edit boxes show: a box lays out
+    /// this many in a few tens of milliseconds. A longer row is shown cut.
+    static constexpr qsizetype kBoxChars = 100000;
+
     /// The client area in pixels at 96 dpi.
     static constexpr int kClientWidth = 519;
     static constexpr int kClientHeight = 322;

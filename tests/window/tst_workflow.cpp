@@ -719,7 +719,7 @@ private slots:
         m_form->selitem(pos);
         QLineEdit *pron = textBox(*m_form, "Text3");
         QVERIFY(pron->isReadOnly());
-        QCOMPARE(pron->text().size(), EntryList::kShownChars + 1);
+        QCOMPARE(pron->text().size(), Form1::kBoxChars + 1);
         QVERIFY(m_form->statusText().contains(QStringLiteral("слишком длинная")));
         button(*m_form, "Command12")->click(); // store: refused
         QCOMPARE(list.Pron(pos).size(), longPron.size());
