@@ -654,12 +654,15 @@ private slots:
     void editsOfAnEndedRunOffered_data()
     {
         QTest::addColumn<bool>("answer");
-        QTest::newRow("brought back") << true;
-        QTest::newRow("declined") << false;
+        QTest::addColumn<bool>("logout"); // the session manager's request, then the close, not a signal
+        QTest::newRow("brought back") << true << false;
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("after a logout, brought back") << true << true;
     }
     void editsOfAnEndedRunOffered()
     {
         QFETCH(bool, answer);
+        QFETCH(bool, logout);
         choose(m_dic);
         button(*m_form, "Command2")->click();
         QTRY_VERIFY(m_form->isEnabled());
@@ -669,7 +672,12 @@ private slots:
         QCOMPARE(list.Word(1), QStringLiteral("кот"));
         list.SetPron(1, QStringLiteral("<ко<т>")); // was "<ко<т> /i"
         const std::vector<Entry> edited = list.rows().entries();
-        m_form->endSession();
+        if (logout) {
+            m_form->commitData();
+            QVERIFY(m_form->close()); // no question at a logout
+        } else {
+            m_form->endSession();
+        }
         m_form.reset();
         QVERIFY(readAll(m_dic) == kTwoWords);
 
