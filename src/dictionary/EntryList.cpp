@@ -2,7 +2,7 @@
 
 #include "Collation.h"
 #include "Parallel.h"
-#include "Pronunciation.h"
+#include "SpokenForm.h"
 
 #include <QItemSelectionModel>
 
@@ -57,13 +57,8 @@ QVariant EntryList::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return (word ? m_rows.word(i) : m_rows.pron(i)).toString();
     case Qt::AccessibleTextRole:
-        // Read as the user types it, marks in place, without the stored form's signs.
-        return word ? m_rows.word(i).toString() : UnpackPron(m_rows.pron(i).toString());
-    case Qt::AccessibleDescriptionRole:
-        if (word)
-            return {};
-        return StoredPronMatchesCase(m_rows.pron(i).toString()) ? QStringLiteral("с учётом регистра")
-                                                                : QStringLiteral("без учёта регистра");
+        // The pronunciation said in words: its stress and its case rule, not its signs.
+        return word ? m_rows.word(i).toString() : SpokenForm::pron(m_rows.pron(i).toString());
     default:
         return {};
     }
@@ -280,6 +275,26 @@ int EntryList::placeOf(QStringView word, QStringView pron) const
             low = mid + 1;
     }
     return int(low) + 1;
+}
+
+int EntryList::find(QStringView word, QStringView pron) const
+{
+    const auto same = [&](std::size_t i) { return m_rows.word(i) == word && m_rows.pron(i) == pron; };
+    if (!m_inOrder) {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (same(i))
+                return int(i) + 1;
+        }
+        return 0;
+    }
+    // The rows that sort equal to it stand just before its sorted place.
+    const QStringView text = m_sortKey == SortColumn::Word ? word : pron;
+    int found = 0;
+    for (std::size_t i = std::size_t(placeOf(word, pron) - 1); i-- > 0 && !before(sortText(i), text);) {
+        if (same(i))
+            found = int(i) + 1;
+    }
+    return found;
 }
 
 void EntryList::restoreInOrder(bool inOrder)
