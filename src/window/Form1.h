@@ -5,6 +5,7 @@
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QPointer>
 #include <QTimer>
@@ -15,15 +16,16 @@
 #include <memory>
 
 class DuplicateCheck;
+class EntryView;
 class EntryList;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
-class QTableView;
 class QToolButton;
 class SpeechEngine;
+class StatusLine;
 
 /// The program's one window: the entry list, the edit boxes and the buttons,
 /// wired to the dictionary, editing and speech code. It owns the list, the
@@ -54,6 +56,9 @@ public:
 
     // Window services.
     void SetStatus(const QString &text);
+    /// Shows @p shown in the status line and has a screen reader say
+    /// @p spoken, the same in words that need no punctuation read.
+    void sayStatus(const QString &shown, const QString &spoken);
     /// Lets the window handle all pending events; only the duplicate check
     /// runs events from inside a handler.
     void HandleEvents() override;
@@ -62,6 +67,8 @@ public:
     const QString &DicPath() const { return m_workflow.DicPath(); }
     EntryList &entryList() { return *m_list; }
     QString statusText() const;
+    /// What a screen reader says for the status line.
+    QString spokenStatus() const;
     DuplicateCheck &duplicateCheck() { return *m_check; }
     /// The search's wait after a change and the save's wait after the engine
     /// restart, 700 and 500 ms; tests that click thousands of times shorten them.
@@ -111,10 +118,16 @@ private:
     void inBackground(const QString &what, std::function<Result(const Progress &)> job,
                       std::function<void(Result)> done);
     bool discardEditsConfirmed();
+    /// A step of a long job in the status line: shown at once, said at most
+    /// every few seconds, so that the reader is not flooded.
+    void showProgress(const QString &shown, const QString &spoken);
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
 
     // Entry editing.
     void showRow(int pos);
+    /// Tells what happened to the row at @p pos: "@p what: «слово» — «про<изношение»",
+    /// said with the row's stress and case rule in words.
+    void sayRow(const QString &what, int pos);
     void ListView1ItemClick(int pos);
     void Command7Click();
     void Command12Click();
@@ -131,6 +144,8 @@ private:
     void Command3Click();
     void Command15Click();
     void Command11Click();
+    /// The keys that go to the search box, the list and the pronunciation box.
+    void jumpTo(QWidget *w);
     void undoListChange();
     void redoListChange();
 
@@ -139,6 +154,8 @@ private:
     void checkStateChanged(DuplicateCheckState state) override;
     void checkProgress(int outer, int removed) override;
     void checkReport(int removed) override;
+    /// The group box usable again, the focus back where the check found it.
+    void enableAfterCheck();
 
     // The list's view.
     void viewSelected(int pos);
@@ -164,6 +181,10 @@ private:
     QTimer m_searchTimer;
     int m_saveDelay = 500;
     QPointer<QWidget> m_focusBeforeBusy;
+    /// Where the focus was when a check disabled the group box, to go back there.
+    QPointer<QWidget> m_focusBeforeCheck;
+    /// Since the last progress that a screen reader was told.
+    QElapsedTimer m_progressSaid;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;
     std::atomic<bool> m_stopBackground{false};
@@ -182,7 +203,7 @@ private:
     QToolButton *Command15 = nullptr;
     QToolButton *Command14 = nullptr;
     QToolButton *Command6 = nullptr;
-    QTableView *ListView1 = nullptr;
+    EntryView *ListView1 = nullptr;
     QToolButton *Command11 = nullptr;
     QToolButton *Check1 = nullptr;
     QLineEdit *Text2 = nullptr;
@@ -195,5 +216,5 @@ private:
     QToolButton *Command3 = nullptr;
     QToolButton *Command4 = nullptr;
     QCheckBox *Check2 = nullptr;
-    QLabel *m_statusLabel = nullptr;
+    StatusLine *m_statusLabel = nullptr;
 };

@@ -126,10 +126,8 @@ private slots:
         if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             QCOMPARE(b->text(), caption);
             QTEST(!b->icon().pixmap(16, 16).isNull(), "hasIcon");
-            // A screen reader names every button, by caption or tool tip.
+            // A screen reader names every button: by its caption, or a name of its own.
             QVERIFY(!b->accessibleName().isEmpty() || !b->text().isEmpty());
-            if (caption.isEmpty() && !toolTip.isEmpty())
-                QCOMPARE(b->accessibleName(), toolTip);
             if (auto *tb = qobject_cast<QToolButton *>(b); tb && tb->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
                 // The caption fits under its picture.
                 QVERIFY2(QFontMetrics(tb->font()).horizontalAdvance(caption) <= tb->width() - 6, qPrintable(caption));
@@ -180,9 +178,12 @@ private slots:
             button(*m_w->form, "Check1")->setChecked(true);
         }
         m_w->engine.calls.clear();
-        const QStringList expected{"Command5", "ListView1", "Command4", "Command15", "Command14", "Text4", "Check2",
-                                   "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
-                                   "Command12", "Command10", "Command7", "Command11", "Check1", "Command2", "Command5"};
+        // The way of a correction from the search box on, then the other
+        // buttons; the window opens on the check's button.
+        const QStringList expected{"Command5", "Command11", "Check1", "Text1", "Command1", "Text4", "ListView1",
+                                   "Text2", "Text3", "Command4", "Command3", "Check2", "Command12", "Command7",
+                                   "Command10", "Command8", "Command9", "Command15", "Command14", "Command2",
+                                   "Command5"};
         // Command6 is disabled at start and is passed over.
         button(*m_w->form, "Command5")->setFocus();
         QStringList seen{QApplication::focusWidget()->objectName()};
