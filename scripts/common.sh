@@ -13,6 +13,9 @@ PACKAGES="$PACKAGES groff-base man-db"
 PACKAGES="$PACKAGES librsvg2-bin"
 # time: the bench reads GNU sort's peak memory from /usr/bin/time.
 PACKAGES="$PACKAGES time"
+# orca, speech-dispatcher: a test hears the window through the screen reader;
+# locales: the Russian locale it makes for Orca with localedef.
+PACKAGES="$PACKAGES orca speech-dispatcher locales"
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
