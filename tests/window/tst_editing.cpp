@@ -231,13 +231,24 @@ private slots:
         QVERIFY(m_w->engine.calls.isEmpty());
     }
 
+    // Delete says what it deleted and keeps the place: the neighbour is the
+    // current row, shown in the boxes, so a store cannot write the deleted
+    // row's texts over a row the boxes do not show.
     void deleteEntry()
     {
         m_w->form->selitem(2);
         button(*m_w->form, "Command10")->click();
         QCOMPARE(words(), (QStringList{"кот", "кошка", "кто там"}));
-        QCOMPARE(list().SelectedPos(), 0);
-        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("котик")); // the boxes keep their text
+        QCOMPARE(list().SelectedPos(), 2);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("кошка"));
+        QCOMPARE(m_w->form->statusText(), QStringLiteral("Удалено: «котик»"));
+        QVERIFY2(m_w->form->spokenStatus().startsWith(QStringLiteral("Удалено, котик, выбрано кошка, кошка")),
+                 qPrintable(m_w->form->spokenStatus()));
+        // At the end the row before it comes up.
+        m_w->form->selitem(3);
+        button(*m_w->form, "Command10")->click();
+        QCOMPARE(list().SelectedPos(), 2);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("кошка"));
         list().Clear();
         button(*m_w->form, "Command10")->click();
         QCOMPARE(list().Count(), 0);
@@ -308,11 +319,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("selected");
-        QTest::addColumn<QString>("status"); // when the word itself is not there
-        QTest::newRow("longer prefix") << "коти" << 2 << "Слово «коти» не найдено; выбрано ближайшее: «котик»";
-        QTest::newRow("first of two letters") << "кор" << 1 << "Слово «кор» не найдено; выбрано ближайшее: «кот»";
-        QTest::newRow("case ignored") << "КОТ" << 1 << "";
-        QTest::newRow("found") << "котик" << 2 << "";
+        QTest::addColumn<QString>("status");
+        QTest::newRow("longer prefix") << "коти" << 2 << "Точного совпадения нет, ближайшее: «котик» — «ко<тик», без учёта регистра";
+        QTest::newRow("first of two letters") << "кор" << 1 << "Точного совпадения нет, ближайшее: «кот» — «ко<т»";
+        QTest::newRow("case ignored") << "КОТ" << 1 << "Найдено: «кот» — «ко<т»";
+        QTest::newRow("found") << "котик" << 2 << "Найдено: «котик» — «ко<тик», без учёта регистра";
         QTest::newRow("nothing matches") << "я" << 4 << "Слово «я» не найдено.";
         QTest::newRow("empty text") << "" << 4 << "";
     }
