@@ -305,6 +305,14 @@ void EditHistory::removeRepeats(const std::vector<int> &positions)
     apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
 }
 
+void EditHistory::keepOne(const std::vector<int> &positions, const QString &word)
+{
+    if (positions.empty())
+        return;
+    const QString text = QStringLiteral("выбор произношения ") + quoted(word);
+    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
+}
+
 void EditHistory::attach(DuplicateCheck &check)
 {
     check.setBatchRemoval([this](const std::vector<int> &positions) { removeRepeats(positions); });

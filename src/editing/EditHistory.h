@@ -49,6 +49,9 @@ public:
     /// Removes the rows at @p positions in one step, as EntryList::RemoveMany
     /// does: the duplicate check's batch, named by its count.
     void removeRepeats(const std::vector<int> &positions);
+    /// Removes the rows at @p positions, ascending, in one step: the other
+    /// pronunciations of @p word, deleted by a choice of the one to keep.
+    void keepOne(const std::vector<int> &positions, const QString &word);
     /// Makes every batch @p check removes one step (removeRepeats). The check
     /// must not outlive the history.
     void attach(DuplicateCheck &check);

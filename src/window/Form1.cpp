@@ -10,6 +10,7 @@
 #include "SpeechEngine.h"
 #include "SpokenForm.h"
 #include "StatusLine.h"
+#include "StressMark.h"
 #include "TextHelpers.h"
 #include "WordSearch.h"
 
@@ -340,6 +341,8 @@ void Form1::wire()
     // Keys that belong to no single control.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { m_engine.StopAudio(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7), this), &QShortcut::activated, this,
+            &Form1::reviewConflicts);
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(700);
@@ -647,15 +650,13 @@ void Form1::Command9Click()
 
 void Form1::Command4Click()
 {
-    const int c = Text3->hasSelectedText() ? Text3->selectionStart() : Text3->cursorPosition();
-    if (c == 0)
-        return;
-    const QString text = Text3->text();
-    Text3->setText(text.left(c) + u'<' + text.mid(c));
-    Text3->setCursorPosition(c + 1);
+    const QString before = Text3->text();
+    insertStressMark(*Text3);
     Text3->setFocus(Qt::OtherFocusReason);
-    // The result, where the screen reader would read the mark as a sign or not at all.
     const QString marked = Text3->text();
+    if (marked == before)
+        return; // the caret before the first character
+    // The result, where the screen reader would read the mark as a sign or not at all.
     sayStatus(QStringLiteral("Ударение: %1").arg(AccentedPron(marked)),
               SpokenForm::stress(marked) + QStringLiteral(", ") + QString(marked).remove(u'<'));
 }

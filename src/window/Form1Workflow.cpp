@@ -384,3 +384,8 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
     if (outcome.reload)
         load(false);
 }
+
+// The search for words with more than one pronunciation runs there too.
+template void Form1::inBackground<std::optional<std::vector<ConflictReview::Group>>>(
+    const QString &, std::function<std::optional<std::vector<ConflictReview::Group>>(const Progress &)>,
+    std::function<void(std::optional<std::vector<ConflictReview::Group>>)>);
