@@ -36,7 +36,8 @@ def main():
         check(dictionary.endswith("/ORIM Speech/Vocalith/Data/exc_rus.txt"), "the path box shows the engine's dictionary")
         rows_before = open(dictionary, encoding="cp1251").read().count(" :\t")
 
-        pyatspi.Registry.registerEventListener(on_name_changed, "object:property-change:accessible-name")
+        # Each status text is announced by a notification that shows itself.
+        pyatspi.Registry.registerEventListener(on_name_changed, "object:state-changed:showing")
         keys("ctrl+l")
         box, labels = wait_for("the backup message", lambda: dialog_text(app))
         check(any(l.startswith("Создана резервная копия словаря.") for l in labels), "the backup message is read: %r" % labels)
@@ -71,7 +72,7 @@ def main():
         # The road: search, the next word by arrow, a new pronunciation.
         keys("ctrl+f")
         type_text("ба")
-        word_box = by_name(form, "Слово")
+        word_box = by_name(form, "Слово", pyatspi.ROLE_TEXT)  # not the column of that name
         pron_box = by_name(form, "Произносится как")
         first = wait_for("the search", lambda: text_of(word_box) if text_of(word_box).lower().startswith("ба") else None)
         check(first.lower().startswith("ба"), "the search selects a word: %r" % first)
