@@ -2,7 +2,10 @@
 #include "EntryList.h"
 #include "Form1.h"
 #include "FreshWindow.h"
+#include "StatusLine.h"
+#include "TestFiles.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -127,6 +130,94 @@ private slots:
         button(*m_w->form, "Check1")->setChecked(false);
         m_w->form->selitem(1);
         QVERIFY(m_w->engine.calls.isEmpty());
+    }
+
+    // Each change is confirmed in the status line, shown with the row's
+    // signs and said in words, whatever has the focus.
+    void confirmations_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("store") << "store" << "Изменено: «кошка» — «кошка<»"
+                               << "Изменено, кошка, кошка, ударение на второй слог";
+        QTest::newRow("add") << "add" << "Добавлено: «кошка» — «кошка<», без учёта регистра"
+                             << "Добавлено, кошка, кошка, ударение на второй слог, без учёта регистра";
+        QTest::newRow("stress") << "stress" << QStringLiteral("Ударение: ко\u0301шка")
+                                << "ударение на первый слог, кошка";
+        QTest::newRow("auto speech on") << "auto speech" << "Авто озвучка: включена" << "Авто озвучка, включена";
+        QTest::newRow("match case on") << "match case" << "Учитывать регистр: да" << "Учитывать регистр, да";
+        QTest::newRow("restart") << "restart" << "Голосовой движок перезапущен: словарь будет прочитан заново."
+                                 << "Голосовой движок перезапущен, словарь будет прочитан заново.";
+    }
+    void confirmations()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        m_w->form->selitem(3); // кошка, ко<шка
+        auto *pron = textBox(*m_w->form, "Text3");
+        if (action == QLatin1String("store") || action == QLatin1String("add")) {
+            pron->setText(QStringLiteral("кошка<"));
+            checkBox(*m_w->form, "Check2")->setChecked(action == QLatin1String("store"));
+            button(*m_w->form, action == QLatin1String("store") ? "Command12" : "Command7")->click();
+        } else if (action == QLatin1String("stress")) {
+            pron->setText(QStringLiteral("кошка"));
+            pron->setCursorPosition(2);
+            button(*m_w->form, "Command4")->click();
+        } else if (action == QLatin1String("auto speech")) {
+            button(*m_w->form, "Check1")->click();
+        } else if (action == QLatin1String("match case")) {
+            checkBox(*m_w->form, "Check2")->setChecked(false);
+            checkBox(*m_w->form, "Check2")->click();
+        } else {
+            button(*m_w->form, "Command11")->click();
+        }
+        QCOMPARE(m_w->form->statusText(), shown.replace(QLatin1String("\\u0301"), QString(QChar(0x0301))));
+        QTEST(m_w->form->spokenStatus(), "spoken");
+    }
+
+    // Each status text is announced by a notification of its own in the
+    // status bar, named by its words, sent once the handler is done: two texts
+    // in a row are two announcements, each with its own text.
+    void announcementsKeepTheirText()
+    {
+        const auto shownAnnouncements = [this] {
+            QStringList names;
+            for (auto *a : statusBar(*m_w->form)->findChildren<StatusAnnouncement *>()) {
+                if (a->isVisible())
+                    names << QAccessible::queryAccessibleInterface(a)->text(QAccessible::Name);
+            }
+            return names;
+        };
+        const QStringList before = shownAnnouncements();
+        m_w->form->SetStatus(QStringLiteral("Удалено: «кот»"));
+        m_w->form->SetStatus(QStringLiteral("Загружено 3 записи."));
+        QCOMPARE(shownAnnouncements(), before); // not before the handler is done
+        const QStringList both = before + QStringList{QStringLiteral("Удалено, кот"), QStringLiteral("Загружено 3 записи.")};
+        QTRY_COMPARE(shownAnnouncements(), both);
+        auto *last = statusBar(*m_w->form)->findChildren<StatusAnnouncement *>().constLast();
+        QCOMPARE(QAccessible::queryAccessibleInterface(last)->role(), QAccessible::Notification);
+        QVERIFY(!last->isEnabled()); // the window's enabled state does not tell a reader about it
+    }
+
+    // A reload keeps the place: the same row where it is still there, else
+    // the row at its position, shown in the boxes.
+    void reloadKeepsThePlace()
+    {
+        const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
+        // кот, котик, кошка
+        QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEA\xEE\xF2\xE8\xEA :\t<\xEA\xEE<\xF2\xE8\xEA>\r\n"
+                                         "\xEA\xEE\xF8\xEA\xE0 :\t<\xEA\xEE<\xF8\xEA\xE0>\r\n"));
+        m_w->form->LoadDict(dic);
+        m_w->form->selitem(2);
+        m_w->form->LoadDict(dic);
+        QCOMPARE(list().SelectedPos(), 2);
+        QCOMPARE(list().Word(2), QStringLiteral("котик"));
+        // котик gone: the row now second is selected and shown.
+        QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEA\xEE\xF8\xEA\xE0 :\t<\xEA\xEE<\xF8\xEA\xE0>\r\n"));
+        m_w->form->LoadDict(dic);
+        QCOMPARE(list().SelectedPos(), 2);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("кошка"));
     }
 
     void addEntry_data()
