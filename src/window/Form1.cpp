@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -326,6 +327,9 @@ void Form1::wire()
     // Keys of the boxes (Insert, Enter, the arrows, undo) and of the list (Delete).
     for (QWidget *w : std::initializer_list<QWidget *>{Text2, Text3, Text4, ListView1})
         w->installEventFilter(this);
+    // The path box is read once: Tab does not select its text, which a screen
+    // reader would read as selected and then again as the box's text.
+    Text1->installEventFilter(this);
 
     // Undo and redo of the list's changes: in the window and the list; in a
     // text box the keys undo its typing first, and the list's changes once
@@ -460,6 +464,12 @@ bool Form1::discardEditsConfirmed()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Text1 && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::OtherFocusReason) {
+        QFocusEvent unselected(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(Text1, &unselected);
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
