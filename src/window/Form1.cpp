@@ -4,6 +4,7 @@
 #include "EntryList.h"
 #include "EntryView.h"
 #include "EntryRules.h"
+#include "HelpWindow.h"
 #include "Program.h"
 #include "Pronunciation.h"
 #include "ScreenReaderRoles.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -29,6 +31,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <limits>
 #include <variant>
@@ -63,7 +66,8 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     m_history.attach(*m_check);
     installScreenReaderRoles();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Редактор словаря ударений"));
+    // The mark of unsaved changes goes where the desktop puts it.
+    setWindowTitle(QStringLiteral("Редактор словаря ударений[*]"));
     setWindowIcon(icon("lexomat"));
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
@@ -74,6 +78,10 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     // Start-up.
     m_engine.SelectVoice(QString::fromLatin1(SpeechEngine::voiceName));
     LoadS();
+    // The list starts empty: say what to press.
+    SetStatus(QFileInfo(DicPath()).isFile()
+                  ? QStringLiteral("Нажмите «Загрузить» (Ctrl+L), чтобы открыть словарь. Справка: F1.")
+                  : QStringLiteral("Выберите файл словаря кнопкой с папкой (Ctrl+O). Справка: F1."));
 }
 
 Form1::~Form1()
@@ -345,6 +353,8 @@ void Form1::wire()
     // Keys that belong to no single control.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { m_engine.StopAudio(); });
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &Form1::showHelp);
+    connect(&m_history.stack(), &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7), this), &QShortcut::activated, this,
             &Form1::reviewConflicts);
 
@@ -415,6 +425,15 @@ QString Form1::spokenStatus() const
 void Form1::HandleEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Form1::showHelp()
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void Form1::showMessage(const QString &text, const QString &title, Dialogs::Icon icon)
@@ -685,15 +704,20 @@ void Form1::FindWord(const QString &text)
     const int found = WordSearch::FindWord(*m_list, text);
     selitem(found);
     // Say what was found, and when the word itself is not there, so that a
-    // store does not overwrite the nearest word in its place unnoticed.
-    if (text.isEmpty() || m_list->Count() == 0)
+    // store does not overwrite the nearest word in its place unnoticed; an
+    // earlier search's "not found" goes once it no longer holds.
+    if (text.isEmpty() || m_list->Count() == 0) {
+        if (!m_notFoundStatus.isEmpty() && statusText() == m_notFoundStatus)
+            SetStatus(QString());
+        m_notFoundStatus.clear();
         return;
+    }
+    const bool exact = found > 0 && m_list->Word(found).compare(text, Qt::CaseInsensitive) == 0;
     if (found == 0)
         SetStatus(QStringLiteral("Слово «%1» не найдено.").arg(text));
-    else if (m_list->Word(found).compare(text, Qt::CaseInsensitive) != 0)
-        sayRow(QStringLiteral("Точного совпадения нет, ближайшее"), found);
     else
-        sayRow(QStringLiteral("Найдено"), found);
+        sayRow(exact ? QStringLiteral("Найдено") : QStringLiteral("Точного совпадения нет, ближайшее"), found);
+    m_notFoundStatus = exact ? QString() : statusText();
 }
 
 void Form1::Text4KeyDown(int key)

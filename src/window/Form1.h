@@ -20,6 +20,7 @@
 class DuplicateCheck;
 class EntryView;
 class EntryList;
+class HelpWindow;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -129,6 +130,8 @@ private:
     /// every few seconds, so that the reader is not flooded.
     void showProgress(const QString &shown, const QString &spoken);
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
+    /// F1: the help window, opened once and brought to the front after.
+    void showHelp();
 
     // Entry editing.
     void showRow(int pos);
@@ -188,6 +191,9 @@ private:
     /// The engine's own dictionary, the path shown when none is remembered.
     const QString m_engineDictionary;
     bool m_ended = false;
+    /// What the last search said of a word it did not find, to take back
+    /// once a later one finds its word.
+    QString m_notFoundStatus;
     /// The search runs once this long after the last change of the search box.
     QTimer m_searchTimer;
     int m_saveDelay = 500;
@@ -196,6 +202,7 @@ private:
     QPointer<QWidget> m_focusBeforeCheck;
     /// Since the last progress that a screen reader was told.
     QElapsedTimer m_progressSaid;
+    QPointer<HelpWindow> m_help;
     QPointer<QDialog> m_review;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;
