@@ -68,7 +68,16 @@ class ScreenReader:
                                         env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.orca = subprocess.Popen(["orca", "--debug-file", os.path.join(self.dir, "orca-debug.txt")],
                                      env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wait_said([STARTED], 0, 60)
+        # Orca ends at once when another Orca of this user runs, even in
+        # another session: say so instead of waiting for speech that never comes.
+        deadline = time.monotonic() + 60
+        while not contains(STARTED, self.said(0)):
+            if self.orca.poll() is not None:
+                raise SystemExit("Orca ended at once (exit status %d): does another Orca of this user run?"
+                                 % self.orca.returncode)
+            if time.monotonic() > deadline:
+                raise SystemExit("Orca said nothing within a minute")
+            time.sleep(0.1)
         self.quiet(0)
 
     def stop(self):
