@@ -5,9 +5,11 @@
 #include "DictionaryWorkflow.h"
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
+#include "EditJournal.h"
 
 #include <QElapsedTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QPointer>
 #include <QTimer>
@@ -82,6 +84,20 @@ public:
     /// restart, 700 and 500 ms; tests that click thousands of times shorten them.
     void setDelays(int searchMs, int saveMs);
 
+    /// Ends the program without a question, as a logout or a signal asks:
+    /// unsaved edits stay in the journal, for the next start to offer.
+    void endSession();
+    /// The session manager's request to keep the work: the journal is put
+    /// on disk, and the window closes at the logout without a question.
+    void commitData();
+    /// After an unclean end with unsaved edits, offers to bring them back
+    /// onto the dictionary they were made on; does nothing otherwise.
+    void offerRestore();
+
+    /// The most characters of a row the edit boxes show: a box lays out
+    /// this many in a few tens of milliseconds. A longer row is shown cut.
+    static constexpr qsizetype kBoxChars = 100000;
+
     /// The client area in pixels at 96 dpi.
     static constexpr int kClientWidth = 519;
     static constexpr int kClientHeight = 322;
@@ -109,12 +125,13 @@ private:
     void load(bool askAboutEdits);
     void loadRead(DictionaryWorkflow::ReadOutcome read);
     void loadDone(DictionaryWorkflow::LoadOutcome outcome);
-    /// Shows the rows of a load; @p ordered when they were put in the list's order on the worker.
-    void showRows(EntryTable rows, bool ordered);
+    /// Shows the rows of a load; @p ordered when they were put in the list's
+    /// order on the worker; @p skipped lines of text gave no entry.
+    void showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary);
     void Command6Click();
     void workingCopyWritten(std::optional<FileProblem> problem);
     void saveAfterRestart();
-    void saveTo(const QString &target, DictionaryWorkflow::Replacing replacing);
+    void saveTo(const QString &target, DictionaryWorkflow::Replacing replacing, qsizetype targetEntries);
     void saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString &target);
     /// Disables the window for a load or a save, or enables it again with the
     /// focus back where it was.
@@ -129,6 +146,8 @@ private:
     /// A step of a long job in the status line: shown at once, said at most
     /// every few seconds, so that the reader is not flooded.
     void showProgress(const QString &shown, const QString &spoken);
+    /// Stops what runs and tells that the program ends.
+    void shutDown();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
     /// F1: the help window, opened once and brought to the front after.
     void showHelp();
@@ -138,6 +157,8 @@ private:
     /// Tells what happened to the row at @p pos: "@p what: «слово» — «про<изношение»",
     /// said with the row's stress and case rule in words.
     void sayRow(const QString &what, int pos);
+    /// True, telling why, when the boxes show a long row cut.
+    bool refusesCutRow();
     void ListView1ItemClick(int pos);
     void Command7Click();
     void Command12Click();
@@ -185,6 +206,13 @@ private:
     EditHistory m_history;
     DictionaryWorkflow m_workflow;
     std::unique_ptr<DuplicateCheck> m_check;
+    /// Every change of the rows since the last load or save, on disk.
+    EditJournal m_journal;
+    /// The changes of an earlier run that the load under way brings back.
+    std::optional<EditJournal::Recorded> m_restoring;
+    bool m_sessionEnding = false;
+    /// The boxes show the selected row cut, and are read-only.
+    bool m_rowTooLong = false;
 
     /// The name the file dialog opens with: the last one chosen or saved.
     QString m_dialogFileName;
@@ -202,6 +230,8 @@ private:
     QPointer<QWidget> m_focusBeforeCheck;
     /// Since the last progress that a screen reader was told.
     QElapsedTimer m_progressSaid;
+    /// Since the window was disabled for the load or save under way.
+    QElapsedTimer m_busyClock;
     QPointer<HelpWindow> m_help;
     QPointer<QDialog> m_review;
     /// The job running in the background, if any, and its stop.
