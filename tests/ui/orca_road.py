@@ -36,7 +36,9 @@ def activate():
 # order of no importance), the ones it must not say, and the ones it must say
 # exactly once.
 ROAD = [
-    ("the window opens", activate, ["Редактор словаря ударений", "Проверить"], [], []),
+    # Whether Orca says the title as the window opens depends on which of the
+    # window's first events it takes in first; its read title below says it.
+    ("the window opens on the check's button", activate, ["Проверить"], [], []),
     ("Ctrl+L loads the dictionary and says the backup", lambda: keys("ctrl+l"),
      ["Создана резервная копия словаря"], [], []),
     ("the message is closed: the count is said once, the focus is back", lambda: keys("Return"),
