@@ -6,13 +6,15 @@
 #include "ReadingText.h"
 #include "ReadingTextEdit.h"
 #include "SourceMap.h"
+#include "SpokenForm.h"
+#include "StatusLine.h"
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,14 +97,19 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
     }
     buttons->addStretch();
 
-    // The label's text is its accessible name, so a screen reader tells each change.
-    m_status = new QLabel(this);
+    // A status line as the main window's: each state and action is
+    // announced to a screen reader, the words read never are.
+    auto *statusBar = new QStatusBar(this);
+    statusBar->setSizeGripEnabled(false);
+    statusBar->setFocusPolicy(Qt::NoFocus);
+    m_status = new StatusLine(statusBar);
     m_status->setObjectName(QStringLiteral("ReadingStatus"));
+    statusBar->addWidget(m_status, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_text, 1);
-    layout->addWidget(m_status);
+    layout->addWidget(statusBar);
 
     m_follow.setInterval(kFollowMs);
     connect(&m_follow, &QTimer::timeout, this, &ReadingWindow::follow);
@@ -148,7 +155,7 @@ QString ReadingWindow::statusText() const
 
 void ReadingWindow::setStatus(const QString &text)
 {
-    m_status->setText(text);
+    m_status->say(text, SpokenForm::plain(text));
 }
 
 void ReadingWindow::setState(State state)

@@ -10,8 +10,8 @@
 #include <memory>
 
 class Dialogs;
-class QLabel;
 class QPlainTextEdit;
+class StatusLine;
 class QToolButton;
 
 /// «Чтение текста»: a text pasted or opened, read aloud through the
@@ -116,7 +116,7 @@ private:
     QString m_fileName;
 
     QPlainTextEdit *m_text = nullptr;
-    QLabel *m_status = nullptr;
+    StatusLine *m_status = nullptr;
     QToolButton *m_readButton = nullptr;
     QToolButton *m_pauseButton = nullptr;
 };

@@ -79,8 +79,8 @@ def main():
         keys("ctrl+Home", *["Right"] * 16)
         keys("F4")
         wait_for("the main window to be active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
-        word_box = by_name(form, "Слово...")
-        pron_box = by_name(form, "Произносится как ... (нажмите Insert для вставки ударения)")
+        word_box = by_name(form, "Слово", pyatspi.ROLE_TEXT)  # not the column of that name
+        pron_box = by_name(form, "Произносится как")
         brought = settled(lambda: text_of(word_box), "Зебра")
         check(brought == "Зебра", "F4 brings the word into the word box: %r" % brought)
         check(settled(lambda: (focused(app) or word_box).name, pron_box.name) == pron_box.name,
