@@ -13,6 +13,8 @@ PACKAGES="$PACKAGES groff-base man-db"
 PACKAGES="$PACKAGES librsvg2-bin"
 # time: the bench reads GNU sort's peak memory from /usr/bin/time.
 PACKAGES="$PACKAGES time"
+# libxml2-utils: a test checks the PLS lexicons written with xmllint.
+PACKAGES="$PACKAGES libxml2-utils"
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

@@ -504,6 +504,7 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::newRow("lexomat-check") << QStringLiteral(MAN_DIR "/lexomat-check.1") << QStringLiteral(LEXOMAT_CHECK);
         QTest::newRow("lexomat-say") << QStringLiteral(MAN_DIR "/lexomat-say.1") << QString();
+        QTest::newRow("lexomat-convert") << QStringLiteral(MAN_DIR "/lexomat-convert.1") << QString();
     }
     void manPages()
     {
