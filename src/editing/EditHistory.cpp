@@ -89,6 +89,18 @@ public:
         setText(QStringLiteral("добавление ") + quoted(word));
     }
 
+    /// An add of the rows @p rows in one step; @p text names it.
+    RowsStep(EntryList &list, const std::uint64_t &sorts, EntryTable rows, const QString &text)
+        : Step(list, sorts)
+        , m_kind(Kind::Add)
+        , m_batch(true)
+    {
+        m_rows.ids = list.newIds(rows.size());
+        m_rows.positions.resize(rows.size());
+        m_rows.texts = std::move(rows);
+        setText(text);
+    }
+
     /// A removal of the rows at @p positions; @p text names it.
     RowsStep(EntryList &list, const std::uint64_t &sorts, std::vector<int> positions, const QString &text)
         : Step(list, sorts)
@@ -102,7 +114,9 @@ public:
     {
         if (!m_started) {
             m_started = true;
-            if (m_kind == Kind::Add) {
+            if (m_batch) {
+                putIn(m_selectedBefore);
+            } else if (m_kind == Kind::Add) {
                 m_list.AddList(m_rows.texts.word(0).toString(), m_rows.texts.pron(0).toString(), -1);
                 const int pos = m_list.SelectedPos();
                 m_rows = {{pos}, {m_list.rowId(pos)}, {}};
@@ -193,6 +207,8 @@ private:
     }
 
     const Kind m_kind;
+    /// An add of many rows, which come in where adding them one by one would put them.
+    const bool m_batch = false;
     bool m_started = false;
     /// The removal's positions until it is first applied.
     std::vector<int> m_positions;
@@ -303,6 +319,29 @@ void EditHistory::removeRepeats(const std::vector<int> &positions)
     const QString text = QStringLiteral("удаление ") + countOf(qint64(positions.size()), QStringLiteral("повтора"),
                                                                QStringLiteral("повторов"), QStringLiteral("повторов"));
     apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
+}
+
+void EditHistory::merge(const std::vector<std::pair<int, Entry>> &stores, EntryTable added, const QString &text)
+{
+    if (stores.empty() && added.empty())
+        return;
+    // The rows come in first, at their sorted places while a store has not
+    // yet taken the rows out of order; the stored rows are known by identity.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(stores.size());
+    for (const auto &[pos, texts] : stores) {
+        Q_ASSERT(pos >= 1 && pos <= m_list.Count());
+        ids.push_back(m_list.rowId(pos));
+    }
+    apply([&] {
+        m_stack.beginMacro(text);
+        if (!added.empty())
+            m_stack.push(new RowsStep(m_list, m_sorts, std::move(added), text));
+        for (std::size_t i = 0; i < stores.size(); ++i)
+            m_stack.push(new StoreStep(m_list, m_sorts, m_list.posOfRow(ids[i]), stores[i].second.word,
+                                       stores[i].second.pron));
+        m_stack.endMacro();
+    });
 }
 
 void EditHistory::attach(DuplicateCheck &check)
