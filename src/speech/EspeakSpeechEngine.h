@@ -41,6 +41,7 @@ public:
     void Speak(const QString &text) override;
     void StopAudio() override;
     void ReleaseEngine() override;
+    QString transcribe(const QString &display) const override { return ipaOf(display); }
 
     /// The exceptions file the engine reads.
     QString exceptionsPath() const { return m_exceptionsPath; }

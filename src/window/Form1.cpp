@@ -114,6 +114,10 @@ void Form1::buildControls()
         {&Command15, "Command15", Frame1, {3240, 600, 615, 255}, "speaker", nullptr, "Проба (загруженный словарь)",
          nullptr, "Ctrl+F5"},
         {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr, nullptr},
+        {&Command16, "Command16", Frame1, {4440, 600, 795, 285}, nullptr, "Импорт",
+         "Добавить записи из другого словаря или файла с ударениями", nullptr, "Ctrl+Shift+I"},
+        {&Command17, "Command17", Frame1, {5340, 600, 795, 285}, nullptr, "Экспорт",
+         "Записать словарь или выделенную запись в другом формате", nullptr, "Ctrl+Shift+E"},
         {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}, "save", "Сохранить",
          "Сохранить словарь в каталог Vocalith", nullptr, "Ctrl+S"},
         {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь", nullptr},
@@ -263,7 +267,7 @@ void Form1::chooseCaptionFont()
 
 void Form1::setTabOrder()
 {
-    const QList<QWidget *> order{Command5, ListView1, Command4, Command15, Command14, Text4, Check2,
+    const QList<QWidget *> order{Command5, ListView1, Command4, Command15, Command14, Command16, Command17, Text4, Check2,
                                  Command9, Command8, Command3, Text3, Text2, Command1, Text1,
                                  Command12, Command10, Command7, Command6, Command11, Check1, Command2};
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -286,6 +290,8 @@ void Form1::wire()
     connect(Command3, &QToolButton::clicked, this, &Form1::Command3Click);
     connect(Command15, &QToolButton::clicked, this, &Form1::Command15Click);
     connect(Command11, &QToolButton::clicked, this, &Form1::Command11Click);
+    connect(Command16, &QToolButton::clicked, this, &Form1::Command16Click);
+    connect(Command17, &QToolButton::clicked, this, &Form1::Command17Click);
     connect(Text4, &QLineEdit::textChanged, this, &Form1::Text4Change);
     // Keys of the boxes (Insert, Enter, the arrows, undo) and of the list (Delete).
     for (QWidget *w : std::initializer_list<QWidget *>{Text2, Text3, Text4, ListView1})

@@ -366,3 +366,9 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
     if (outcome.reload)
         load(false);
 }
+
+// The import's and the export's jobs, in Form1Exchange.cpp.
+template void Form1::inBackground<Form1::ImportRead>(const QString &, std::function<ImportRead(const Progress &)>,
+                                                     std::function<void(ImportRead)>);
+template void Form1::inBackground<Form1::ExportWritten>(const QString &, std::function<ExportWritten(const Progress &)>,
+                                                        std::function<void(ExportWritten)>);

@@ -180,7 +180,8 @@ private slots:
             button(*m_w->form, "Check1")->setChecked(true);
         }
         m_w->engine.calls.clear();
-        const QStringList expected{"Command5", "ListView1", "Command4", "Command15", "Command14", "Text4", "Check2",
+        const QStringList expected{"Command5", "ListView1", "Command4", "Command15", "Command14", "Command16", "Command17",
+                                   "Text4", "Check2",
                                    "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
                                    "Command12", "Command10", "Command7", "Command11", "Check1", "Command2", "Command5"};
         // Command6 is disabled at start and is passed over.
