@@ -19,18 +19,19 @@ ImportPlan::ImportPlan(const EntryTable &current, Exchange::Imported imported)
         Row row;
         row.theirs = std::move(item.entry);
         row.line = item.line;
+        // The row it meets: one with the same texts, else the word's first.
+        const auto meet = [&](const std::vector<int> &at, const auto &pronOf) {
+            const auto same = std::find_if(at.begin(), at.end(), [&](int i) { return pronOf(i) == row.theirs.pron; });
+            row.kind = same != at.end() ? Kind::Identical : Kind::Conflict;
+            return same != at.end() ? *same : at.front();
+        };
         if (const auto it = listed.constFind(row.theirs.word); it != listed.cend()) {
-            const std::vector<int> &at = it.value();
-            const bool same = std::any_of(at.begin(), at.end(), [&](int i) { return current.pron(std::size_t(i)) == row.theirs.pron; });
-            row.kind = same ? Kind::Identical : Kind::Conflict;
-            row.oursPos = at.front() + 1;
-            row.ours = current.entry(std::size_t(at.front()));
+            const int i = meet(it.value(), [&](int i) { return current.pron(std::size_t(i)); });
+            row.oursPos = i + 1;
+            row.ours = current.entry(std::size_t(i));
         } else if (const auto earlier = read.constFind(row.theirs.word); earlier != read.cend()) {
-            const std::vector<int> &at = earlier.value();
-            const bool same = std::any_of(at.begin(), at.end(), [&](int i) { return m_rows[std::size_t(i)].theirs.pron == row.theirs.pron; });
-            row.kind = same ? Kind::Identical : Kind::Conflict;
-            row.oursItem = at.front();
-            row.ours = m_rows[std::size_t(at.front())].theirs;
+            row.oursItem = meet(earlier.value(), [&](int i) { return QStringView(m_rows[std::size_t(i)].theirs.pron); });
+            row.ours = m_rows[std::size_t(row.oursItem)].theirs;
         }
         if (row.kind == Kind::New)
             read[row.theirs.word].push_back(int(m_rows.size()));

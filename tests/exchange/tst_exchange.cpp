@@ -434,9 +434,9 @@ void TestExchange::formatNames()
 
 void TestExchange::planSortsEntries()
 {
-    const EntryTable current{{u"замок"_qs, u"<за<мок> /i"_qs}, {u"мама"_qs, u"<ма<ма> /i"_qs}};
+    const EntryTable current{{u"замок"_qs, u"<за<мок> /i"_qs}, {u"замок"_qs, u"<замо<к> /i"_qs}, {u"мама"_qs, u"<ма<ма> /i"_qs}};
     Exchange::Imported in;
-    in.items = {{{u"замок"_qs, u"<за<мок> /i"_qs}, 1}, // identical to the list
+    in.items = {{{u"замок"_qs, u"<замо<к> /i"_qs}, 1}, // identical to the list's second замок
                 {{u"мама"_qs, u"<мама<> /i"_qs}, 2},   // conflict with the list
                 {{u"кот"_qs, u"<ко<т> /i"_qs}, 3},     // new
                 {{u"кот"_qs, u"<ко<т> /i"_qs}, 4},     // identical to line 3
@@ -449,7 +449,9 @@ void TestExchange::planSortsEntries()
     for (const ImportPlan::Row &r : plan.rows())
         kinds << r.kind;
     QCOMPARE(kinds, (QList<K>{K::Identical, K::Conflict, K::New, K::Identical, K::Conflict, K::New}));
-    QCOMPARE(plan.rows()[1].oursPos, 2);
+    QCOMPARE(plan.rows()[0].oursPos, 2);
+    QCOMPARE(plan.rows()[0].ours.pron, u"<замо<к> /i"_qs);
+    QCOMPARE(plan.rows()[1].oursPos, 3);
     QCOMPARE(plan.rows()[1].ours.pron, u"<ма<ма> /i"_qs);
     QCOMPARE(plan.rows()[4].oursPos, 0);
     QCOMPARE(plan.rows()[4].oursItem, 2);
