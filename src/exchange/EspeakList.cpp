@@ -33,10 +33,11 @@ Exchange::Imported read(QByteArrayView bytes)
 {
     Exchange::Imported out;
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QStringList lines = StressText::lines(StressText::decode(bytes));
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const qsizetype number = n + 1;
-        QString line = lines.at(n);
+    const QString text = StressText::decode(bytes);
+    const std::vector<QStringView> lines = StressText::lines(text);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const qsizetype number = qsizetype(n) + 1;
+        QString line = lines[n].toString();
         if (const qsizetype comment = line.indexOf(QLatin1String("//")); comment >= 0)
             line.truncate(comment);
         line = line.trimmed();

@@ -7,6 +7,8 @@
 #include "PlsLexicon.h"
 #include "StressText.h"
 
+#include <QList>
+
 namespace Exchange {
 namespace {
 
@@ -34,10 +36,12 @@ Imported readMarkedText(QByteArrayView bytes, const std::function<Marked(const Q
                         const QList<QChar> &separators)
 {
     Imported out;
-    const QStringList lines = StressText::lines(StressText::decode(bytes));
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const qsizetype number = n + 1;
-        const QString line = lines.at(n).trimmed();
+    const QString text = StressText::decode(bytes);
+    const std::vector<QStringView> lines = StressText::lines(text);
+    out.items.reserve(lines.size());
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const qsizetype number = qsizetype(n) + 1;
+        const QString line = lines[n].trimmed().toString();
         if (line.isEmpty())
             continue;
         QChar separator = separators.front();
@@ -115,10 +119,25 @@ std::optional<QString> unwritable(const Entry &row)
     return std::nullopt;
 }
 
+/// Whether @p marked, without its acute accents, is @p word.
+bool spelledAs(QStringView marked, QStringView word)
+{
+    qsizetype at = 0;
+    for (const QChar c : marked) {
+        if (c == QChar(StressText::acute))
+            continue;
+        if (at >= word.size() || word.at(at) != c)
+            return false;
+        ++at;
+    }
+    return at == word.size();
+}
+
 Exported writeMarkedText(const std::vector<Entry> &rows, bool plus, bool before)
 {
     Exported out;
     QString text;
+    text.reserve(qsizetype(rows.size()) * 24);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Entry &row = rows[i];
         const qsizetype number = qsizetype(i) + 1;
@@ -130,18 +149,20 @@ Exported writeMarkedText(const std::vector<Entry> &rows, bool plus, bool before)
             out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
             continue;
         }
-        const StressText::Written w = plus ? StressText::toPlus(UnpackPron(row.pron), before)
-                                           : StressText::toAcute(UnpackPron(row.pron));
+        const DisplayPron display = UnpackPron(row.pron);
+        const StressText::Written w = plus ? StressText::toPlus(display, before) : StressText::toAcute(display);
         if (w.strayMarks > 0)
             out.notes.push_back(StressText::strayMarksLeftOut(number, w.strayMarks));
         if (!StressText::ignoresCase(row.pron))
             out.notes.push_back(StressText::caseRuleLost(number));
         if (plus) {
             text += row.word + u'=' + w.text;
+        } else if (spelledAs(w.text, row.word)) {
+            text += w.text;
         } else {
-            QString letters = w.text;
-            letters.remove(QChar(StressText::acute));
-            text += letters == row.word ? w.text : row.word + u'\t' + w.text;
+            text += row.word;
+            text += u'\t';
+            text += w.text;
         }
         text += u'\n';
         ++out.written;

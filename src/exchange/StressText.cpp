@@ -41,21 +41,21 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
-QStringList lines(const QString &text)
+std::vector<QStringView> lines(const QString &text)
 {
-    QStringList out;
+    std::vector<QStringView> out;
     qsizetype begin = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'\n' && c != u'\r')
             continue;
-        out.append(text.mid(begin, i - begin));
+        out.push_back(QStringView(text).sliced(begin, i - begin));
         if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
             ++i;
         begin = i + 1;
     }
     if (begin < text.size())
-        out.append(text.mid(begin));
+        out.push_back(QStringView(text).sliced(begin));
     return out;
 }
 
@@ -64,30 +64,46 @@ Marked fromAcute(const QString &text)
     Marked m;
     if (m.problem = markupProblem(text); !m.problem.isEmpty())
         return m;
-    // NFC makes й and ё single letters again; a letter that NFC composes with
-    // an acute (á, ќ) is taken apart so that its accent is judged as one.
-    QString spread;
-    for (const QChar c : text.normalized(QString::NormalizationForm_C)) {
-        const QString parts = c.decomposition();
-        if (c.decompositionTag() == QChar::Canonical && parts.size() == 2 && parts.at(1) == QChar(acute))
-            spread += parts;
-        else
-            spread += c;
-    }
-    for (qsizetype i = 0; i < spread.size(); ++i) {
-        const QChar c = spread.at(i);
+    // NFC makes й and ё single letters again; Russian and Latin text without
+    // combining marks is in NFC already.
+    const bool composed = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x0300 || (c.unicode() >= 0x0400 && c.unicode() < 0x0500);
+    });
+    const QString normal = composed ? text : text.normalized(QString::NormalizationForm_C);
+    m.letters.reserve(normal.size());
+    m.display.reserve(normal.size() + 2);
+    for (qsizetype i = 0; i < normal.size(); ++i) {
+        QChar c = normal.at(i);
+        // A letter that NFC composes with an acute (á, ќ) is taken apart so
+        // that its accent is judged as one.
+        bool accented = false;
+        if (c.decompositionTag() == QChar::Canonical) {
+            const QString parts = c.decomposition();
+            if (parts.size() == 2 && parts.at(1) == QChar(acute)) {
+                c = parts.at(0);
+                accented = true;
+            }
+        }
         if (c == QChar(acute)) {
-            if (i == 0 || !isVowel(spread.at(i - 1))) {
+            if (i == 0 || !isVowel(normal.at(i - 1)) || m.display.endsWith(u'<')) {
                 m.problem = QStringLiteral("знак ударения U+0301 стоит не после гласной");
                 return m;
             }
             m.display += u'<';
-        } else if (c.isMark()) {
-            m.problem = QStringLiteral("знак %1 не знак ударения").arg(characterAt(spread, i));
+            continue;
+        }
+        if (c.isMark()) {
+            m.problem = QStringLiteral("знак %1 не знак ударения").arg(characterAt(normal, i));
             return m;
-        } else {
-            m.letters += c;
-            m.display += c;
+        }
+        m.letters += c;
+        m.display += c;
+        if (accented) {
+            if (!isVowel(c)) {
+                m.problem = QStringLiteral("знак ударения U+0301 стоит не после гласной");
+                return m;
+            }
+            m.display += u'<';
         }
     }
     return m;
@@ -126,12 +142,14 @@ Marked fromPlus(const QString &text, bool before)
 
 namespace {
 
-Written marksAs(const DisplayPron &display, const std::function<void(QString &, QChar vowel)> &stressed)
+template<typename Stressed>
+Written marksAs(const DisplayPron &display, const Stressed &stressed)
 {
     Written w;
-    QString text = display;
+    QStringView text = display;
     while (text.endsWith(u' '))
         text.chop(1);
+    w.text.reserve(text.size() + 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'<') {

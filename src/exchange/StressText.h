@@ -4,7 +4,9 @@
 #include "Pronunciation.h"
 
 #include <QString>
-#include <QStringList>
+#include <QStringView>
+
+#include <vector>
 
 /// The pieces the formats share: text decoding, lines, and the stress marks
 /// of the other formats turned into the editor's "<" and back.
@@ -20,8 +22,8 @@ bool isVowel(QChar c);
 /// valid UTF-8, Windows-1251 otherwise.
 QString decode(QByteArrayView bytes);
 
-/// The lines of @p text, ended by LF, CR LF or a lone CR.
-QStringList lines(const QString &text);
+/// The lines of @p text, ended by LF, CR LF or a lone CR; valid while @p text is.
+std::vector<QStringView> lines(const QString &text);
 
 /// A text of another format as the editor's display form, or why it cannot be.
 struct Marked

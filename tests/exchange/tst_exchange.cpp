@@ -102,6 +102,9 @@ void TestExchange::readsLines_data()
     QTest::newRow("acute: accent after a consonant")
         << Format::Acute << u"м\u0301ама\nмама"_qs << QStringList{u"мама|<мама> /i@2"_qs}
         << QStringList{u"1: знак ударения U+0301 стоит не после гласной"_qs};
+    QTest::newRow("acute: a consonant composed with its accent, two accents")
+        << Format::Acute << u"\u045Cот\nма\u0301\u0301ма"_qs << QStringList{}
+        << QStringList{u"1: знак ударения U+0301 стоит не после гласной"_qs, u"2: знак ударения U+0301 стоит не после гласной"_qs};
     QTest::newRow("acute: accent first") << Format::Acute << u"\u0301а"_qs
                                          << QStringList{} << QStringList{u"1: знак ударения U+0301 стоит не после гласной"_qs};
     QTest::newRow("acute: a grave accent is no stress mark")
