@@ -55,7 +55,7 @@ def main():
 
         # Tab through everything, starting where the window put the focus.
         expected = ["Проверить", "Словарь", "Вставить ударение", "Проба (загруженный словарь)", "Добавить слово",
-                    "Поиск слова в словаре и проба на слух", "Учитывать регистр", "Копировать слово в произношение",
+                    "Импорт", "Экспорт", "Поиск слова в словаре и проба на слух", "Учитывать регистр", "Копировать слово в произношение",
                     "Проба (без словарей)", "Проба (введенное произношение)",
                     "Произносится как ... (нажмите Insert для вставки ударения)", "Слово...", "Выбрать словарь",
                     "Путь к словарю", "Сохранить изменения в выделенном слове", "Удалить выделленное слово из словаря",
@@ -99,7 +99,7 @@ def main():
 
         # Delete the row from the list, then take it back with Ctrl+Z.
         keys("ctrl+f")
-        for _ in range(4):  # the search box back to the list
+        for _ in range(6):  # the search box back to the list
             keys("shift+Tab")
         check(settled(focus_name, "Словарь") == "Словарь", "Shift+Tab goes back to the list")
         keys("Delete")
