@@ -10,14 +10,12 @@ the status line, and Ctrl+Z taking the whole import back.
 Usage: import_road.py LEXOMAT_BINARY
 """
 import os
-import subprocess
 import sys
 import time
 
 import pyatspi
 
-from desktop import (TITLE, app_of, check, dialog_text, keys, program_copy, start, stop, type_text, verdict,
-                     wait_for, walk, window)
+from desktop import check, dialog_text, keys, start_window, stop, type_text, verdict, wait_for, walk
 
 
 def status_of(form, prefix):
@@ -30,13 +28,8 @@ def main():
     # line whose accent follows a consonant.
     with open(words, "w", encoding="utf-8") as f:
         f.write("сло\u0301вник\nа\u0301тлас\nм\u0301ир\n")
-    proc = start(program_copy(sys.argv[1]), "lexomat.log")
+    proc, app, form = start_window(sys.argv[1])
     try:
-        app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
-        form = wait_for("the window", lambda: window(app, TITLE))
-        subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
-                       check=True, stdout=subprocess.DEVNULL)
-        time.sleep(0.5)
         keys("ctrl+l")
         wait_for("the backup message", lambda: dialog_text(app))
         keys("Return")
