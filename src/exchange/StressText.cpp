@@ -64,10 +64,11 @@ Marked fromAcute(const QString &text)
     Marked m;
     if (m.problem = markupProblem(text); !m.problem.isEmpty())
         return m;
-    // NFC makes й and ё single letters again; Russian and Latin text without
-    // combining marks is in NFC already.
+    // NFC makes й and ё single letters again. Russian and Latin text whose
+    // only combining mark is the acute needs none: what NFC would compose
+    // with an acute is taken apart again below.
     const bool composed = std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x0300 || (c.unicode() >= 0x0400 && c.unicode() < 0x0500);
+        return c.unicode() < 0x0300 || c == QChar(acute) || (c.unicode() >= 0x0400 && c.unicode() < 0x0500);
     });
     const QString normal = composed ? text : text.normalized(QString::NormalizationForm_C);
     m.letters.reserve(normal.size());
