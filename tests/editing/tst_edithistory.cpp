@@ -279,7 +279,9 @@ private slots:
             list.ColumnClick(1);
         list.Select(descending ? 1 : 3); // ящик
         const Rows before = snapshot(list);
-        history.merge({{2, {QStringLiteral("модель"), QStringLiteral("<мо<дель>")}}},
+        const int aist = descending ? 3 : 1;
+        history.merge({{2, {QStringLiteral("модель"), QStringLiteral("<мо<дель>")}},
+                       {aist, {QStringLiteral("аист"), QStringLiteral("<аи<ст>")}}},
                       {{QStringLiteral("жук"), QStringLiteral("<жу<к>")}, {QStringLiteral("бак"), QStringLiteral("<ба<к>")},
                        {QStringLiteral("юла"), QStringLiteral("<юла<>")}},
                       QStringLiteral("импорт «слова.txt»"));
@@ -292,6 +294,7 @@ private slots:
             std::reverse(sorted.begin(), sorted.end());
         QCOMPARE(words, sorted);
         QCOMPARE(list.Pron(list.posOfRow(before[1].id)), QStringLiteral("<мо<дель>"));
+        QCOMPARE(list.Pron(list.posOfRow(before[std::size_t(aist - 1)].id)), QStringLiteral("<аи<ст>"));
         QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("ящик"));
         QCOMPARE(history.stack().count(), 1);
 
