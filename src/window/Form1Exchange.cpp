@@ -35,13 +35,13 @@ QString defaultName(Exchange::Format format)
     }
 }
 
-/// The first lines of @p lines, and how many more there are.
+/// The first of @p lines, one an entry, and how many more entries there are.
 QString listed(const QStringList &lines)
 {
     QString text = lines.mid(0, qsizetype(kListed)).join(u'\n');
     if (lines.size() > qsizetype(kListed))
-        text += QStringLiteral("\n…и ещё ") + countOf(lines.size() - qsizetype(kListed), QStringLiteral("строка"),
-                                                     QStringLiteral("строки"), QStringLiteral("строк"));
+        text += QStringLiteral("\n…и ещё ") + countOf(lines.size() - qsizetype(kListed), QStringLiteral("запись"),
+                                                     QStringLiteral("записи"), QStringLiteral("записей"));
     return text;
 }
 

@@ -216,6 +216,26 @@ private slots:
         QVERIFY2(form().statusText().startsWith(u"Экспорт в «out»: записано "_qs), qPrintable(form().statusText()));
     }
 
+    // A long report lists the first entries and counts the rest.
+    void longExportReportIsCut()
+    {
+        EntryTable rows;
+        for (int i = 0; i < 25; ++i)
+            rows.append(QStringLiteral("слово%1").arg(i, 2, 10, QLatin1Char('0')), u"<сло<во>"_qs);
+        list().Replace(rows);
+        m_w->dialogs.choices << indexOf(Format::Acute);
+        m_w->dialogs.files << file("out");
+        button(form(), "Command17")->click();
+        QTRY_VERIFY(form().isEnabled());
+        QCOMPARE(m_w->dialogs.messages().size(), 1);
+        const QStringList lines = m_w->dialogs.messages().front().split(u'\n');
+        QCOMPARE(lines.size(), 22);
+        QVERIFY2(lines.front().contains(u"не всё в этом формате переносится (25)"_qs), qPrintable(lines.front()));
+        QVERIFY(lines.at(20).startsWith(u"«слово19»: "_qs));
+        QCOMPARE(lines.last(), u"…и ещё 5 записей"_qs);
+        QCOMPARE(TestFiles::readAll(file("out")).count('\n'), 25);
+    }
+
     // The lexicon carries the engine's IPA for each entry, and reads back.
     void exportsALexiconWithPhonemes()
     {
