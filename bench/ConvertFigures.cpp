@@ -1,17 +1,20 @@
 // Converting a dictionary of 32,766 entries between the stress formats, each
-// direction beside our own load of the same entries (read and parse of the
-// exc_rus.txt file) timed pair by pair; the lexicon's IPA beside espeak-ng
-// giving the IPA of the same words.
+// direction beside our own load of the same dictionary as "Загрузить" makes
+// it without the window (the copy into the program folder, the backup, the
+// read and the parse), timed pair by pair; the read and parse alone beside
+// it; the lexicon's IPA beside espeak-ng giving the IPA of the same words.
 
 #include "Bench.h"
 
 #include "DictionaryFile.h"
+#include "DictionaryWorkflow.h"
 #include "EspeakSpeechEngine.h"
 #include "Exchange.h"
 #include "FileCopy.h"
 #include "InputFile.h"
+#include "FakeSpeechEngine.h"
 
-#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -42,17 +45,27 @@ std::vector<Bench::Figure> convertFigures(Bench::Context &context)
 {
     constexpr int kEntries = 32766;
     const QString dictionary = context.dictionary(kEntries);
+    QTemporaryDir appDir;
+    FakeSpeechEngine engine;
+    DictionaryWorkflow workflow(appDir.path(), engine);
+    if (workflow.choose(dictionary))
+        qFatal("cannot choose %s", qPrintable(dictionary));
     const auto load = [&] {
-        DictionaryFile::Error error;
-        if (!DictionaryFile::read(dictionary, &error))
+        if (workflow.load().result != DictionaryWorkflow::LoadOutcome::Result::Loaded)
             qFatal("cannot load %s", qPrintable(dictionary));
     };
+    load(); // the one-time backup beside the dictionary is made once
+    const double parse = Bench::medianMs(context.runs, [&] {
+        if (!DictionaryFile::read(dictionary, nullptr))
+            qFatal("cannot read %s", qPrintable(dictionary));
+    });
     // The other formats' files, written once from the dictionary.
     const auto fileOf = [&](Format f) { return context.workDir + QStringLiteral("/convert.") + Exchange::name(f); };
     for (const Format f : Exchange::formats())
         convert(dictionary, Format::Exc, f, fileOf(f), kEntries);
 
     std::vector<Bench::Figure> figures;
+    figures.push_back({QStringLiteral("  read and parse alone, 32,766"), parse, QStringLiteral("ms"), 0, 0, QString()});
     for (const Format f : Exchange::formats()) {
         if (f == Format::Exc)
             continue;
