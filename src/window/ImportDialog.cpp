@@ -119,6 +119,8 @@ ImportDialog::ImportDialog(ImportPlan &plan, const QString &file, Dialogs::Liste
                            this);
     m_summary->setObjectName(QStringLiteral("ImportSummary"));
     m_summary->setWordWrap(true);
+    // Read out with the dialog's title when it opens.
+    setAccessibleDescription(m_summary->text());
     layout->addWidget(m_summary);
 
     m_view = new QTableView(this);
