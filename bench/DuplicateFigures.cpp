@@ -27,7 +27,7 @@ public:
 
     void checkStateChanged(DuplicateCheckState) override {}
     void checkProgress(int, int) override {}
-    void checkReport(int removed) override { m_lastReport = removed; }
+    void checkReport(int removed, int) override { m_lastReport = removed; }
 
     void HandleEvents() override
     {

@@ -1,6 +1,7 @@
 // The window's load of a million rows beside the same load without a window
 // and beside parsing the same bytes; from a search in the window to the
-// selected row painted.
+// selected row painted; the longest stretches without events while the
+// review of words with two pronunciations opens and while a save runs.
 
 #include "Bench.h"
 
@@ -10,6 +11,7 @@
 #include "SpeechEngine.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <random>
 
 #include <malloc.h>
@@ -81,10 +84,10 @@ void loadInWindow(Form1 &form)
         qFatal("the window loaded %d rows: %s", form.entryList().Count(), qPrintable(form.statusText()));
 }
 
-/// The longest the window's thread goes without handling events from a
-/// click on "Сохранить" until the saved dictionary is shown again, in ms:
-/// a timer due every millisecond tells how late it comes.
-double saveStallMs(Form1 &form)
+/// The longest the window's thread goes without handling events from
+/// @p start until @p over holds, in ms: a timer due every millisecond tells
+/// how late it comes.
+double stallMs(const char *what, const std::function<void()> &start, const std::function<bool()> &over)
 {
     double longest = 0;
     QElapsedTimer sinceTick;
@@ -95,15 +98,39 @@ double saveStallMs(Form1 &form)
     });
     tick.start(1);
     sinceTick.start();
-    click(form, "Command6");
+    start();
     QElapsedTimer timer;
     timer.start();
-    while (!form.isEnabled() || !form.statusText().startsWith(QStringLiteral("Загружено"))) {
+    while (!over()) {
         if (timer.elapsed() > 120000)
-            qFatal("the window's save did not end: %s", qPrintable(form.statusText()));
+            qFatal("%s did not end", what);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+}
+
+/// From a click on "Сохранить" until the saved dictionary is shown again.
+double saveStallMs(Form1 &form)
+{
+    return stallMs("the window's save", [&] { click(form, "Command6"); }, [&] {
+        return form.isEnabled() && form.statusText().startsWith(QStringLiteral("Загружено"));
+    });
+}
+
+/// From Shift+F7 until the review of the words with two pronunciations is
+/// shown and painted; it is closed again afterwards.
+double reviewStallMs(Form1 &form)
+{
+    const double longest = stallMs("the review's opening", [&] { form.reviewConflicts(); }, [&] {
+        QDialog *review = form.conflictReview();
+        if (!review || !review->isVisible())
+            return false;
+        review->repaint();
+        return true;
+    });
+    form.conflictReview()->close();
+    QCoreApplication::processEvents();
+    return longest;
 }
 
 std::vector<Bench::Figure> windowFigures(Bench::Context &context)
@@ -159,6 +186,11 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     std::sort(times.begin(), times.end());
     const double p95 = times[times.size() * 95 / 100];
 
+    // The review of the words with two pronunciations, with the list as loaded.
+    std::vector<double> reviewStalls;
+    for (int i = 0; i < context.runs; ++i)
+        reviewStalls.push_back(reviewStallMs(form));
+
     // Last, as it puts the file in word order: a save after an edit, the
     // engine's pause before the dialog cut short.
     form.setDelays(0, 0);
@@ -196,6 +228,9 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
         {QStringLiteral("search to row painted, 1,000,000, median"), Bench::median(times), QStringLiteral("ms"), 0,
          6, {}},
         {QStringLiteral("search to row painted, 1,000,000, 95th pct"), p95, QStringLiteral("ms"), 0, 8, {}},
+        {QStringLiteral("review (Shift+F7), longest stretch without events"),
+         *std::max_element(reviewStalls.begin(), reviewStalls.end()), QStringLiteral("ms"), 0, 30,
+         QStringLiteral("worst of %1 openings").arg(reviewStalls.size())},
         {QStringLiteral("save (Сохранить), longest stretch without events"), *std::max_element(stalls.begin(), stalls.end()),
          QStringLiteral("ms"), 0, 30, QStringLiteral("worst of %1 saves").arg(stalls.size())},
         {QStringLiteral("  memory the saves keep"), kept / 1e6, QStringLiteral("MB"), kept / fileBytes, 0.2,

@@ -244,11 +244,6 @@ std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, A
         char *p = out.data() + start[part];
         const std::size_t last = n * (part + 1) / parts;
         for (std::size_t i = n * part / parts; i < last; ++i) {
-            if (i + EntryTable::kFetchAhead < last) {
-                const QStringView ahead = rows.word(at(i + EntryTable::kFetchAhead));
-                __builtin_prefetch(ahead.data());
-                __builtin_prefetch(ahead.data() + 32);
-            }
             const QStringView word = rows.word(at(i));
             const QStringView pron = rows.pron(at(i));
             qsizetype bad = Cp1251::encodeInto(word, p);

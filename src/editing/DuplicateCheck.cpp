@@ -3,13 +3,13 @@
 #include "DuplicateCheckHost.h"
 #include "EntryList.h"
 #include "Memory.h"
+#include "WordHash.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <vector>
 
 // How the pass works.
@@ -40,6 +40,9 @@
 //   the first walk of a continued click starts past position 0, so only there
 //   can this happen.
 //
+// Two rows whose pronunciations were both shown at a pause of this pass are not
+// a conflict to pause at again: the walk goes past them as past another word.
+//
 // Two faults of those loops are mended here, and by the plain transcription the
 // tests compare against:
 // - ScanInner is never stepped back below 0 (after a removal or at a conflict),
@@ -56,33 +59,6 @@ constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
 /// Different rows in a group told apart by plain comparison before maps are used.
 constexpr std::size_t kFew = 8;
-
-/// A fast hash of the UTF-16 code units; only used to group equal words, so
-/// it needs spread, not resistance to crafted input.
-std::uint64_t hashWord(QStringView text)
-{
-    const char *p = reinterpret_cast<const char *>(text.data());
-    std::size_t bytes = std::size_t(text.size()) * sizeof(QChar);
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (bytes * 0xFF51AFD7ED558CCDull);
-    while (bytes >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-        p += 8;
-        bytes -= 8;
-    }
-    if (bytes) {
-        std::uint64_t v = 0;
-        std::memcpy(&v, p, bytes);
-        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 31;
-    }
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return h;
-}
 
 } // namespace
 
@@ -117,8 +93,23 @@ private:
     bool classify(int groups);
     Walk walk(int outer, int start);
     Walk walkBackward(int outer, int group, int id);
+    /// Whether the pronunciations of rows @p outer and @p id, of one word,
+    /// were both shown at a pause already.
+    bool shownBefore(int outer, int id) { return classShown(outer) && classShown(id); }
+    /// Whether the word and pronunciation of row @p id were shown, looked up
+    /// once for all the rows of its pair class.
+    bool classShown(int id)
+    {
+        signed char &shown = m_classShown[std::size_t(m_pairClass[std::size_t(id)])];
+        if (shown < 0)
+            shown = m_check.wasShown(id + 1);
+        return shown;
+    }
     void remove(int id, int outer, int group);
-    void pause(int id);
+    void pause(int outer, int id);
+    /// Counts the words left with more than one pronunciation; false when the
+    /// pass ended during it.
+    bool countLeftWords();
     void complete();
 
     /// At a row of the walk (outer or inner): whether events are due. Reads the
@@ -159,6 +150,10 @@ private:
     std::vector<int> m_pairClass;
     /// The word of each pair class: equal for the same word.
     std::vector<int> m_wordOfClass;
+    /// For each pair class: whether it was shown at a pause, -1 until looked up.
+    std::vector<signed char> m_classShown;
+    int m_words = 0;
+    int m_leftWords = 0;
     /// Positions (id + 1) of the rows found to be removed, not yet applied.
     std::vector<int> m_removed;
     int m_count = 0;
@@ -207,6 +202,16 @@ void DuplicateCheck::stop()
     m_pass->m_stopped = true;
 }
 
+bool DuplicateCheck::wasShown(int pos) const
+{
+    return m_shown.contains({m_list.Word(pos), m_list.Pron(pos)});
+}
+
+void DuplicateCheck::noteShown(int pos)
+{
+    m_shown.insert({m_list.Word(pos), m_list.Pron(pos)});
+}
+
 void DuplicateCheck::setState(DuplicateCheckState state)
 {
     m_state = state;
@@ -233,7 +238,8 @@ void DuplicateCheck::Pass::run()
     m_count = int(m_rows.size());
     m_sinceEvents.start();
 
-    if (outer < m_count && !buildGroups())
+    // Built even when no row is left to walk: the end counts the words left.
+    if (!buildGroups())
         return;
 
     // No row is removed yet, so the row at position outer + 1 has that id.
@@ -258,7 +264,8 @@ void DuplicateCheck::Pass::run()
         inner = 0;
         ++id;
     }
-    complete();
+    if (countLeftWords())
+        complete();
 }
 
 bool DuplicateCheck::Pass::buildGroups()
@@ -350,6 +357,7 @@ bool DuplicateCheck::Pass::buildGroups()
     fill = {};
     if (!classify(groups))
         return false;
+    m_classShown.assign(m_wordOfClass.size(), -1);
     m_alive.resize(n);
     for (std::size_t r = 0; r < n; ++r) {
         if (due(r))
@@ -365,7 +373,8 @@ bool DuplicateCheck::Pass::classify(int groups)
     // for one that holds many.
     m_pairClass.assign(m_rows.size(), -1);
     m_wordOfClass.clear();
-    int words = 0;
+    int &words = m_words;
+    words = 0;
     std::vector<int> firsts; // one row of each pair class of the group
     QHash<std::pair<QStringView, QStringView>, int> pairMap;
     QHash<QStringView, int> wordMap;
@@ -446,9 +455,9 @@ DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walk(int outer, int start)
         if (id == outer || !m_alive[std::size_t(id)])
             continue;
         if (const int c = m_pairClass[std::size_t(id)]; c != pairClass) {
-            if (m_wordOfClass[std::size_t(c)] != word)
-                continue; // another word with the same hash
-            pause(id);
+            if (m_wordOfClass[std::size_t(c)] != word || shownBefore(outer, id))
+                continue; // another word with the same hash, or a conflict shown already
+            pause(outer, id);
             return Walk::Paused;
         }
         remove(id, outer, group);
@@ -472,9 +481,9 @@ DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walkBackward(int outer, int gro
         if (id == outer || m_groupOf[std::size_t(id)] != group)
             return Walk::Done;
         if (const int c = m_pairClass[std::size_t(id)]; c != pairClass) {
-            if (m_wordOfClass[std::size_t(c)] != m_wordOfClass[std::size_t(pairClass)])
+            if (m_wordOfClass[std::size_t(c)] != m_wordOfClass[std::size_t(pairClass)] || shownBefore(outer, id))
                 return Walk::Done;
-            pause(id);
+            pause(outer, id);
             return Walk::Paused;
         }
         remove(id, outer, group);
@@ -493,7 +502,7 @@ void DuplicateCheck::Pass::remove(int id, int outer, int group)
         --m_check.m_scanOuter; // the outer row moves up with the rows after the removed one
 }
 
-void DuplicateCheck::Pass::pause(int id)
+void DuplicateCheck::Pass::pause(int outer, int id)
 {
     const int position = id + 1 - int(std::count_if(m_removed.begin(), m_removed.end(),
                                                      [id](int removed) { return removed <= id; }));
@@ -501,7 +510,11 @@ void DuplicateCheck::Pass::pause(int id)
         showStatus(m_statusOuter, m_statusRemoved);
     if (!freshBeforeBatch())
         return;
+    // Noted before the removals, while positions are still ids plus one.
+    m_check.noteShown(outer + 1);
+    m_check.noteShown(id + 1);
     applyRemovals();
+    m_check.m_conflict = {m_check.m_scanOuter, position};
     m_check.m_list.Select(position);
     m_check.m_list.EnsureVisible(position);
     m_check.m_scanInner = std::max(position - 5, 0);
@@ -510,6 +523,30 @@ void DuplicateCheck::Pass::pause(int id)
     // A click arriving here starts the continuation nested; this pass is done
     // with every value already in place.
     m_check.m_host.HandleEvents();
+}
+
+bool DuplicateCheck::Pass::countLeftWords()
+{
+    // Every row of a word with two pronunciations is in a group.
+    std::vector<int> firstClass(std::size_t(m_words), -1);
+    std::vector<char> counted(std::size_t(m_words), 0);
+    for (std::size_t k = 0; k < m_members.size(); ++k) {
+        if (k % kBuildStride == kBuildStride - 1 && intervalPassed()
+            && !handleEvents(m_statusRemoved >= 0 ? m_statusRemoved : m_check.m_removedCount))
+            return false;
+        const auto id = std::size_t(m_members[k]);
+        if (!m_alive[id])
+            continue;
+        const int c = m_pairClass[id];
+        const auto word = std::size_t(m_wordOfClass[std::size_t(c)]);
+        if (firstClass[word] < 0)
+            firstClass[word] = c;
+        else if (firstClass[word] != c && !counted[word]) {
+            counted[word] = 1;
+            ++m_leftWords;
+        }
+    }
+    return true;
 }
 
 void DuplicateCheck::Pass::complete()
@@ -524,7 +561,8 @@ void DuplicateCheck::Pass::complete()
     m_check.m_scanOuter = 0;
     m_check.m_scanInner = 0;
     m_check.m_scanRunning = 0;
-    m_check.m_host.checkReport(m_check.m_removedCount);
+    m_check.m_shown.clear();
+    m_check.m_host.checkReport(m_check.m_removedCount, m_stopped ? 0 : m_leftWords);
     m_check.setState(DuplicateCheckState::Finished);
     m_check.m_removedCount = 0;
 }

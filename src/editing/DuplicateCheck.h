@@ -2,11 +2,14 @@
 
 #include "DuplicateCheckState.h"
 
+#include <QSet>
+
 #include <QStringView>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class DuplicateCheckHost;
@@ -18,6 +21,13 @@ class EntryList;
 /// word found with two different pronunciations, selecting the second one.
 /// A further click continues a little before that place; a click while the
 /// check runs stops it, and the pass then reports as if it had completed.
+///
+/// A conflict is shown once: two rows whose pronunciations of their word were
+/// both shown at pauses of this pass are gone past when they meet again, so a
+/// further click always moves on and the pass reaches its end with the words
+/// left as they were. A row given another text during the pause, or added, is
+/// compared afresh: the step back before the place of the pause meets it again,
+/// and it is shown if it brings a pronunciation not shown yet.
 ///
 /// The window owns one instance for its lifetime and
 /// - connects its check button's clicked signal to Command5Click();
@@ -66,6 +76,9 @@ public:
     /// Rows removed since the check was last started from the beginning.
     int RemovedCount() const { return m_removedCount; }
     DuplicateCheckState state() const { return m_state; }
+    /// While paused: the positions of the two rows found to differ, the row
+    /// compared against the others and the selected one.
+    std::pair<int, int> conflict() const { return m_conflict; }
 
     /// The longest a running pass goes without handling events and refreshing
     /// the progress text in the status line (20 ms unless set; it handles them
@@ -93,6 +106,9 @@ private:
 
     void stop();
     void setState(DuplicateCheckState state);
+    /// Whether the word and pronunciation of the row at @p pos were shown at a pause of this pass.
+    bool wasShown(int pos) const;
+    void noteShown(int pos);
 
     EntryList &m_list;
     DuplicateCheckHost &m_host;
@@ -101,6 +117,9 @@ private:
     int m_scanRunning = 0;
     int m_removedCount = 0;
     DuplicateCheckState m_state = DuplicateCheckState::Idle;
+    std::pair<int, int> m_conflict{0, 0};
+    /// The words and pronunciations shown at the pauses of this pass.
+    QSet<std::pair<QString, QString>> m_shown;
     std::chrono::milliseconds m_eventInterval{20};
     std::uint64_t (*m_wordHash)(QStringView) = nullptr;
     std::function<void(const std::vector<int> &positions)> m_removeBatch;

@@ -23,8 +23,11 @@ public:
     virtual void checkProgress(int outer, int removed) = 0;
 
     /// A pass has ended, complete or stopped, having removed @p removed rows
-    /// since the check was started from the beginning.
-    virtual void checkReport(int removed) = 0;
+    /// since the check was started from the beginning. After a complete pass
+    /// @p leftWords is the number of words that still have more than one
+    /// pronunciation, each of them shown at a pause and left as it was; after
+    /// a stop it is 0.
+    virtual void checkReport(int removed, int leftWords) = 0;
 
     /// Lets the window handle all pending events and returns. A click on the
     /// check's button may arrive in here and must reach

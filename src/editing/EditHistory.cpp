@@ -382,6 +382,14 @@ void EditHistory::merge(const std::vector<std::pair<int, Entry>> &stores, EntryT
     });
 }
 
+void EditHistory::keepOne(const std::vector<int> &positions, const QString &word)
+{
+    if (positions.empty())
+        return;
+    const QString text = QStringLiteral("выбор произношения ") + quoted(word);
+    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
+}
+
 void EditHistory::attach(DuplicateCheck &check)
 {
     check.setBatchRemoval([this](const std::vector<int> &positions) { removeRepeats(positions); });

@@ -55,6 +55,9 @@ public:
     /// in, each at its sorted place while the rows are in order, after the
     /// last row otherwise. The selection stays on its row.
     void merge(const std::vector<std::pair<int, Entry>> &stores, EntryTable added, const QString &text);
+    /// Removes the rows at @p positions, ascending, in one step: the other
+    /// pronunciations of @p word, deleted by a choice of the one to keep.
+    void keepOne(const std::vector<int> &positions, const QString &word);
     /// Makes every batch @p check removes one step (removeRepeats). The check
     /// must not outlive the history.
     void attach(DuplicateCheck &check);

@@ -6,6 +6,7 @@
 #include "Program.h"
 #include "Pronunciation.h"
 #include "SpeechEngine.h"
+#include "StressMark.h"
 #include "TextHelpers.h"
 #include "WordSearch.h"
 
@@ -315,6 +316,8 @@ void Form1::wire()
     });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { m_engine.StopAudio(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7), this), &QShortcut::activated, this,
+            &Form1::reviewConflicts);
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(700);
@@ -572,12 +575,7 @@ void Form1::Command9Click()
 
 void Form1::Command4Click()
 {
-    const int c = Text3->hasSelectedText() ? Text3->selectionStart() : Text3->cursorPosition();
-    if (c == 0)
-        return;
-    const QString text = Text3->text();
-    Text3->setText(text.left(c) + u'<' + text.mid(c));
-    Text3->setCursorPosition(c + 1);
+    insertStressMark(*Text3);
     Text3->setFocus(Qt::OtherFocusReason);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ConflictReview.h"
 #include "Dialogs.h"
 #include "DictionaryWorkflow.h"
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
 #include "ImportPlan.h"
 
+#include <QDialog>
 #include <QFuture>
 #include <QPointer>
 #include <QTimer>
@@ -52,6 +54,9 @@ public:
     void SaveS();
     void LoadS();
     void FindWord(const QString &text);
+    /// Shift+F7: finds the words with more than one pronunciation, off the
+    /// window's thread, and opens their review (or says there are none).
+    void reviewConflicts();
 
     // Window services.
     void SetStatus(const QString &text);
@@ -64,6 +69,8 @@ public:
     EntryList &entryList() { return *m_list; }
     QString statusText() const;
     DuplicateCheck &duplicateCheck() { return *m_check; }
+    /// The review of words with more than one pronunciation while it is open (Shift+F7).
+    QDialog *conflictReview() const { return m_review; }
     /// The search's wait after a change and the save's wait after the engine
     /// restart, 700 and 500 ms; tests that click thousands of times shorten them.
     void setDelays(int searchMs, int saveMs);
@@ -162,7 +169,11 @@ private:
     void Command5Click();
     void checkStateChanged(DuplicateCheckState state) override;
     void checkProgress(int outer, int removed) override;
-    void checkReport(int removed) override;
+    void checkReport(int removed, int leftWords) override;
+
+    // The review of words with more than one pronunciation.
+    void openReview(std::vector<ConflictReview::Group> groups);
+    void applyReviewChange(const ConflictReview::Change &change, const QString &word);
 
     // The list's view.
     void viewSelected(int pos);
@@ -188,6 +199,7 @@ private:
     QTimer m_searchTimer;
     int m_saveDelay = 500;
     QPointer<QWidget> m_focusBeforeBusy;
+    QPointer<QDialog> m_review;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;
     std::atomic<bool> m_stopBackground{false};

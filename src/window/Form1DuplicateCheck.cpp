@@ -3,6 +3,7 @@
 
 #include "Form1.h"
 
+#include "ConflictGroups.h"
 #include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "TextHelpers.h"
@@ -26,14 +27,19 @@ void Form1::checkStateChanged(DuplicateCheckState state)
         Command5->setText(QStringLiteral("Стоп"));
         Frame1->setEnabled(false);
         break;
-    case DuplicateCheckState::Paused:
-        showMessage(QStringLiteral("Обнаружены разные произношения одного слова!"), {}, Dialogs::Icon::Exclamation);
+    case DuplicateCheckState::Paused: {
+        const auto [outer, inner] = m_check->conflict();
+        showMessage(QStringLiteral("Обнаружены разные произношения одного слова!\n")
+                        + ConflictGroups::describe(m_list->rowWord(inner), m_list->rowPron(outer),
+                                                   m_list->rowPron(inner)),
+                    {}, Dialogs::Icon::Exclamation);
         Command5->setText(QStringLiteral("Далее"));
         Frame1->setEnabled(true);
         // The boxes show the conflicting row, so that storing acts on it.
         if (const int pos = m_list->SelectedPos(); pos > 0)
             showRow(pos);
         break;
+    }
     case DuplicateCheckState::Finished:
         Command5->setText(QStringLiteral("Проверка"));
         Frame1->setEnabled(true);
@@ -46,11 +52,13 @@ void Form1::checkProgress(int outer, int removed)
     SetStatus(NumStr(outer) + u' ' + NumStr(removed));
 }
 
-void Form1::checkReport(int removed)
+void Form1::checkReport(int removed, int leftWords)
 {
-    showMessage(QStringLiteral("Обнаружено и удалено ")
-                    + countOf(removed, QStringLiteral("повторный элемент"), QStringLiteral("повторных элемента"),
-                              QStringLiteral("повторных элементов"))
-                    + u'.',
-                QStringLiteral("Готово!"), Dialogs::Icon::Information);
+    QString text = QStringLiteral("Обнаружено и удалено ")
+        + countOf(removed, QStringLiteral("повторный элемент"), QStringLiteral("повторных элемента"),
+                  QStringLiteral("повторных элементов"))
+        + u'.';
+    if (leftWords > 0)
+        text += QStringLiteral("\nОставлено слов с разными произношениями: ") + NumStr(leftWords) + u'.';
+    showMessage(text, QStringLiteral("Готово!"), Dialogs::Icon::Information);
 }

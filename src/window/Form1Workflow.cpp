@@ -372,3 +372,7 @@ template void Form1::inBackground<Form1::ImportRead>(const QString &, std::funct
                                                      std::function<void(ImportRead)>);
 template void Form1::inBackground<Form1::ExportWritten>(const QString &, std::function<ExportWritten(const Progress &)>,
                                                         std::function<void(ExportWritten)>);
+// The search for words with more than one pronunciation runs there too.
+template void Form1::inBackground<std::optional<std::vector<ConflictReview::Group>>>(
+    const QString &, std::function<std::optional<std::vector<ConflictReview::Group>>(const Progress &)>,
+    std::function<void(std::optional<std::vector<ConflictReview::Group>>)>);

@@ -44,9 +44,10 @@ public:
         log << QStringLiteral("status ") + status;
     }
 
-    void checkReport(int removed) override
+    void checkReport(int removed, int leftWords) override
     {
-        reports << QStringLiteral("removed %1").arg(removed);
+        reports << (leftWords ? QStringLiteral("removed %1, left %2").arg(removed).arg(leftWords)
+                              : QStringLiteral("removed %1").arg(removed));
         log << reports.last();
     }
 
@@ -59,7 +60,8 @@ public:
     }
 
     QStringList log;
-    /// "conflict" for every pause, "removed N" for every report.
+    /// "conflict" for every pause, "removed N" for every report ("removed N,
+    /// left M" when M words keep two pronunciations).
     QStringList reports;
     QString state = QStringLiteral("Idle");
     QString status;

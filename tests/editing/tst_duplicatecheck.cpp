@@ -237,10 +237,10 @@ private slots:
         QTest::addColumn<int>("removed");
 
         // The conflict at row 2 steps ScanInner back to 0, not below: the next
-        // click compares row 2 with row 1 and finds the same words again.
-        QTest::newRow("unresolved, found from the other side")
-            << QStringList{"A/x", "A/y"} << QStringList{} << QStringList{"A/x", "A/y"} << QStringList{kConflict} << 1
-            << 2 << 0 << 0;
+        // click compares row 2 with row 1, the pair just shown, and goes past.
+        QTest::newRow("unresolved, met from the other side")
+            << QStringList{"A/x", "A/y"} << QStringList{} << QStringList{"A/x", "A/y"}
+            << QStringList{QStringLiteral("removed 0, left 1")} << 2 << 0 << 0 << 0;
         // The repeat at row 1 is removed while the outer row is row 2: the outer
         // row moves up and must not then be taken for a repeat of itself.
         QTest::newRow("resolved by storing the same pronunciation")
@@ -251,7 +251,8 @@ private slots:
             << QStringList{done(1)} << 0 << 0 << 0 << 0;
         QTest::newRow("repeat stored before the outer row")
             << QStringList{"B/b", "C/c", "D/d", "A/x", "E/e", "A/y"} << QStringList{"word 2 D", "pron 2 d"}
-            << QStringList{"B/b", "D/d", "A/x", "E/e", "A/y"} << QStringList{kConflict} << 5 << 3 << 0 << 1;
+            << QStringList{"B/b", "D/d", "A/x", "E/e", "A/y"} << QStringList{QStringLiteral("removed 1, left 1")} << 5
+            << 0 << 0 << 0;
         // Continuing starts the walk of row 2 at row 4; removing row 4 steps
         // back onto row 3, which that walk had not seen yet.
         QTest::newRow("step back before the first row walked")
@@ -282,9 +283,13 @@ private slots:
                 << rows << edits << after << QStringList{kConflict} << 1 << 13 << 0 << 0;
         }
         // The values survive a load: the continuation starts at outer row 2 of
-        // the loaded rows and keeps the count of the row removed before.
+        // the loaded rows and keeps the count of the row removed before; the
+        // loaded rows hold the pair already shown.
         QTest::newRow("dictionary loaded while paused")
             << QStringList{"A/x", "A/x", "A/y"} << QStringList{"load A/x A/y B/b"} << QStringList{"A/x", "A/y", "B/b"}
+            << QStringList{QStringLiteral("removed 1, left 1")} << 0 << 0 << 0 << 0;
+        QTest::newRow("dictionary with another pronunciation loaded while paused")
+            << QStringList{"A/x", "A/x", "A/y"} << QStringList{"load A/x A/z B/b"} << QStringList{"A/x", "A/z", "B/b"}
             << QStringList{kConflict} << 1 << 2 << 0 << 1;
     }
 
@@ -319,6 +324,88 @@ private slots:
         QCOMPARE(check.ScanOuter(), outer);
         QCOMPARE(check.ScanInner(), inner);
         QCOMPARE(check.RemovedCount(), removed);
+    }
+
+    /// Clicked until the pass ends, with edits at the first pause: every
+    /// conflict is shown once and the pass always reaches its end.
+    void homographsToTheEnd_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("edits"); // made while paused at the first conflict
+        QTest::addColumn<QStringList>("shown"); // "word: compared row's pronunciation | selected row's"
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("after");
+
+        QTest::newRow("pair alone") << QStringList{"A/x", "A/y"} << QStringList{} << QStringList{"A: x | y"}
+                                    << "removed 0, left 1" << QStringList{"A/x", "A/y"};
+        QTest::newRow("pair, then repeats after it")
+            << QStringList{"A/x", "A/y", "B/b", "B/b", "C/c", "B/b"} << QStringList{} << QStringList{"A: x | y"}
+            << "removed 2, left 1" << QStringList{"A/x", "A/y", "B/b", "C/c"};
+        QTest::newRow("pair, then repeats of its rows")
+            << QStringList{"A/x", "A/y", "A/x", "A/y"} << QStringList{} << QStringList{"A: x | y"}
+            << "removed 2, left 1" << QStringList{"A/y", "A/x"}; // an earlier copy goes, as ever
+        QTest::newRow("pair far apart")
+            << QStringList{"A/x", "B/b", "C/c", "D/d", "E/e", "F/f", "G/g", "B/b", "A/y", "H/h"} << QStringList{}
+            << QStringList{"A: x | y"} << "removed 1, left 1"
+            << QStringList{"A/x", "B/b", "C/c", "D/d", "E/e", "F/f", "G/g", "A/y", "H/h"};
+        QTest::newRow("pair of three") << QStringList{"A/x", "A/y", "A/z"} << QStringList{}
+                                       << QStringList{"A: x | y", "A: y | z"} << "removed 0, left 1"
+                                       << QStringList{"A/x", "A/y", "A/z"};
+        QTest::newRow("two pairs") << QStringList{"A/x", "A/y", "B/b", "C/1", "C/2"} << QStringList{}
+                                   << QStringList{"A: x | y", "C: 1 | 2"} << "removed 0, left 2"
+                                   << QStringList{"A/x", "A/y", "B/b", "C/1", "C/2"};
+        QTest::newRow("pair edited into a repeat") << QStringList{"A/x", "A/y"} << QStringList{"pron 2 x"}
+                                                   << QStringList{"A: x | y"} << "removed 1" << QStringList{"A/x"};
+        QTest::newRow("pair edited into another pronunciation")
+            << QStringList{"A/x", "A/y"} << QStringList{"pron 2 z"} << QStringList{"A: x | y", "A: z | x"}
+            << "removed 0, left 1" << QStringList{"A/x", "A/z"};
+        QTest::newRow("row added to the pair") << QStringList{"A/x", "A/y", "B/b"} << QStringList{"add A w"}
+                                               << QStringList{"A: x | y", "A: y | w"} << "removed 0, left 1"
+                                               << QStringList{"A/x", "A/y", "B/b", "A/w"};
+        QTest::newRow("one of the pair deleted") << QStringList{"A/x", "A/y", "B/b", "B/b"}
+                                                 << QStringList{"remove 2"} << QStringList{"A: x | y"}
+                                                 << "removed 1" << QStringList{"A/x", "B/b"};
+        QTest::newRow("case rule differs") << QStringList{"кот/<ко<т>", "кот/<ко<т> /i", "кот/<ко<т>"}
+                                           << QStringList{} << QStringList{"кот: <ко<т> | <ко<т> /i"}
+                                           << "removed 1, left 1" << QStringList{"кот/<ко<т> /i", "кот/<ко<т>"};
+    }
+
+    void homographsToTheEnd()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, report);
+        QFETCH(QStringList, after);
+
+        EntryList list;
+        setRows(list, rows);
+        RecordingCheckHost host;
+        DuplicateCheck check(list, host);
+        QStringList seen;
+        for (int click = 0; click < 10 && host.state != QStringLiteral("Finished"); ++click) {
+            check.Command5Click();
+            if (host.state != QStringLiteral("Paused"))
+                continue;
+            const auto [outer, inner] = check.conflict();
+            QCOMPARE(inner, list.SelectedPos());
+            QCOMPARE(list.Word(outer), list.Word(inner));
+            seen << list.Word(outer) + QStringLiteral(": ") + list.Pron(outer) + QStringLiteral(" | ")
+                        + list.Pron(inner);
+            if (click == 0) {
+                for (const QString &edit : edits)
+                    applyEdit(list, edit);
+            }
+        }
+        QCOMPARE(host.state, QStringLiteral("Finished"));
+        QCOMPARE(seen, shown);
+        QCOMPARE(host.reports.last(), report);
+        QCOMPARE(rowsOf(list), after);
+
+        // A fresh pass shows the words left again.
+        check.Command5Click();
+        QCOMPARE(host.state, report.contains(QStringLiteral("left")) ? QStringLiteral("Paused")
+                                                                     : QStringLiteral("Finished"));
     }
 
     void stopFromInsideEvents()

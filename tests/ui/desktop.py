@@ -61,6 +61,24 @@ def keys(*names):
     time.sleep(0.25)
 
 
+def keys_to(window, *names):
+    """Keys for @p window once it is the active one: a window shows on the
+    bus a little before the window manager gives it the keyboard."""
+    wait_for("%r to be active" % window.name, lambda: window.getState().contains(pyatspi.STATE_ACTIVE))
+    keys(*names)
+
+
+def announced(name, timeout=15.0):
+    """How often the bus announced @p name, once it has at least once and the
+    events in flight have arrived."""
+    def seen():
+        pump_events()
+        return names_announced.count(name)
+    wait_for("the announcement of %r" % name, seen, timeout)
+    time.sleep(0.5)
+    return seen()
+
+
 def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "80", text], check=True)
     time.sleep(0.25)

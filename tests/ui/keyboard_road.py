@@ -10,15 +10,13 @@ keys only (xdotool) and reads it through the accessibility bus (AT-SPI):
     the answer to its message; then the saved file is read back.
 Usage: keyboard_road.py LEXOMAT_BINARY [SCREENSHOT.png]
 """
-import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 
-from desktop import (TITLE, app_of, by_name, check, dialog_text, focused, keys, names_announced, on_name_changed,
-                     program_copy, pump_events, settled, start, stop, text_of, type_text, verdict, wait_for, walk,
+from desktop import (TITLE, announced, app_of, by_name, check, dialog_text, focused, keys, keys_to, on_name_changed,
+                     program_copy, settled, start, stop, text_of, type_text, verdict, wait_for, walk,
                      window)
 
 
@@ -30,7 +28,7 @@ def main():
         form = wait_for("the window", lambda: window(app, TITLE))
         subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
                        check=True, stdout=subprocess.DEVNULL)
-        time.sleep(0.5)
+        wait_for("the window to be active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
 
         # A first start shows the engine's own dictionary: the load works at once.
         path_box = by_name(form, "Путь к словарю")
@@ -42,16 +40,15 @@ def main():
         keys("ctrl+l")
         box, labels = wait_for("the backup message", lambda: dialog_text(app))
         check(any(l.startswith("Создана резервная копия словаря.") for l in labels), "the backup message is read: %r" % labels)
-        keys("Return")
+        keys_to(box, "Return")
         wait_for("the message to close", lambda: dialog_text(app) is None)
 
         status = wait_for("the status line", lambda: next(
             (n for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL and n.name.startswith("Загружено ")), None))
         check(status.name in ("Загружено %d записей." % rows_before, "Загружено %d записи." % rows_before,
                               "Загружено %d запись." % rows_before), "the status line reads %r" % status.name)
-        time.sleep(0.3)
-        pump_events()
-        check(names_announced.count(status.name) == 1, "the change of the status line is announced once: %r" % names_announced[-3:])
+        count = announced(status.name)
+        check(count == 1, "the change of the status line is announced once: %d times" % count)
 
         # Tab through everything, starting where the window put the focus.
         expected = ["Проверить", "Словарь", "Вставить ударение", "Проба (загруженный словарь)", "Добавить слово",
@@ -119,15 +116,16 @@ def main():
         check("Сохранить" in names and "Отмена" in names, "the save dialog is Russian: %r" % dialog.name)
         if shot:
             subprocess.run(["import", "-window", "root", shot], check=False)
-        keys("Return")
+        keys_to(dialog, "Return")
         box, labels = wait_for("the saved message", lambda: dialog_text(app))
         check("Словарь успешно сохранен!" in labels, "the success message is read: %r" % labels)
-        keys("Return")
+        keys_to(box, "Return")
         wait_for("the message to close", lambda: dialog_text(app) is None)
         saved = open(dictionary, encoding="cp1251").read()
         check("%s :\t<ба<а<ба>" % word in saved or "%s :\t<ба<а<ба> /i" % word in saved,
               "the saved file holds the new pronunciation of %r" % word)
-        status = next((n for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL and n.name.startswith("Загружено ")), None)
+        status = wait_for("the reload after the save", lambda: next(
+            (n for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL and n.name.startswith("Загружено ")), None))
         check(status is not None, "after the save the status line tells the reload")
 
         # Closed from the keyboard, through the window manager: nothing to ask, a clean end.

@@ -51,7 +51,8 @@ private slots:
     {
         m_w->form->entryList().Replace({{"а", "<x>"}, {"а", "<y>"}, {"в", "<z>"}, {"в", "<z>"}});
         button(*m_w->form, "Command5")->click();
-        QCOMPARE(m_w->dialogs.messages(), QStringList{"Обнаружены разные произношения одного слова!"});
+        QCOMPARE(m_w->dialogs.messages(),
+                 QStringList{"Обнаружены разные произношения одного слова!\nСлово «а»: «x» и «y»."});
         QCOMPARE(m_w->dialogs.shown.last().title, QStringLiteral("Lexomat"));
         QCOMPARE(m_w->dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
         QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Далее"));
@@ -62,6 +63,31 @@ private slots:
         button(*m_w->form, "Command5")->click();
         QCOMPARE(m_w->dialogs.messages().last(), QStringLiteral("Обнаружено и удалено 1 повторный элемент."));
         QCOMPARE(m_w->form->entryList().Count(), 2);
+    }
+
+    // Left as it is, the pair is gone past: the next click reaches the end
+    // and removes the repeats after it.
+    void conflictLeftAsItIs()
+    {
+        m_w->form->entryList().Replace({{"замок", "<за<мок> /i"},
+                                        {"замок", "<замо<к> /i"},
+                                        {"кот", "<ко<т>"},
+                                        {"кот", "<ко<т> /i"},
+                                        {"я", "<я>"},
+                                        {"я", "<я>"}});
+        button(*m_w->form, "Command5")->click();
+        QCOMPARE(m_w->dialogs.messages().last(), QStringLiteral("Обнаружены разные произношения одного слова!\n"
+                                                                "Слово «замок»: «за<мок» и «замо<к»."));
+        button(*m_w->form, "Command5")->click();
+        QCOMPARE(m_w->dialogs.messages().last(),
+                 QStringLiteral("Обнаружены разные произношения одного слова!\n"
+                                "Слово «кот»: «ко<т» (с учётом регистра) и «ко<т» (без учёта регистра)."));
+        button(*m_w->form, "Command5")->click();
+        QCOMPARE(m_w->dialogs.messages().size(), 3);
+        QCOMPARE(m_w->dialogs.messages().last(), QStringLiteral("Обнаружено и удалено 1 повторный элемент.\n"
+                                                                "Оставлено слов с разными произношениями: 2."));
+        QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Проверка"));
+        QCOMPARE(m_w->form->entryList().Count(), 5);
     }
 
     // A click while the check runs stops it; the group box is disabled

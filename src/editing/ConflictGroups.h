@@ -1,0 +1,44 @@
+#pragma once
+
+#include "EntryTable.h"
+#include "Progress.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+/// The words that have more than one pronunciation, as the duplicate check
+/// tells them apart: the exact word, the exact stored pronunciation (case rule
+/// included), letter case and ё/е counting.
+namespace ConflictGroups {
+
+/// One word with more than one pronunciation and all of its rows.
+struct Group
+{
+    QString word;
+    /// 0-based indexes of the word's rows in the table, ascending; exact
+    /// repeats among them included.
+    std::vector<std::size_t> rows;
+
+    friend bool operator==(const Group &, const Group &) = default;
+};
+
+/// Every such word of @p rows, in the order of its first row, found in one
+/// pass. @p progress is asked between the steps; when it returns false the
+/// search stops and gives nothing.
+std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &progress = {});
+
+/// A stored pronunciation as it is read out beside another: the display form
+/// in «», with its case rule when @p withCaseRule.
+QString quoted(QStringView stored, bool withCaseRule);
+
+/// The line that names a conflict: the word and both pronunciations, each with
+/// its case rule when the rules differ or the display forms are alike.
+QString describe(QStringView word, QStringView storedA, QStringView storedB);
+
+/// The case rule of a stored pronunciation, in words.
+QString caseRule(QStringView stored);
+
+} // namespace ConflictGroups
