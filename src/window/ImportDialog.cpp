@@ -1,5 +1,6 @@
 #include "ImportDialog.h"
 
+#include "ConflictGroups.h"
 #include "ImportPlan.h"
 #include "Pronunciation.h"
 
@@ -79,10 +80,11 @@ private:
         int note; ///< in its lines not convertible, or -1
     };
 
+    /// As the user edits it, with its case rule: an entry read may differ
+    /// from the dictionary's in that alone.
     static QString shown(const QString &stored)
     {
-        return StoredPronMatchesCase(stored) ? UnpackPron(stored) + QStringLiteral(" (с учётом регистра)")
-                                             : UnpackPron(stored);
+        return UnpackPron(stored) + QStringLiteral(", ") + ConflictGroups::caseRule(stored);
     }
 
     static QString outcome(const ImportPlan::Row &row)
@@ -183,11 +185,11 @@ ImportDialog::ImportDialog(ImportPlan &plan, const QString &file, Dialogs::Liste
     connect(m_hearTheirs, &QPushButton::clicked, this, [this] { hear(false); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ImportDialog::currentChanged);
 
-    resize(720, 440);
+    resize(840, 440);
     m_view->setColumnWidth(0, 60);
-    m_view->setColumnWidth(1, 260);
-    m_view->setColumnWidth(2, 120);
-    m_view->setColumnWidth(3, 120);
+    m_view->setColumnWidth(1, 290);
+    m_view->setColumnWidth(2, 100);
+    m_view->setColumnWidth(3, 180);
     // The first conflict, or the first row, is where the user starts.
     int first = 0;
     for (int r = 0; r < m_model->rowCount(); ++r) {
