@@ -194,6 +194,14 @@ void add(Exchange::Imported &out, qsizetype line, const QString &word, const Dis
         out.notes.push_back({line, QStringLiteral("пустое слово")});
         return;
     }
+    // A control character would reach the dictionary file as a byte of its
+    // own; a NUL makes the file binary to the next load.
+    for (const QString &text : {word, display}) {
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; })) {
+            out.notes.push_back({line, QStringLiteral("управляющий символ в записи")});
+            return;
+        }
+    }
     const StoredPron stored = PackPron(word, display, caseSensitive);
     if (const QString problem = EntryRules::problem(word, stored); !problem.isEmpty()) {
         out.notes.push_back({line, problem});

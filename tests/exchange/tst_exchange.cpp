@@ -115,6 +115,10 @@ void TestExchange::readsLines_data()
         << QStringList{u"1: знак «<» в тексте: в словаре он разметка, а не буква"_qs,
                        u"2: «##» в тексте: в словаре так записан пробел"_qs,
                        u"3: знак «>» в тексте: в словаре он разметка, а не буква"_qs};
+    QTest::newRow("acute: control characters") << Format::Acute << QStringView(std::u16string_view(u"а\u0000б\nв\u0001г\nд", 9)).toString()
+                                               << QStringList{u"д|<д> /i@3"_qs}
+                                               << QStringList{u"1: управляющий символ в записи"_qs,
+                                                              u"2: управляющий символ в записи"_qs};
     QTest::newRow("acute: two tabs") << Format::Acute << u"а\tб\tв"_qs << QStringList{}
                                      << QStringList{u"1: в строке больше одного разделителя «табуляция»"_qs};
     QTest::newRow("acute: empty pronunciation") << Format::Acute << u"слово\t "_qs << QStringList{u"слово|<слово> /i@1"_qs}
