@@ -1,7 +1,12 @@
 # Shared by scripts/run, scripts/test and scripts/bench: install what is
 # missing, then configure and build into build/<name>.
 
-PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev libespeak-ng-dev espeak-ng-data fonts-dejavu-core xvfb qt6-translations-l10n openbox xdotool dbus-daemon at-spi2-core python3-pyatspi"
+# What the editor needs to be built and to run, and no more: scripts/run
+# installs these alone. pkgconf finds eSpeak NG for CMake; rsvg-convert renders
+# the PNG sizes of the application icon.
+EDITOR_PACKAGES="cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev libespeak-ng-dev espeak-ng-data fonts-dejavu-core qt6-translations-l10n librsvg2-bin"
+# The tests add a private desktop: an X server, a window manager, keys, the accessibility bus.
+PACKAGES="$EDITOR_PACKAGES xvfb openbox xdotool dbus-daemon at-spi2-core python3-pyatspi"
 # strace: a test watches the system calls of a file replace.
 PACKAGES="$PACKAGES strace"
 # pulseaudio, pulseaudio-utils: the sound tests' own server and its recorder;
@@ -9,8 +14,6 @@ PACKAGES="$PACKAGES strace"
 PACKAGES="$PACKAGES pulseaudio pulseaudio-utils espeak-ng"
 # groff-base, man-db: a test renders the man pages.
 PACKAGES="$PACKAGES groff-base man-db"
-# rsvg-convert renders the PNG sizes of the application icon.
-PACKAGES="$PACKAGES librsvg2-bin"
 # time: the bench reads GNU sort's peak memory from /usr/bin/time.
 PACKAGES="$PACKAGES time"
 # libxml2-utils: a test checks the PLS lexicons written with xmllint.
@@ -31,11 +34,13 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# build NAME TYPE [extra cmake options...]: configures and builds build/NAME.
+# build NAME TYPE [extra cmake options...]: configures and builds build/NAME;
+# only the targets in BUILD_TARGETS (with what they need) when it is set.
 build() {
     local name="$1" type="$2"; shift 2
     local dir="$root_dir/build/$name"
     cmake -S "$root_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
-    cmake --build "$dir" --parallel
+    # shellcheck disable=SC2086 # the targets are words
+    cmake --build "$dir" --parallel ${BUILD_TARGETS:+--target $BUILD_TARGETS}
     BUILD_DIR="$dir"
 }

@@ -353,6 +353,9 @@ void EntryList::ColumnClick(int column)
 
 void EntryList::AddList(const QString &col1, const QString &col2, int sel)
 {
+    // The header shows a sort: rows an edit left out of place take theirs
+    // first, so that the new row can take its own.
+    sortRows(true);
     const int pos = placeOf(col1, col2);
     const OwnChange own(m_ownChange);
     beginInsertRows({}, pos - 1, pos - 1);
@@ -529,8 +532,15 @@ void EntryList::sortRows(bool emitLayout)
         return;
     const std::size_t n = m_rows.size();
     // Rows already in order (sorted on another thread) stay as they are.
+    // Found so after an edit, they are sorted all the same for whoever keeps
+    // positions (the undo history): a step noted while they were out of order
+    // must not be put back as if they had been in order all along.
     if (inOrder(m_rows, m_sortKey, m_sortOrder)) {
         m_inOrder = true;
+        if (emitLayout) {
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        }
         return;
     }
     const std::vector<std::uint32_t> order = sortedOrder(m_rows, m_sortKey, m_sortOrder);

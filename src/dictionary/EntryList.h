@@ -81,7 +81,9 @@ public:
     void SetSortKey(SortColumn key);
     void SetSortOrder(SortDirection order);
 
-    /// Appends the row (@p col1, @p col2); with @p sel -1 it becomes the selected row.
+    /// Adds the row (@p col1, @p col2) at its sorted place, first putting back
+    /// in order the rows an edit left out of it; with @p sel -1 it becomes the
+    /// selected row.
     void AddList(const QString &col1, const QString &col2, int sel);
 
     /// The header click on the 1-based @p column: the sort column's second click

@@ -4,6 +4,7 @@
 #include "EntryList.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace WordSearch {
 namespace {
@@ -23,12 +24,18 @@ qsizetype matchedLength(QStringView word, QStringView folded)
 // n characters, so the rows matching a beginning of length n form one run.
 // @p wordAt(k) is the word of the k-th of @p n rows in that order, or in its
 // reverse when @p descending. Returns the run of the longest beginning any row
-// matches, as [first, last); empty when none matches.
-template<typename WordAt>
-std::pair<std::size_t, std::size_t> longestRun(std::size_t n, WordAt wordAt, bool descending, QStringView text)
+// matches, as [first, last), and that beginning's length; empty when none matches.
+struct Run
 {
     std::size_t first = 0;
     std::size_t last = 0;
+    qsizetype length = 0;
+};
+
+template<typename WordAt>
+Run longestRun(std::size_t n, WordAt wordAt, bool descending, QStringView text)
+{
+    Run run;
     std::size_t from = 0;
     std::size_t to = n;
     for (qsizetype len = 1; len <= text.size(); ++len) {
@@ -61,13 +68,43 @@ std::pair<std::size_t, std::size_t> longestRun(std::size_t n, WordAt wordAt, boo
             else
                 hi = mid;
         }
-        first = low;
-        last = end;
+        run = {low, end, len};
         // The longer beginnings are matched within this run only.
         from = low;
         to = end;
     }
-    return {first, last};
+    return run;
+}
+
+// Whether the first @p n characters of @p word equal those of @p text,
+// ignoring letter case only: here ё is not е.
+bool exactPrefix(QStringView word, QStringView text, qsizetype n)
+{
+    return word.size() >= n && word.left(n).compare(text.left(n), Qt::CaseInsensitive) == 0;
+}
+
+// Whether the fold can have matched a row that the exact comparison does not:
+// only where the beginning has an е or ё, of either case.
+bool foldMatters(QStringView text, qsizetype n)
+{
+    const QString folded = Collation::fold(text.left(n));
+    return folded.contains(u'е');
+}
+
+// Of the rows @p rowAt(k) for k in the run, the first in the list's order
+// (the lowest row) whose beginning matches @p text exactly, or none.
+template<typename RowAt>
+std::optional<std::size_t> firstExact(const EntryTable &rows, const Run &run, RowAt rowAt, QStringView text)
+{
+    std::optional<std::size_t> best;
+    if (!foldMatters(text, run.length))
+        return best;
+    for (std::size_t k = run.first; k < run.last; ++k) {
+        const std::size_t row = rowAt(k);
+        if ((!best || row < *best) && exactPrefix(rows.word(row), text, run.length))
+            best = row;
+    }
+    return best;
 }
 
 } // namespace
@@ -90,6 +127,13 @@ int findByWalk(const EntryTable &rows, QStringView text)
                 break; // nothing later can match more
         }
     }
+    // A row matching as far with ё and е as typed wins over the fold.
+    if (found > 0 && foldMatters(text, best)) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (exactPrefix(rows.word(i), text, best))
+                return int(i) + 1;
+        }
+    }
     return found;
 }
 
@@ -101,18 +145,25 @@ int FindWord(const EntryList &list, QStringView text)
     if (text.isEmpty())
         return rows.word(0).isEmpty() ? 1 : 0;
     if (list.SortKey() == SortColumn::Word && list.IsInOrder()) {
-        // The rows are their own index: the first of the run is the row wanted.
-        const auto [first, last] = longestRun(rows.size(), [&](std::size_t k) { return rows.word(k); },
-                                              list.SortOrder() == SortDirection::Descending, text);
-        return first < last ? int(first) + 1 : 0;
+        // The rows are their own index: the first of the run is the row
+        // wanted, unless a row of it matches with ё and е as typed.
+        const Run run = longestRun(rows.size(), [&](std::size_t k) { return rows.word(k); },
+                                   list.SortOrder() == SortDirection::Descending, text);
+        if (run.first == run.last)
+            return 0;
+        const auto exact = firstExact(rows, run, [](std::size_t k) { return k; }, text);
+        return int(exact.value_or(run.first)) + 1;
     }
     // In another order the run is found in the word index, and the row wanted
     // is the one of the run that stands first.
     const std::vector<std::uint32_t> &index = list.wordIndex();
-    const auto [first, last] = longestRun(index.size(), [&](std::size_t k) { return rows.word(index[k]); }, false, text);
-    if (first == last)
+    const Run run = longestRun(index.size(), [&](std::size_t k) { return rows.word(index[k]); }, false, text);
+    if (run.first == run.last)
         return 0;
-    return int(*std::min_element(index.begin() + std::ptrdiff_t(first), index.begin() + std::ptrdiff_t(last))) + 1;
+    if (const auto exact = firstExact(rows, run, [&](std::size_t k) { return std::size_t(index[k]); }, text))
+        return int(*exact) + 1;
+    return int(*std::min_element(index.begin() + std::ptrdiff_t(run.first), index.begin() + std::ptrdiff_t(run.last)))
+        + 1;
 }
 
 } // namespace WordSearch

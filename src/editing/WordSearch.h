@@ -13,13 +13,17 @@ class EntryList;
 /// A row matches the first n characters of the text when the first n
 /// characters of its word are equal to them after folding (Collation: lower
 /// case, ё as е), the same folding that orders the list, so that in word order
-/// the rows sharing a beginning stand together.
+/// the rows sharing a beginning stand together. The fold only finds the
+/// rows: of those matching the longest beginning, one that matches it with ё
+/// and е as typed (ignoring letter case only) wins, so that «всё» selects
+/// «всё» and not «все».
 namespace WordSearch {
 
 /// The 1-based position of the row that @p text selects in @p list, 0 for none.
 ///
 /// The answer is the first row, counting from the top in the current order, of
-/// those that match the longest beginning of @p text that any row matches; when
+/// those that match the longest beginning of @p text that any row matches
+/// (with ё and е as typed, where one does); when
 /// no row matches even the first character it is 0. An empty @p text selects
 /// row 1 when row 1's word is empty, and nothing otherwise. An empty list gives 0.
 ///

@@ -3,6 +3,7 @@
 #include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "EntryRules.h"
+#include "HelpWindow.h"
 #include "Program.h"
 #include "Pronunciation.h"
 #include "SpeechEngine.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +26,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <limits>
 #include <variant>
@@ -57,7 +60,8 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
 {
     m_history.attach(*m_check);
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Редактор словаря ударений"));
+    // The mark of unsaved changes goes where the desktop puts it.
+    setWindowTitle(QStringLiteral("Редактор словаря ударений[*]"));
     setWindowIcon(icon("lexomat"));
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
@@ -68,6 +72,10 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     // Start-up.
     m_engine.SelectVoice(QString::fromLatin1(SpeechEngine::voiceName));
     LoadS();
+    // The list starts empty: say what to press.
+    SetStatus(QFileInfo(DicPath()).isFile()
+                  ? QStringLiteral("Нажмите «Загрузить» (Ctrl+L), чтобы открыть словарь. Справка: F1.")
+                  : QStringLiteral("Выберите файл словаря кнопкой с папкой (Ctrl+O). Справка: F1."));
 }
 
 Form1::~Form1()
@@ -316,6 +324,8 @@ void Form1::wire()
     });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { m_engine.StopAudio(); });
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &Form1::showHelp);
+    connect(&m_history.stack(), &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7), this), &QShortcut::activated, this,
             &Form1::reviewConflicts);
 
@@ -367,6 +377,15 @@ QString Form1::statusText() const
 void Form1::HandleEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Form1::showHelp()
+{
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void Form1::showMessage(const QString &text, const QString &title, Dialogs::Icon icon)
@@ -594,12 +613,18 @@ void Form1::FindWord(const QString &text)
     selitem(found);
     // Say when the word itself is not there, so that a store does not
     // overwrite the nearest word in its place unnoticed.
-    if (text.isEmpty() || m_list->Count() == 0)
-        return;
-    if (found == 0)
-        SetStatus(QStringLiteral("Слово «%1» не найдено.").arg(text));
-    else if (m_list->Word(found).compare(text, Qt::CaseInsensitive) != 0)
-        SetStatus(QStringLiteral("Слово «%1» не найдено; выбрано ближайшее: «%2»").arg(text, m_list->Word(found)));
+    QString notFound;
+    if (!text.isEmpty() && m_list->Count() > 0) {
+        if (found == 0)
+            notFound = QStringLiteral("Слово «%1» не найдено.").arg(text);
+        else if (m_list->Word(found).compare(text, Qt::CaseInsensitive) != 0)
+            notFound = QStringLiteral("Слово «%1» не найдено; выбрано ближайшее: «%2»").arg(text, m_list->Word(found));
+    }
+    if (!notFound.isEmpty())
+        SetStatus(notFound);
+    else if (statusText() == m_notFoundStatus)
+        SetStatus(QString()); // an earlier search's "not found" no longer holds
+    m_notFoundStatus = notFound;
 }
 
 void Form1::Text4KeyDown(int key)

@@ -19,6 +19,7 @@
 
 class DuplicateCheck;
 class EntryList;
+class HelpWindow;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -120,6 +121,8 @@ private:
                       std::function<void(Result)> done);
     bool discardEditsConfirmed();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
+    /// F1: the help window, opened once and brought to the front after.
+    void showHelp();
 
     // Entry editing.
     void showRow(int pos);
@@ -195,10 +198,14 @@ private:
     /// The engine's own dictionary, the path shown when none is remembered.
     const QString m_engineDictionary;
     bool m_ended = false;
+    /// What the last search said of a word it did not find, to take back
+    /// once a later one finds its word.
+    QString m_notFoundStatus;
     /// The search runs once this long after the last change of the search box.
     QTimer m_searchTimer;
     int m_saveDelay = 500;
     QPointer<QWidget> m_focusBeforeBusy;
+    QPointer<HelpWindow> m_help;
     QPointer<QDialog> m_review;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;

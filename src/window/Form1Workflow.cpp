@@ -17,8 +17,9 @@
 
 namespace {
 
-const QString kChooseFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt)");
-const QString kSaveFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt)");
+// The dictionary first; any other name can still be chosen.
+const QString kChooseFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt);;Все файлы (*)");
+const QString kSaveFilter = QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt);;Все файлы (*)");
 const QString kWriteError = QStringLiteral("Ошибка записи файла.");
 const QString kReadError = QStringLiteral("Ошибка чтения файла.");
 // The forms of "entry" after a number.
@@ -363,8 +364,16 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     SetStatus(QStringLiteral("Словарь успешно сохранен!"));
     m_history.markSaved();
-    if (outcome.reload)
-        load(false);
+    if (!outcome.reload)
+        return;
+    // A file saved under another name is the dictionary from now on, as
+    // "save as" makes it in any editor: the path box shows it, it is
+    // remembered, and the reload reads it.
+    if (target != m_workflow.DicPath()) {
+        Text1->setText(target);
+        showSettingsProblem(m_workflow.choose(target));
+    }
+    load(false);
 }
 
 // The import's and the export's jobs, in Form1Exchange.cpp.

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 
 Dialogs::~Dialogs() = default;
 
@@ -23,6 +25,15 @@ std::optional<QString> runFileDialog(QWidget *parent, const Dialogs::FileRequest
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilter(request.filter);
+    // Room for the name, size, type and date columns, each shown whole; the
+    // name takes what is left.
+    dialog.resize(760, 460);
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     const QFileInfo preset(request.fileName);
     if (!request.fileName.isEmpty() && preset.isAbsolute() && preset.dir().exists()) {
         dialog.setDirectory(preset.dir());

@@ -502,14 +502,27 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("program");
-        QTest::newRow("lexomat-check") << QStringLiteral(MAN_DIR "/lexomat-check.1") << QStringLiteral(LEXOMAT_CHECK);
-        QTest::newRow("lexomat-say") << QStringLiteral(MAN_DIR "/lexomat-say.1") << QString();
-        QTest::newRow("lexomat-convert") << QStringLiteral(MAN_DIR "/lexomat-convert.1") << QString();
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<int>("minOptions");
+        const QString checker = QStringLiteral(LEXOMAT_CHECK);
+        const QString say = QStringLiteral(LEXOMAT_SAY);
+        const QString editor = QStringLiteral(LEXOMAT_EDITOR);
+        QTest::newRow("lexomat-check") << QStringLiteral(MAN_DIR "/lexomat-check.1") << checker << "NAME" << 8;
+        QTest::newRow("lexomat-say") << QStringLiteral(MAN_DIR "/lexomat-say.1") << say << "NAME" << 2;
+        QTest::newRow("lexomat") << QStringLiteral(MAN_DIR "/lexomat.1") << editor << "NAME" << 2;
+        QTest::newRow("ru lexomat-check") << QStringLiteral(MAN_DIR "/ru/lexomat-check.1") << checker << "ИМЯ" << 8;
+        QTest::newRow("ru lexomat-say") << QStringLiteral(MAN_DIR "/ru/lexomat-say.1") << say << "ИМЯ" << 2;
+        QTest::newRow("ru lexomat") << QStringLiteral(MAN_DIR "/ru/lexomat.1") << editor << "ИМЯ" << 2;
+        const QString convert = QStringLiteral(LEXOMAT_CONVERT);
+        QTest::newRow("lexomat-convert") << QStringLiteral(MAN_DIR "/lexomat-convert.1") << convert << "NAME" << 5;
+        QTest::newRow("ru lexomat-convert") << QStringLiteral(MAN_DIR "/ru/lexomat-convert.1") << convert << "ИМЯ" << 5;
     }
     void manPages()
     {
         QFETCH(QString, page);
         QFETCH(QString, program);
+        QFETCH(QString, heading);
+        QFETCH(int, minOptions);
         const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
         const QString lexgrog = QStandardPaths::findExecutable(QStringLiteral("lexgrog"));
         const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
@@ -528,10 +541,8 @@ private slots:
         QCOMPARE(whatis.code, 0);
         const Run shown = runIn(m_dir.path(), {QStringLiteral("-P"), QStringLiteral("cat"), QStringLiteral("-l"), page}, man);
         QCOMPARE(shown.code, 0);
-        QVERIFY(shown.out.contains(QStringLiteral("NAME")));
+        QVERIFY(shown.out.contains(heading));
 
-        if (program.isEmpty())
-            return;
         const QString source = QString::fromUtf8(readAll(page));
         const QRegularExpression option(QStringLiteral("--([a-z]+)"));
         int options = 0;
@@ -539,7 +550,7 @@ private slots:
             ++options;
             QVERIFY2(source.contains(QStringLiteral("\\-\\-") + m.captured(1)), qPrintable(m.captured(0)));
         }
-        QVERIFY(options >= 8);
+        QVERIFY(options >= minOptions);
     }
 };
 

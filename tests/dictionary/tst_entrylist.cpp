@@ -155,12 +155,19 @@ private slots:
         list.SetWord(1, QStringLiteral("я"));
         QCOMPARE(words(list), (QStringList{"я", "б", "в"}));
         QVERIFY(!list.IsInOrder());
-        // Appending while out of order goes to the end.
+        // An add puts the list in order and takes its sorted place; the
+        // selection follows its row.
         list.AddList(QStringLiteral("аа"), QString(), 0);
-        QCOMPARE(list.Word(4), QStringLiteral("аа"));
-        list.SetSortKey(SortColumn::Word);
         QCOMPARE(words(list), (QStringList{"аа", "б", "в", "я"}));
+        QVERIFY(list.IsInOrder());
         QCOMPARE(list.SelectedPos(), 4);
+        list.SetWord(2, QStringLiteral("ю"));
+        list.ColumnClick(1); // descending
+        list.SetWord(1, QStringLiteral("ба"));
+        list.AddList(QStringLiteral("ж"), QString(), -1);
+        QCOMPARE(words(list), (QStringList{"ю", "ж", "в", "ба", "аа"}));
+        QCOMPARE(list.SelectedPos(), 2);
+        list.ColumnClick(1);
         list.SetPron(2, QStringLiteral("<x>"));
         QCOMPARE(list.Pron(2), QStringLiteral("<x>"));
     }
@@ -253,12 +260,14 @@ private slots:
         QCOMPARE(list.SelectedPos(), 3);
         QVERIFY(list.IsInOrder());
 
-        // A new row goes where AddList would put it; after a store, last.
+        // A new row goes where AddList would put it; after a store, last
+        // until the add puts the rows in order.
         QCOMPARE(list.placeOf(u"бб", {}), 3);
         list.SetWord(1, QStringLiteral("я"));
         QCOMPARE(list.placeOf(u"бб", {}), 6);
         list.AddList(QStringLiteral("е"), {}, 0);
-        QVERIFY(list.rowId(6) > ids[4]);
+        QCOMPARE(words(list), (QStringList{"б", "в", "г", "д", "е", "я"}));
+        QVERIFY(list.rowId(5) > ids[4]);
     }
 
     void equalTextsOrderDeterministically()

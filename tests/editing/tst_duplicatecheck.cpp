@@ -361,7 +361,7 @@ private slots:
             << "removed 0, left 1" << QStringList{"A/x", "A/z"};
         QTest::newRow("row added to the pair") << QStringList{"A/x", "A/y", "B/b"} << QStringList{"add A w"}
                                                << QStringList{"A: x | y", "A: y | w"} << "removed 0, left 1"
-                                               << QStringList{"A/x", "A/y", "B/b", "A/w"};
+                                               << QStringList{"A/x", "A/y", "A/w", "B/b"}; // at its sorted place
         QTest::newRow("one of the pair deleted") << QStringList{"A/x", "A/y", "B/b", "B/b"}
                                                  << QStringList{"remove 2"} << QStringList{"A: x | y"}
                                                  << "removed 1" << QStringList{"A/x", "B/b"};

@@ -405,19 +405,22 @@ private:
             const int choice = int(rng() % 100);
             if (choice < 12) { // add
                 const Entry e = randomEntry(rng);
+                // Rows an edit left out of order are sorted first, as a header click sorts them.
+                if (!now.inOrder) {
+                    sorted = true;
+                    sortState(list, model, now);
+                }
                 Rows rows = now.rows;
-                auto at = rows.end();
-                if (now.inOrder)
-                    at = std::upper_bound(rows.begin(), rows.end(), e, [&](const Entry &a, const Row &b) {
-                        return before(list, a, b.entry);
-                    });
+                const auto at = std::upper_bound(rows.begin(), rows.end(), e, [&](const Entry &a, const Row &b) {
+                    return before(list, a, b.entry);
+                });
                 const auto index = at - rows.begin();
                 const std::uint64_t selected = selectedId(list);
                 history.add(e.word, e.pron);
                 QCOMPARE(list.SelectedPos(), int(index) + 1);
                 const std::uint64_t added = list.rowId(int(index) + 1);
                 rows.insert(rows.begin() + index, {added, e});
-                pushStep(model, {std::move(rows), now.inOrder, true}, {selected, added, true, false});
+                pushStep(model, {std::move(rows), true, true}, {selected, added, true, false});
             } else if (choice < 24 && count > 0) { // store
                 const int pos = int(rng() % count) + 1;
                 const Entry e = randomEntry(rng);
@@ -462,12 +465,7 @@ private:
             } else if (withSorts && count > 0) {
                 list.ColumnClick(int(rng() % 2) + 1);
                 sorted = true;
-                Rows rows = now.rows;
-                std::stable_sort(rows.begin(), rows.end(),
-                                 [&](const Row &a, const Row &b) { return before(list, a.entry, b.entry); });
-                for (Model::State &s : model.states)
-                    s.orderKnown = false;
-                now = {std::move(rows), true, true};
+                sortState(list, model, now);
             }
             if (QTest::currentTestFailed())
                 return;
@@ -494,6 +492,18 @@ private:
         QVERIFY(!history.canRedo());
         QCOMPARE(snapshot(list), edited);
         QCOMPARE(history.isModified(), model.saved != qsizetype(model.current));
+    }
+
+    /// The model of a sort of the list: @p now in the list's order, and the
+    /// order of every other state no longer known.
+    static void sortState(const EntryList &list, Model &model, Model::State &now)
+    {
+        Rows rows = now.rows;
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const Row &a, const Row &b) { return before(list, a.entry, b.entry); });
+        for (Model::State &s : model.states)
+            s.orderKnown = false;
+        now = {std::move(rows), true, true};
     }
 
     static void pushStep(Model &model, Model::State after, Model::Step step)

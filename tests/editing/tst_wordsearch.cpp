@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // The search's letter comparison written out on its own: lower case, ё as е.
@@ -20,8 +22,11 @@ QString foldForTest(const QString &text)
 // The search as its passes are written: pass n looks for the first row from
 // the top whose first n characters equal the text's, starting again at row 1
 // after every hit; the pass one past the text's length tests only row 1.
-int plainFindWord(const EntryList &list, const QString &s)
+// Returns the row found and, in @p length, the last n that found one.
+int passes(const EntryList &list, const QString &s, const std::function<QString(const QString &)> &letters,
+           qsizetype *length)
 {
+    *length = 0;
     if (list.Count() == 0)
         return 0;
     int found = 0;
@@ -31,8 +36,9 @@ int plainFindWord(const EntryList &list, const QString &s)
         again = false;
         const int cnt = list.Count();
         for (int j = 1; j <= cnt; ++j) {
-            if (foldForTest(s.left(n)) == foldForTest(list.Word(j).left(n))) {
+            if (letters(s.left(n)) == letters(list.Word(j).left(n))) {
                 found = j;
+                *length = std::min(n, s.size());
                 again = true;
                 if (n > s.size())
                     again = false;
@@ -45,6 +51,17 @@ int plainFindWord(const EntryList &list, const QString &s)
         }
     }
     return found;
+}
+
+// The passes with ё and е as typed win where they reach as far as the
+// passes with the fold; otherwise the fold's row.
+int plainFindWord(const EntryList &list, const QString &s)
+{
+    qsizetype folded = 0;
+    qsizetype exact = 0;
+    const int byFold = passes(list, s, foldForTest, &folded);
+    const int byCase = passes(list, s, [](const QString &t) { return t.toLower(); }, &exact);
+    return byCase > 0 && exact >= folded ? byCase : byFold;
 }
 
 // Fills @p list with @p words shown in exactly that order: in word order the
@@ -106,7 +123,17 @@ private slots:
         QTest::newRow("text longer than any word") << QStringList{"кот", "котик"} << 0 << 0 << "котище" << 2;
         QTest::newRow("word then more") << QStringList{"кот", "котик"} << 0 << 0 << "кот!" << 1;
         QTest::newRow("ё typed finds е") << QStringList{"еж", "ежевика"} << 0 << 0 << "ёжевика" << 2;
-        QTest::newRow("е typed finds ё") << QStringList{"ёж", "ежевика"} << 0 << 0 << "еж" << 1;
+        QTest::newRow("е typed finds ё") << QStringList{"ёж", "кот"} << 0 << 0 << "еж" << 1;
+        QTest::newRow("е typed prefers е") << QStringList{"ёж", "ежевика"} << 0 << 0 << "еж" << 2;
+        QTest::newRow("ё typed finds ё over е") << QStringList{"все", "всё"} << 0 << 0 << "всё" << 2;
+        QTest::newRow("е typed finds е over ё") << QStringList{"все", "всё"} << 0 << 0 << "все" << 1;
+        QTest::newRow("ё at the start") << QStringList{"елка", "ёлка"} << 0 << 0 << "ёлка" << 2;
+        QTest::newRow("capital Ё") << QStringList{"елка", "ёлка"} << 0 << 0 << "ЁЛКА" << 2;
+        QTest::newRow("ё beginning of a longer word") << QStringList{"все", "всё-таки"} << 0 << 0 << "всё" << 2;
+        QTest::newRow("ё then letters no row has") << QStringList{"все", "всё"} << 0 << 0 << "всёх" << 2;
+        QTest::newRow("fold reaches further than ё") << QStringList{"ёлка", "елочка"} << 0 << 0 << "ёло" << 2;
+        QTest::newRow("ё descending") << QStringList{"всё", "все"} << 0 << 1 << "всё" << 1;
+        QTest::newRow("е descending") << QStringList{"всё", "все"} << 0 << 1 << "все" << 2;
         QTest::newRow("capital sorted first") << QStringList{"Кот", "кот"} << 0 << 0 << "кот" << 1;
         QTest::newRow("duplicates give the first") << QStringList{"кот", "кот", "котик"} << 0 << 0 << "кот" << 1;
         QTest::newRow("words with a space") << QStringList{"кот", "кот в сапогах"} << 0 << 0 << "кот в" << 2;
@@ -127,6 +154,7 @@ private slots:
         QTest::newRow("any order: first from the top") << byPron << 1 << 0 << "кот" << 1;
         QTest::newRow("any order: longer match below") << byPron << 1 << 0 << "коше" << 2;
         QTest::newRow("any order: last letter") << byPron << 1 << 0 << "ёлка" << 4;
+        QTest::newRow("any order: ё below е") << QStringList{"елка", "кот", "ёлка"} << 1 << 0 << "ёлка" << 3;
         QTest::newRow("any order: case variant below") << byPron << 1 << 1 << "КОТ" << 1;
         QTest::newRow("any order: empty text, row 1 empty") << QStringList{"", "кот", ""} << 1 << 0 << "" << 1;
         QTest::newRow("any order: empty text, row 1 not empty") << QStringList{"кот", ""} << 1 << 0 << "" << 0;

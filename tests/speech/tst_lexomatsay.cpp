@@ -12,7 +12,9 @@ class TestLexomatSay : public QObject
 
 private slots:
     void linesInLinesOut();
+    void usage_data();
     void usage();
+    void missingExceptionsFile();
 };
 
 namespace {
@@ -67,13 +69,52 @@ void TestLexomatSay::linesInLinesOut()
     QVERIFY(fields[3][0].isEmpty() || fields[3][1].toLongLong() < fields[0][1].toLongLong());
 }
 
+void TestLexomatSay::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("no file") << QStringList{} << 2 << "" << "Использование: lexomat-say";
+    QTest::newRow("two files") << QStringList{"a", "b"} << 2 << "" << "Справка: lexomat-say --help";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "Использование: lexomat-say";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Произносит каждую строку" << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "Использование: lexomat-say" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "lexomat-say " LEXOMAT_VERSION "\n" << "";
+}
+
 void TestLexomatSay::usage()
 {
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    // Standard input stays open: an answer that does not read it ends all the same.
     QProcess say;
-    say.start(QStringLiteral(LEXOMAT_SAY), QStringList{});
+    say.start(QStringLiteral(LEXOMAT_SAY), args);
     QVERIFY(say.waitForFinished(60000));
-    QCOMPARE(say.exitCode(), 2);
-    QVERIFY(say.readAllStandardError().contains("usage"));
+    QTEST(say.exitCode(), "exitCode");
+    const QString printed = QString::fromUtf8(say.readAllStandardOutput());
+    const QString complained = QString::fromUtf8(say.readAllStandardError());
+    QVERIFY2(printed.contains(out) && (out.isEmpty() || complained.isEmpty()), qPrintable(printed));
+    QVERIFY2(complained.contains(err) && (err.isEmpty() || printed.isEmpty()), qPrintable(complained));
+}
+
+// A missing exceptions file is no error, but it is said: the lines are
+// spoken without exceptions.
+void TestLexomatSay::missingExceptionsFile()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("нет.txt"));
+    QProcess say;
+    say.start(QStringLiteral(LEXOMAT_SAY), {missing});
+    QVERIFY(say.waitForStarted());
+    say.write("кот\n");
+    say.closeWriteChannel();
+    QVERIFY(say.waitForFinished(120000));
+    QCOMPARE(say.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(say.readAllStandardOutput()).count(u'\n'), 1);
+    const QString err = QString::fromUtf8(say.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("файла исключений «%1» нет").arg(missing)), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestLexomatSay)

@@ -111,7 +111,8 @@ def main():
         keys("ctrl+s")
         dialog = wait_for("the save dialog", lambda: next(
             (app.getChildAtIndex(i) for i in range(app.childCount)
-             if app.getChildAtIndex(i) is not None and app.getChildAtIndex(i).name not in (TITLE, "")), None))
+             if app.getChildAtIndex(i) is not None and app.getChildAtIndex(i).name
+             and not app.getChildAtIndex(i).name.startswith(TITLE)), None))
         names = [n.name for n in walk(dialog) if n.name]
         check("Сохранить" in names and "Отмена" in names, "the save dialog is Russian: %r" % dialog.name)
         if shot:

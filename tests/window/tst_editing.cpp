@@ -161,6 +161,43 @@ private slots:
         QCOMPARE(listView(*m_w->form)->currentIndex().row(), pos - 1);
     }
 
+    // A word added after a store that moved a word out of its place still
+    // takes its own sorted place, selected and scrolled to, in either order.
+    void addAfterStoreTakesSortedPlace_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("ascending") << false;
+        QTest::newRow("descending") << true;
+    }
+    void addAfterStoreTakesSortedPlace()
+    {
+        QFETCH(bool, descending);
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many << QStringLiteral("слово%1").arg(i, 3, 10, QLatin1Char('0'));
+        std::vector<Entry> rows;
+        for (const QString &w : many)
+            rows.push_back({w, u'<' + w + u'>'});
+        list().Replace(std::move(rows));
+        if (descending)
+            list().ColumnClick(1);
+        m_w->form->selitem(1);
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("яблоко"));
+        button(*m_w->form, "Command12")->click(); // stays where it was: out of order
+        QCOMPARE(list().Word(1), QStringLiteral("яблоко"));
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("слово150а"));
+        textBox(*m_w->form, "Text3")->setText(QStringLiteral("сло<во"));
+        button(*m_w->form, "Command7")->click();
+        const int pos = list().SelectedPos();
+        QCOMPARE(list().Word(pos), QStringLiteral("слово150а"));
+        QVERIFY(list().IsInOrder());
+        QCOMPARE(list().Word(descending ? 1 : list().Count()), QStringLiteral("яблоко"));
+        QCOMPARE(list().Word(pos + (descending ? 1 : -1)), QStringLiteral("слово150"));
+        QTableView *view = listView(*m_w->form);
+        QCOMPARE(view->currentIndex().row(), pos - 1);
+        QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(list().index(pos - 1, 0))));
+    }
+
     void refusedEntries_data()
     {
         QTest::addColumn<QString>("word");
@@ -323,6 +360,55 @@ private slots:
         m_w->form->SetStatus(QString());
         m_w->form->FindWord(text);
         QTEST(list().SelectedPos(), "selected");
+        QTEST(m_w->form->statusText(), "status");
+    }
+
+    // What a search says holds only until the next one: a word found takes
+    // back an earlier "not found", and leaves any other status alone.
+    void laterSearchStatus_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("nearest, then found") << "кор" << "котик" << "";
+        QTest::newRow("nothing, then found") << "я" << "кошка" << "";
+        QTest::newRow("nearest, then another nearest") << "кор" << "кошк!" << "Слово «кошк!» не найдено; выбрано ближайшее: «кошка»";
+        QTest::newRow("found, then nothing") << "кот" << "я" << "Слово «я» не найдено.";
+    }
+    void laterSearchStatus()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        m_w->form->FindWord(first);
+        m_w->form->FindWord(second);
+        QTEST(m_w->form->statusText(), "status");
+        // A status of another action stands through a search that finds its word.
+        m_w->form->SetStatus(QStringLiteral("Записано 4 записи"));
+        m_w->form->FindWord(QStringLiteral("кот"));
+        QCOMPARE(m_w->form->statusText(), QStringLiteral("Записано 4 записи"));
+    }
+
+    // ё is a letter of its own in the search box: the word typed is found
+    // as typed, the other spelling only where it alone is there.
+    void yoSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("всё") << "всё" << "всё" << "";
+        QTest::newRow("все") << "все" << "все" << "";
+        QTest::newRow("ёлка") << "ёлка" << "ёлка" << "";
+        QTest::newRow("ЕЛКА") << "ЕЛКА" << "елка" << "";
+        QTest::newRow("ёж, only еж there") << "ёж" << "еж" << "Слово «ёж» не найдено; выбрано ближайшее: «еж»";
+    }
+    void yoSearch()
+    {
+        QFETCH(QString, text);
+        list().Replace({{"все", "все"}, {"всё", "всё"}, {"еж", "еж"}, {"елка", "елка"}, {"ёлка", "ёлка"}});
+        m_w->form->SetStatus(QString());
+        m_w->form->FindWord(text);
+        QTEST(list().Word(list().SelectedPos()), "selected");
+        QTEST(textBox(*m_w->form, "Text2")->text(), "selected");
         QTEST(m_w->form->statusText(), "status");
     }
 

@@ -27,6 +27,12 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTreeView>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextEdit>
+#include <QShortcut>
+#include <QDialog>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,7 +59,8 @@ private slots:
     void startUp()
     {
         QCOMPARE(m_w->engine.calls, QStringList{"SelectVoice:Vocalith Russian"});
-        QCOMPARE(m_w->form->windowTitle(), QStringLiteral("Редактор словаря ударений"));
+        QCOMPARE(m_w->form->windowTitle(), QStringLiteral("Редактор словаря ударений[*]"));
+        QVERIFY(!m_w->form->isWindowModified());
         QCOMPARE(m_w->form->size(), QSize(519, 322));
         QCOMPARE(m_w->form->minimumSize(), m_w->form->maximumSize());
         QVERIFY(m_w->form->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -65,6 +72,70 @@ private slots:
         QCOMPARE(m_w->form->entryList().Count(), 0);
     }
 
+    // The title marks unsaved changes the desktop's way, and loses the mark
+    // once undoing comes back to what was loaded.
+    void titleMarksUnsavedChanges()
+    {
+        textBox(*m_w->form, "Text2")->setText(QStringLiteral("кот"));
+        textBox(*m_w->form, "Text3")->setText(QStringLiteral("ко<т"));
+        button(*m_w->form, "Command7")->click();
+        QVERIFY(m_w->form->isWindowModified());
+        QTest::keyClick(listView(*m_w->form), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_w->form->entryList().Count(), 0);
+        QVERIFY(!m_w->form->isWindowModified());
+        QTest::keyClick(listView(*m_w->form), Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(m_w->form->isWindowModified());
+    }
+
+    // F1 opens one help window that names every key the window answers to
+    // and every captioned button; Escape closes it and the focus comes back.
+    void helpWindow()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_w->form.get()));
+        textBox(*m_w->form, "Text4")->setFocus();
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_F1);
+        auto *help = m_w->form->findChild<QDialog *>(QStringLiteral("HelpWindow"));
+        QVERIFY(help);
+        QTRY_VERIFY(help->isActiveWindow());
+        auto *text = help->findChild<QTextEdit *>(QStringLiteral("HelpText"));
+        QCOMPARE(QApplication::focusWidget(), text);
+        const QString shown = text->toPlainText();
+        QVERIFY(shown.contains(QStringLiteral("Клавиши")));
+        for (const QShortcut *shortcut : m_w->form->findChildren<QShortcut *>()) {
+            const QString keys = shortcut->key().toString(QKeySequence::NativeText);
+            QVERIFY2(shown.contains(keys), qPrintable(keys));
+        }
+        for (const char *key : {"Insert", "Enter", "Delete", "Tab"})
+            QVERIFY2(shown.contains(QLatin1String(key)), key);
+        for (const QAbstractButton *b : m_w->form->findChildren<QAbstractButton *>()) {
+            if (b->window() == m_w->form.get() && !b->text().isEmpty())
+                QVERIFY2(shown.contains(b->text()), qPrintable(b->text()));
+        }
+        // The caret walks the text: a screen reader reads it by lines.
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        // Read as a document with its text, not as a label: a screen reader
+        // follows the caret only in a text.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(text);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Справка"));
+        QCOMPARE(read->role(), QAccessible::EditableText);
+        QVERIFY(read->state().readOnly);
+        QVERIFY(read->textInterface() && read->textInterface()->characterCount() > 1000);
+
+        // Tab goes on to the button that closes it, and comes back.
+        QTest::keyClick(text, Qt::Key_Tab);
+        auto *close = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY2(close && close->window() == help, QApplication::focusWidget()->metaObject()->className());
+        QTest::keyClick(close, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), text);
+
+        QTest::keyClick(text, Qt::Key_Escape);
+        QTRY_VERIFY(!help->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), textBox(*m_w->form, "Text4"));
+        QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_F1);
+        QTRY_VERIFY(help->isVisible());
+        QCOMPARE(m_w->form->findChildren<QDialog *>(QStringLiteral("HelpWindow")).size(), 1);
+    }
+
     void rememberedPathShown()
     {
         QFile cfg(m_w->dir.filePath(QStringLiteral("lexomat.cfg")));
@@ -74,6 +145,33 @@ private slots:
         Form1 form(m_w->engine, m_w->dialogs, m_w->dir.path());
         QCOMPARE(form.DicPath(), QStringLiteral("/home/пользователь/exc_rus.txt"));
         QCOMPARE(textBox(form, "Text1")->text(), form.DicPath());
+    }
+
+    // The empty list at a start says what to press: a load when the
+    // remembered dictionary is there, a choice otherwise.
+    void startHint_data()
+    {
+        QTest::addColumn<bool>("remembered");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("status");
+        const QString load = QStringLiteral("Нажмите «Загрузить» (Ctrl+L), чтобы открыть словарь. Справка: F1.");
+        const QString choose = QStringLiteral("Выберите файл словаря кнопкой с папкой (Ctrl+O). Справка: F1.");
+        QTest::newRow("remembered, there") << true << true << load;
+        QTest::newRow("remembered, gone") << true << false << choose;
+        QTest::newRow("nothing remembered") << false << false << choose;
+    }
+    void startHint()
+    {
+        QFETCH(bool, remembered);
+        QFETCH(bool, exists);
+        const QString dic = m_w->dir.filePath(QStringLiteral("data/exc_rus.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(dic).path()));
+        if (exists)
+            QVERIFY(TestFiles::writeAll(dic, "// cp1251\r\n"));
+        if (remembered)
+            QVERIFY(TestFiles::writeAll(m_w->dir.filePath(QStringLiteral("lexomat.cfg")), '"' + dic.toLocal8Bit() + "\"\r\n"));
+        Form1 form(m_w->engine, m_w->dialogs, m_w->dir.path());
+        QTEST(form.statusText(), "status");
     }
 
     void controls_data()
@@ -338,6 +436,56 @@ private slots:
             labels << l->text().remove(u'&');
         QVERIFY2(labels.contains(QStringLiteral("Сохранить")) && labels.contains(QStringLiteral("Отмена")),
                  qPrintable(labels.join(u'|')));
+    }
+
+    // The file dialogs as the program opens them: the dictionary's filter
+    // first, every file on offer too, and each column of the details wide
+    // enough for what it shows.
+    void fileDialogs_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("open") << false << QStringList{"Словарь Vocalith (exc_rus.txt)", "Все файлы (*)"};
+        QTest::newRow("save") << true << QStringList{"Словарь Vocalith (exc_rus.txt) (*.txt)", "Все файлы (*)"};
+    }
+    void fileDialogs()
+    {
+        QFETCH(bool, save);
+        QFETCH(QStringList, filters);
+        QTemporaryDir dir;
+        QVERIFY(TestFiles::writeAll(dir.filePath(QStringLiteral("exc_rus.txt")), "// cp1251\r\n"));
+        QVERIFY(TestFiles::writeAll(dir.filePath(QStringLiteral("exc_rus.bak")), "// cp1251\r\n"));
+        QVERIFY(TestFiles::writeAll(dir.filePath(QStringLiteral("словарь с очень длинным именем файла.txt")), "x"));
+        QStringList shown;
+        bool wideEnough = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shown = dialog->nameFilters();
+            auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            // The folder is read on a thread: wait for its rows, then the widths.
+            QTRY_VERIFY(details && details->model()->rowCount(details->rootIndex()) >= 1);
+            wideEnough = dialog->width() >= 700;
+            const QAbstractItemModel *model = details->model();
+            const QFontMetrics metrics(details->font());
+            for (int column = 1; column < details->header()->count(); ++column) {
+                for (int row = 0; row < model->rowCount(details->rootIndex()); ++row) {
+                    const QString text = model->index(row, column, details->rootIndex()).data().toString();
+                    wideEnough = wideEnough && metrics.horizontalAdvance(text) < details->header()->sectionSize(column);
+                }
+            }
+            dialog->reject();
+        });
+        QtDialogs dialogs;
+        const Dialogs::FileRequest request{save ? QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt);;Все файлы (*)")
+                                                : QStringLiteral("Словарь Vocalith (exc_rus.txt);;Все файлы (*)"),
+                                           dir.path(), dir.filePath(QStringLiteral("exc_rus.txt"))};
+        const auto chosen = save ? dialogs.saveFileName(m_w->form.get(), request)
+                                 : dialogs.openFileName(m_w->form.get(), request);
+        QVERIFY(!chosen);
+        QCOMPARE(shown, filters);
+        QVERIFY(wideEnough);
     }
 
     void frameDisabledLeavesCheckButton()

@@ -93,7 +93,7 @@ private slots:
         choose(m_dic);
         const ScriptedDialogs::Shown &open = m_dialogs.shown.first();
         QCOMPARE(open.kind, QStringLiteral("open"));
-        QCOMPARE(open.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt)"));
+        QCOMPARE(open.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt);;Все файлы (*)"));
         QCOMPARE(open.request.fileName, QString());
         QCOMPARE(m_form->DicPath(), m_dic);
         QCOMPARE(textBox(*m_form, "Text1")->text(), m_dic);
@@ -197,7 +197,7 @@ private slots:
         const ScriptedDialogs::Shown &save = m_dialogs.shown.at(m_dialogs.shown.size() - 2);
         QCOMPARE(save.kind, QStringLiteral("save"));
         QCOMPARE(save.request.fileName, m_dic);
-        QCOMPARE(save.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt)"));
+        QCOMPARE(save.request.filter, QStringLiteral("Словарь Vocalith (exc_rus.txt) (*.txt);;Все файлы (*)"));
         QCOMPARE(m_dialogs.shown.last().text, QStringLiteral("Словарь успешно сохранен!"));
         QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Ok!"));
         QCOMPARE(statuses, (QStringList{"Записано 10 записей", "Записано 10 записей"}));
@@ -235,7 +235,9 @@ private slots:
         QCOMPARE(m_form->entryList().Count(), 1);
     }
 
-    void saveToNewNameReloadsDicPath()
+    // Saved under another name, that file is the dictionary from then on:
+    // the path box, the remembered path and the reload all take it.
+    void saveToNewNameMakesItTheDictionary()
     {
         choose(m_dic);
         button(*m_form, "Command2")->click();
@@ -250,8 +252,16 @@ private slots:
         QTRY_VERIFY(m_form->isEnabled()); // the save waits for the engine before its dialog
         QVERIFY(readAll(other).contains("\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1> /i\r\n"));
         QCOMPARE(readAll(m_dic), kTwoWords);
-        QCOMPARE(m_form->entryList().Count(), 2); // loaded again from the dictionary path
-        QCOMPARE(m_form->DicPath(), m_dic);
+        QCOMPARE(m_form->DicPath(), other);
+        QCOMPARE(textBox(*m_form, "Text1")->text(), other);
+        QTRY_COMPARE(m_form->entryList().Count(), 3); // loaded again, from the file saved
+        QVERIFY(m_form->isEnabled());
+        QVERIFY(!m_form->entryList().isModified());
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 3 записи."));
+        QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), readAll(other));
+        // A new start remembers it.
+        Form1 next(m_engine, m_dialogs, m_appDir);
+        QCOMPARE(next.DicPath(), other);
         // The next dialog opens with the name last saved.
         button(*m_form, "Command1")->click();
         QCOMPARE(m_dialogs.shown.last().request.fileName, other);

@@ -3,12 +3,14 @@
 // Speaks each line of standard input through the editor's speech engine and
 // prints, one line for each, the phonemes eSpeak NG spoke and the number of
 // samples, separated by a tab. The exceptions dictionary is read from
-// EXCEPTIONS_FILE (a missing file means none).
+// EXCEPTIONS_FILE; a missing file means none, and standard error says so.
 
 #include "CountingAudioOutput.h"
 #include "EspeakSpeechEngine.h"
+#include "Program.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -19,10 +21,31 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTextStream err(stderr);
-    if (args.size() != 2) {
-        err << "usage: lexomat-say EXCEPTIONS_FILE < lines\n";
+    const QString usage = QStringLiteral("Использование: lexomat-say ФАЙЛ_ИСКЛЮЧЕНИЙ < строки\n");
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        QTextStream(stdout) << usage
+                            << "Произносит каждую строку стандартного ввода голосом редактора со словарём\n"
+                               "исключений ФАЙЛ_ИСКЛЮЧЕНИЙ и печатает для каждой строки фонемы, которые\n"
+                               "произнёс eSpeak NG, и число отсчётов звука через табуляцию.\n"
+                               "\n"
+                               "  -h, --help   показать эту справку\n"
+                               "  --version    показать версию\n"
+                               "\n"
+                               "Подробнее: man lexomat-say.\n";
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--version"))) {
+        QTextStream(stdout) << "lexomat-say " << Program::version() << '\n';
+        return 0;
+    }
+    if (args.size() != 2 || args.at(1).startsWith(u'-')) {
+        err << usage << "Справка: lexomat-say --help\n";
         return 2;
     }
+    if (!QFileInfo(args.at(1)).isFile())
+        err << QStringLiteral("lexomat-say: файла исключений «%1» нет; строки произносятся без исключений.\n")
+                   .arg(args.at(1));
+    err.flush();
 
     EspeakSpeechEngine engine(args.at(1), std::make_unique<CountingAudioOutput>());
     engine.setPhonemeTrace(true);

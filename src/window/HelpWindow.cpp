@@ -1,0 +1,175 @@
+#include "HelpWindow.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Key
+{
+    const char *keys;
+    const char *what;
+};
+
+// Window-wide keys first, then the keys of single controls.
+const Key kKeys[] = {
+    {"F1", "эта справка"},
+    {"Ctrl+O", "выбрать файл словаря (кнопка с папкой)"},
+    {"Ctrl+L", "загрузить словарь («Загрузить»)"},
+    {"Ctrl+S", "сохранить словарь («Сохранить»)"},
+    {"Ctrl+F", "перейти в поле поиска, выделив его текст"},
+    {"F7", "удалить повторы и найти слова с разным произношением («Проверить»)"},
+    {"Shift+F7", "пересмотреть на слух все слова, у которых больше одного произношения"},
+    {"Ctrl+N", "добавить слово из полей внизу как новую запись (зелёный плюс)"},
+    {"F5", "прослушать введённое произношение"},
+    {"Shift+F5", "прослушать слово как написано, без словарей"},
+    {"Ctrl+F5", "прослушать текст поиска с загруженным словарём"},
+    {"Esc", "остановить речь"},
+    {"F8", "включить или выключить автоматическую озвучку («Авто озвучка»)"},
+    {"F9", "перезапустить голосовой движок («Обновить»)"},
+    {"Ctrl+I", "включить или выключить «Учитывать регистр»"},
+    {"Ctrl+Shift+I", "добавить записи из другого файла, проверив их сначала («Импорт»)"},
+    {"Ctrl+Shift+E", "записать словарь или выделенную запись в другом формате («Экспорт»)"},
+    {"Ctrl+Z", "отменить последнее изменение списка (добавление, изменение, удаление, удаление повторов, импорт)"},
+    {"Ctrl+Shift+Z, Ctrl+Y", "повторить отменённое изменение"},
+    {"Insert в поле произношения", "поставить знак ударения «<» у курсора"},
+    {"Enter в поле произношения", "сохранить изменения в выделенном слове (кнопка «ab»)"},
+    {"Delete в списке", "удалить выделенное слово (красный крестик)"},
+    {"Стрелки вверх и вниз в поле поиска", "перейти к соседнему слову списка"},
+    {"Enter в поле поиска", "произнести текст поиска"},
+    {"Tab, Shift+Tab", "перейти к следующему или предыдущему элементу окна"},
+};
+
+// The keys of the import's dry run.
+const Key kImportKeys[] = {
+    {"Alt+A, Alt+B", "прослушать произношение из словаря (A) и из файла (B)"},
+    {"Alt+1", "оставить своё произношение"},
+    {"Alt+2", "взять произношение из файла"},
+    {"Alt+3", "оставить оба"},
+    {"Enter", "импортировать, как решено"},
+    {"Esc", "отказаться от импорта; словарь не меняется"},
+};
+
+// The keys of the review that Shift+F7 opens.
+const Key kReviewKeys[] = {
+    {"1 … 9", "прослушать это произношение"},
+    {"0", "прослушать все по очереди"},
+    {"F5", "прослушать выделенное (в поле правки — введённое там)"},
+    {"Enter", "оставить выделенное, удалить остальные строки слова"},
+    {"Ctrl+Enter", "оставить все"},
+    {"F2", "исправить выделенное в поле ниже; Enter сохраняет, Insert ставит ударение, Esc возвращает"},
+    {"Ctrl+Z", "отменить последнее решение или правку, и в списке тоже"},
+    {"Page Down, Page Up", "следующее или предыдущее слово"},
+    {"Esc", "закрыть пересмотр"},
+};
+
+struct Button
+{
+    const char *name;
+    const char *what;
+};
+
+const Button kButtons[] = {
+    {"Кнопка с папкой справа от пути", "выбор файла exc_rus.txt; выбранный путь запоминается."},
+    {"Загрузить", "копирует словарь в папку программы (рабочая копия и exc_rus.bak), при первой загрузке делает "
+                  "резервную копию рядом со словарём и показывает его в списке."},
+    {"Сохранить", "записывает словарь по алфавиту, перезапускает голосовой движок и кладёт файл туда, куда вы "
+                  "укажете; файл под другим именем становится словарём программы."},
+    {"Проверить", "удаляет точные повторы и останавливается на слове с двумя разными произношениями, "
+                  "называя их; следующее нажатие продолжает, а в конце проверка говорит, сколько таких слов "
+                  "осталось."},
+    {"Обновить", "перезапускает голосовой движок, чтобы он прочитал сохранённый словарь."},
+    {"Авто озвучка", "при выборе слова произносит его и его произношение."},
+    {"Громкоговоритель у поля поиска", "произносит текст поиска с загруженным словарём."},
+    {"Плюс у поля поиска", "копирует текст поиска в поля слова и произношения, чтобы начать новую запись."},
+    {"--->", "копирует слово в поле произношения."},
+    {"<", "ставит знак ударения у курсора или в начале выделения."},
+    {"Импорт", "добавляет записи из другого словаря, текста с ударениями, строк eSpeak NG или лексикона PLS; "
+               "сначала показывает, что в файле новое, что совпадает, что расходится и что не переносится."},
+    {"Экспорт", "записывает весь словарь или выделенную запись в одном из этих видов."},
+    {"Учитывать регистр", "различать заглавные и строчные буквы в этом слове."},
+    {"Зелёный плюс", "добавляет слово и произношение как новую запись на её место в порядке списка."},
+    {"ab", "сохраняет изменения в выделенном слове."},
+    {"Красный крестик", "удаляет выделенное слово."},
+    {"Громкоговоритель под словом", "произносит слово как написано, без словарей."},
+    {"Громкоговоритель под произношением", "произносит введённое произношение."},
+};
+
+QString escaped(const char *text)
+{
+    return QString::fromUtf8(text).toHtmlEscaped();
+}
+
+/// A table of keys and what they do, headed by @p heading.
+template<std::size_t N>
+QString keyTable(const QString &heading, const Key (&keys)[N])
+{
+    QString out = QStringLiteral("<h2>%1</h2><table border=\"1\" cellpadding=\"3\">"
+                                 "<tr><th width=\"35%\">Клавиши</th><th>Что делают</th></tr>")
+                      .arg(heading);
+    for (const Key &k : keys)
+        out += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(escaped(k.keys), escaped(k.what));
+    return out + QStringLiteral("</table>");
+}
+
+} // namespace
+
+QString HelpWindow::html()
+{
+    QString out = QStringLiteral("<h1>Редактор словаря ударений</h1>"
+                                 "<p>Найдите слово, которое движок читает неправильно, поставьте ударение, "
+                                 "прослушайте и сохраните словарь. Звёздочка в заголовке окна означает, что "
+                                 "в списке есть несохранённые изменения.</p>");
+    out += keyTable(QStringLiteral("Клавиши"), kKeys);
+    out += QStringLiteral("<p>В поле ввода Ctrl+Z сначала отменяет набранное в нём; когда отменять "
+                          "в поле нечего, те же клавиши отменяют изменения списка.</p>");
+    out += keyTable(QStringLiteral("Пересмотр слов с несколькими произношениями (Shift+F7)"), kReviewKeys);
+    out += keyTable(QStringLiteral("Проверка перед импортом (Ctrl+Shift+I)"), kImportKeys);
+    out += QStringLiteral("<h2>Кнопки</h2><ul>");
+    for (const Button &b : kButtons)
+        out += QStringLiteral("<li>«%1»: %2</li>").arg(escaped(b.name), escaped(b.what));
+    out += QStringLiteral("</ul><p>Закрыть справку: Esc.</p>");
+    return out;
+}
+
+HelpWindow::HelpWindow(QWidget *parent)
+    : QDialog(parent)
+    , m_text(new QTextEdit(this))
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Справка — Редактор словаря ударений"));
+    resize(560, 480);
+    m_text->setObjectName(QStringLiteral("HelpText"));
+    m_text->setAccessibleName(QStringLiteral("Справка"));
+    m_text->setHtml(html());
+    // A read-only text with a caret that the arrows move, which a screen
+    // reader reads as a document, line by line; Tab goes on to the button.
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    m_text->setTabChangesFocus(true);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
+    layout->addWidget(buttons);
+}
+
+void HelpWindow::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // Back to the editor, with its focus where it was, whatever the desktop
+    // activates next.
+    if (parentWidget())
+        parentWidget()->activateWindow();
+}
+
+void HelpWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_text->moveCursor(QTextCursor::Start);
+    m_text->setFocus(Qt::OtherFocusReason);
+}
