@@ -6,12 +6,14 @@
 #include "AudioOutput.h"
 #include "DictionaryFile.h"
 #include "EspeakSpeechEngine.h"
+#include "EspeakTextBuilder.h"
 #include "ExceptionsDictionary.h"
 #include "PrivatePulse.h"
 #include "SpeechMarkup.h"
 #include "StressCheck.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <QTextStream>
 
@@ -183,12 +185,13 @@ enum class Moment {
     Steady,       ///< the exceptions read and indexed long before
     AfterRelease, ///< right behind "Обновить" (StopAudio, ReleaseEngine): the file is read again first
     AfterPause,   ///< a second or more after "Обновить", as a user clicks: the file was read meanwhile
+    AfterStop,    ///< StopAudio right before it, as «Проба (загруженный словарь)» and auto speech do
 };
 
 // In a child started with the private server's environment, so that the
 // program's real audio output finds it: the median time from Speak to sound
 // for TEXT. Arguments: EXCEPTIONS_FILE RUNS TEXT MOMENT (0 steady, 1 right
-// after a release, 2 a pause after it).
+// after a release, 2 a pause after it, 3 a stop right before).
 const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStringList &args) {
     EspeakSpeechEngine engine(args.value(0));
     engine.SelectVoice(QString::fromLatin1(EspeakSpeechEngine::voiceName));
@@ -198,7 +201,11 @@ const bool s_soundChild = Bench::registerChild("speak-to-sound", [](const QStrin
     const int runs = args.value(1).toInt();
     const QString text = args.value(2);
     const Moment moment = Moment(args.value(3).toInt());
-    const auto speak = [&] { engine.Speak(text); };
+    const auto speak = [&] {
+        if (moment == Moment::AfterStop)
+            engine.StopAudio();
+        engine.Speak(text);
+    };
     // A click on "Обновить" and Speak at once.
     const auto releaseAndSpeak = [&] {
         engine.StopAudio();
@@ -374,6 +381,41 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
     figures.push_back({QStringLiteral("marked words read as plain text"), 100.0 * fallbacks / total,
                        QStringLiteral("%"), 0, 2, words});
 
+    // Lines that crashed eSpeak NG or left it silent, spoken as a user pastes them.
+    const auto repeated = [](const QString &word, int times, const QString &between) {
+        return QStringList(qsizetype(times), word).join(between);
+    };
+    const QStringList longLines = {
+        repeated(QStringLiteral("на<"), 120, QStringLiteral(" ")) + QStringLiteral(" гору"),
+        repeated(QStringLiteral("на"), 146, QStringLiteral(" ")) + QStringLiteral(" го<ру"),
+        repeated(QStringLiteral("по"), 120, QStringLiteral("-")) + QStringLiteral("-ру<сски"),
+        QStringLiteral("кот\u0383пёс"),
+    };
+    int silent = 0;
+    for (const QString &line : longLines) {
+        engine.Speak(line);
+        silent += reports.next().samples > 0 ? 0 : 1;
+    }
+    figures.push_back({QStringLiteral("lines that crashed or silenced eSpeak NG, silent"), double(silent),
+                       QStringLiteral("lines"), 0, 0.5, QStringLiteral("%1 lines").arg(longLines.size())});
+
+    // The phonetic words of a run of prepositions, beside eSpeak NG's own reading of it.
+    {
+        const QString run = repeated(QStringLiteral("на"), 20000, QStringLiteral(" ")) + QStringLiteral(" го<ру");
+        const MarkedText marked = SpeechMarkup::parse(run);
+        const double builder = Bench::medianMs(context.runs, [&] {
+            EspeakTextBuilder::build(marked, [](const QString &) { return QString(); });
+        });
+        QFile file(context.workDir + QStringLiteral("/prepositions.txt"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QString(run).remove(u'<').toUtf8());
+        file.close();
+        const double peer = Bench::shellMedianMs(context.runs, QStringLiteral("espeak-ng -v ru -q -x -f %1 > /dev/null")
+                                                                   .arg(Bench::quote(file.fileName())));
+        figures.push_back({QStringLiteral("phonetic words of 20,000 prepositions"), builder, QStringLiteral("ms"),
+                           peer > 0 ? builder / peer : 0, 3, QStringLiteral("espeak-ng -x %1 ms").arg(peer, 0, 'f', 1)});
+    }
+
     // Heard at a private sound server, beside espeak-ng playing to the same sink.
     PrivatePulse pulse;
     if (pulse.valid() && pulse.start()) {
@@ -414,13 +456,20 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
             {QStringLiteral("  word right after release, 32,766"), QStringLiteral("слово"), Moment::AfterRelease, 32766, 0, 30},
             {QStringLiteral("  word right after release, 1,000,000"), QStringLiteral("слово"), Moment::AfterRelease, 1000000, 0, 50},
             {QStringLiteral("  word a pause after release, 1,000,000"), QStringLiteral("слово"), Moment::AfterPause, 1000000, 0.8, 0},
+            // Stop, then speak: the listen the user makes most.
+            {QStringLiteral("Stop then speak to sound, word"), QStringLiteral("дом"), Moment::AfterStop, 32766, 1.0, 50},
+            {QStringLiteral("Stop then speak to sound, 12 words"), s_sentence, Moment::AfterStop, 32766, 1.0, 50},
         };
         for (const Case &c : cases) {
             const double peer = peerMs(c.text);
             const double ms = ownMs(c.text, c.moment, c.entries);
             const bool ratio = c.ratioTarget > 0 && peer > 0;
+            const QString baseline = QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1);
             figures.push_back({c.name, ms, QStringLiteral("ms"), ratio ? ms / peer : 0, ratio ? c.ratioTarget : c.msTarget,
-                               QStringLiteral("espeak-ng %1 ms").arg(peer, 0, 'f', 1)});
+                               baseline});
+            // A budget of its own besides the peer's.
+            if (ratio && c.msTarget > 0)
+                figures.push_back({c.name + QStringLiteral(" (ms)"), ms, QStringLiteral("ms"), 0, c.msTarget, baseline});
         }
     } else {
         QTextStream(stderr) << "no pulseaudio: the sound figure is left out\n";

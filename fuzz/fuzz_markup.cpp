@@ -12,9 +12,10 @@
 //     the lookup, and a stress mark only on a vowel;
 //   - no "<" is left in the marked text nor in eSpeak NG's input: every one was
 //     markup, and none may reach the engine;
-//   - no control character (U+0000 to U+001F, U+007F) reaches eSpeak NG, and
-//     nothing after one is lost: where no word was rebuilt, eSpeak NG's input
-//     is the looked-up text itself, controls made spaces and each "[" split off;
+//   - no control character (U+0000 to U+001F, U+007F), lone surrogate or
+//     unassigned code point reaches eSpeak NG, and nothing after one is lost:
+//     where no word was rebuilt, eSpeak NG's input is the looked-up text
+//     itself, those made spaces (a pair as one) and each "[" split off;
 //   - every "[[" in eSpeak NG's input opens phoneme input that the builder
 //     made for a rebuilt word: " [[", eSpeak NG's ASCII phoneme names (no
 //     space, no brackets), "]] "; nothing of the user's or the dictionary's
@@ -114,14 +115,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const EspeakTextBuilder::Built built = EspeakTextBuilder::build(looked, phonemize);
     if (built.input.contains(u'<'))
         fuzzFail("a '<' reaches eSpeak NG", escaped(built.input));
-    if (std::any_of(built.input.begin(), built.input.end(), EspeakTextBuilder::isControl))
-        fuzzFail("a control character reaches eSpeak NG", escaped(built.input));
+    const QList<uint> codePoints = built.input.toUcs4();
+    if (!built.input.isValidUtf16()
+        || std::any_of(codePoints.begin(), codePoints.end(), [](uint c) { return EspeakTextBuilder::isSpokenAsSpace(c); }))
+        fuzzFail("a control character, lone surrogate or unassigned code point reaches eSpeak NG", escaped(built.input));
     if (built.rebuiltWords == 0) {
         // Nothing rebuilt: the text is there in full, controls as spaces, "[" split off.
         QString expected;
-        for (const QChar c : looked.text) {
-            expected += EspeakTextBuilder::isControl(c) ? QChar(u' ') : c;
-            if (c == u'[')
+        const QString &t = looked.text;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (t.at(i).isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+                const bool space = EspeakTextBuilder::isSpokenAsSpace(QChar::surrogateToUcs4(t.at(i), t.at(i + 1)));
+                expected += space ? QString(u' ') : t.sliced(i, 2);
+                ++i;
+                continue;
+            }
+            expected += EspeakTextBuilder::isSpokenAsSpace(t.at(i).unicode()) ? QChar(u' ') : t.at(i);
+            if (t.at(i) == u'[')
                 expected += u' ';
         }
         if (built.input != expected)

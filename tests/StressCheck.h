@@ -14,13 +14,18 @@
 namespace StressCheck {
 
 /// The primary stresses the marks of @p marked ask for (the last mark of each
-/// marked word, counted among all the vowels) and the number of vowels.
+/// marked word, a hyphenated one as one word, counted among all the vowels)
+/// and the number of vowels.
 inline std::pair<QList<int>, int> asked(const MarkedText &marked)
 {
     QList<int> primaries;
     int vowel = 0;
     int lastMark = -1;
     for (qsizetype i = 0; i <= marked.size(); ++i) {
+        const bool hyphenInWord = i > 0 && i + 1 < marked.size() && marked.text.at(i) == u'-'
+                                  && marked.text.at(i - 1).isLetter() && marked.text.at(i + 1).isLetter();
+        if (hyphenInWord)
+            continue;
         if (i == marked.size() || !marked.text.at(i).isLetter()) {
             if (lastMark >= 0)
                 primaries.append(lastMark);

@@ -12,8 +12,8 @@
 /// becomes "[[…]]" phoneme input built from eSpeak NG's own phonemes;
 /// everything else stays text, with every "["
 /// split from the next character so that no "[[" of the user's can open
-/// phoneme input, and every control character (U+0000 to U+001F, U+007F)
-/// made a space. SSML is never enabled, so "<" is never markup to eSpeak NG.
+/// phoneme input, and every character isSpokenAsSpace() made a space. SSML
+/// is never enabled, so "<" is never markup to eSpeak NG.
 namespace EspeakTextBuilder {
 
 /// Gives eSpeak NG's phonemes for lower-case words read together, as eSpeak
@@ -30,8 +30,10 @@ struct Built
     int fallbackWords = 0;
 };
 
-/// True for the characters that never reach eSpeak NG: U+0000 to U+001F and U+007F.
-bool isControl(QChar c);
+/// True for the code points that never reach eSpeak NG: U+0000 to U+001F,
+/// U+007F, surrogates (a lone one), code points Unicode has not assigned, and
+/// everything of scripts other than Latin, Greek and Cyrillic.
+bool isSpokenAsSpace(char32_t c);
 
 /// The eSpeak NG input for @p text.
 Built build(const MarkedText &text, const Phonemizer &phonemize);

@@ -140,29 +140,53 @@ int primaryStressIndex(const QStringList &names)
     return -1;
 }
 
-bool isProclitic(QStringView word)
+bool isRussianWord(QStringView letters)
 {
-    static const QStringList words = {
-        QStringLiteral("без"), QStringLiteral("в"),  QStringLiteral("во"), QStringLiteral("для"),
-        QStringLiteral("до"),  QStringLiteral("за"), QStringLiteral("из"), QStringLiteral("к"),
-        QStringLiteral("ко"),  QStringLiteral("на"), QStringLiteral("над"), QStringLiteral("не"),
-        QStringLiteral("ни"),  QStringLiteral("о"),  QStringLiteral("об"), QStringLiteral("от"),
-        QStringLiteral("по"),  QStringLiteral("под"), QStringLiteral("пред"), QStringLiteral("при"),
-        QStringLiteral("про"), QStringLiteral("с"),  QStringLiteral("со"), QStringLiteral("у"),
-    };
-    return words.contains(word);
+    return !letters.isEmpty() && std::all_of(letters.begin(), letters.end(), isRussianLetter);
 }
 
-Result rebuild(const std::vector<Word> &words, const QString &phonemes)
+Clitic cliticOf(QStringView word)
+{
+    struct Row
+    {
+        const char16_t *word;
+        Clitic clitic;
+    };
+    static const Row rows[] = {
+        {u"без", Clitic::Proclitic}, {u"в", Clitic::Proclitic}, {u"во", Clitic::Proclitic},
+        {u"для", Clitic::Proclitic}, {u"до", Clitic::Proclitic}, {u"за", Clitic::Proclitic},
+        {u"из", Clitic::Proclitic}, {u"к", Clitic::Proclitic}, {u"ко", Clitic::Proclitic},
+        {u"меж", Clitic::Proclitic}, {u"на", Clitic::Proclitic}, {u"над", Clitic::Proclitic},
+        {u"не", Clitic::Proclitic}, {u"ни", Clitic::Proclitic}, {u"о", Clitic::Proclitic},
+        {u"об", Clitic::Proclitic}, {u"от", Clitic::Proclitic}, {u"по", Clitic::Proclitic},
+        {u"под", Clitic::Proclitic}, {u"пред", Clitic::Proclitic}, {u"при", Clitic::Proclitic},
+        {u"про", Clitic::Proclitic}, {u"с", Clitic::Proclitic}, {u"со", Clitic::Proclitic},
+        {u"сквозь", Clitic::Proclitic}, {u"у", Clitic::Proclitic},
+        {u"безо", Clitic::MarkedProclitic}, {u"изо", Clitic::MarkedProclitic}, {u"надо", Clitic::MarkedProclitic},
+        {u"обо", Clitic::MarkedProclitic}, {u"ото", Clitic::MarkedProclitic}, {u"передо", Clitic::MarkedProclitic},
+        {u"перед", Clitic::MarkedProclitic}, {u"подо", Clitic::MarkedProclitic}, {u"предо", Clitic::MarkedProclitic},
+        {u"бы", Clitic::Enclitic}, {u"б", Clitic::Enclitic}, {u"ли", Clitic::Enclitic},
+        {u"ль", Clitic::Enclitic}, {u"же", Clitic::Enclitic}, {u"ж", Clitic::Enclitic},
+        {u"то", Clitic::HyphenParticle}, {u"ка", Clitic::HyphenParticle}, {u"нибудь", Clitic::HyphenParticle},
+        {u"либо", Clitic::HyphenParticle}, {u"кое", Clitic::HyphenParticle},
+    };
+    for (const Row &row : rows) {
+        if (word == QStringView(row.word))
+            return row.clitic;
+    }
+    return Clitic::None;
+}
+
+Result rebuild(const std::vector<Word> &words, const QString &phonemes, bool evenIfStressed)
 {
     if (words.empty())
         return {};
     std::vector<LetterContext> letters;
     std::vector<Stress> wanted;
     std::vector<int> firstVowel;
-    bool secondaryMarked = false;
+    int marks = 0;
     for (const Word &w : words) {
-        if (w.letters.isEmpty() || !std::all_of(w.letters.begin(), w.letters.end(), isRussianLetter))
+        if (!isRussianWord(w.letters))
             return {};
         firstVowel.push_back(int(letters.size()));
         for (qsizetype i = 0; i < w.letters.size(); ++i) {
@@ -178,9 +202,17 @@ Result rebuild(const std::vector<Word> &words, const QString &phonemes)
         if (!w.marked.empty() && (w.marked.front() < 0 || w.marked.back() >= vowels))
             return {};
         for (const int m : w.marked)
-            wanted[std::size_t(firstVowel.back() + m)] = m == w.marked.back() ? Stress::Primary : Stress::Secondary;
-        secondaryMarked = secondaryMarked || w.marked.size() > 1;
+            wanted[std::size_t(firstVowel.back() + m)] = Stress::Secondary;
+        marks += int(w.marked.size());
     }
+    // The last mark of the phonetic word is its primary stress.
+    for (std::size_t v = wanted.size(); v-- > 0;) {
+        if (wanted[v] == Stress::Secondary) {
+            wanted[v] = Stress::Primary;
+            break;
+        }
+    }
+    const bool secondaryMarked = marks > 1;
 
     const QString trimmed = phonemes.trimmed();
     if (trimmed.isEmpty() || trimmed.contains(u'(') || trimmed.contains(u'\n'))
@@ -213,7 +245,7 @@ Result rebuild(const std::vector<Word> &words, const QString &phonemes)
         }
         return out;
     };
-    if (!secondaryMarked && primaries(had) == primaries(wanted))
+    if (!evenIfStressed && !secondaryMarked && primaries(had) == primaries(wanted))
         return {Outcome::AlreadyStressed, {}};
 
     const std::vector<Place> was = placesOf(had);
@@ -241,7 +273,8 @@ Result rebuild(const std::vector<Word> &words, const QString &phonemes)
         ++vowel;
     }
     const QString result = out.join(QChar(separator));
-    if (!safeForPhonemeInput(result))
+    const auto stressMarks = std::count_if(out.begin(), out.end(), [](const QString &n) { return !n.isEmpty() && isStressChar(n.front()); });
+    if (!safeForPhonemeInput(result) || out.size() + stressMarks > maxPhonemes)
         return {};
     return {Outcome::Rebuilt, result};
 }

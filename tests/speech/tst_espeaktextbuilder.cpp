@@ -92,6 +92,10 @@ void TestEspeakTextBuilder::stressedWords_data()
     QTest::newRow("a comma keeps words apart") << "на<, гору" << 0 << 1 << "на, гору";
     QTest::newRow("no pause at a hyphen") << "Йошка<р-Ола<" << 1 << 0 << "";
     QTest::newRow("control characters") << "кот\x01" "0S\x7fпёс\tза<мок" << 1 << 0 << "кот 0S пёс";
+    QTest::newRow("unassigned code points and a lone surrogate")
+        << QString(QStringLiteral("кот\u0383пёс") + QChar(0xd800) + QStringLiteral("\U000E0080мышь 😀")) << 0 << 0
+        << "кот пёс мышь 😀";
+    QTest::newRow("scripts eSpeak NG switches language for") << "Խա კაცი ज кот Ωμέγα cat" << 0 << 0 << "кот Ωμέγα cat";
 }
 
 void TestEspeakTextBuilder::stressedWords()

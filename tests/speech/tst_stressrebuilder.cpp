@@ -14,6 +14,9 @@ private slots:
     void notRebuilt_data();
     void notRebuilt();
     void markPastTheLastVowel();
+    void tooManyPhonemes();
+    void clitics_data();
+    void clitics();
     void vowelPhonemes_data();
     void vowelPhonemes();
 };
@@ -103,7 +106,9 @@ void TestStressRebuilder::rebuilt_data()
     QTest::newRow("до свида́ния") << "до свида<ния" << "d|'o s|v|;|i|d|'A|n|;|i|ja" << "V i 'A i ja";
     QTest::newRow("Рио-де-Жане́йро") << "~рио де жане<йро" << "@-|r|;|'i|V|d;|'e|Z|a|n|;|'e|j|@-|r|V"
                                    << ",i V i a 'e V";
-    QTest::newRow("Йошка́р-Ола́") << "йошка<р ола<" << "j|'o|S|k|a|r|'o|l|a#" << "V 'A V 'A";
+    // The last mark is the primary stress, the others secondary.
+    QTest::newRow("Йошка̀р-Ола́") << "йошка<р ола<" << "j|'o|S|k|a|r|'o|l|a#" << "V ,A V 'A";
+    QTest::newRow("сѐверо-за́пад") << "се<веро за<пад" << "s;|'e|v|;|i|r|V|z|'A|p|V|t" << ",e i V 'A V";
 }
 
 void TestStressRebuilder::rebuilt()
@@ -157,6 +162,49 @@ void TestStressRebuilder::markPastTheLastVowel()
 {
     const auto result = StressRebuilder::rebuild({{QStringLiteral("кот"), {1}, false}}, QStringLiteral("k|'o|t"));
     QCOMPARE(result.outcome, Outcome::AlignmentFailed);
+}
+
+void TestStressRebuilder::tooManyPhonemes()
+{
+    // 50 stressed syllables (150 names and marks) still go; one more does not.
+    for (const int syllables : {50, 51}) {
+        QString letters;
+        QStringList phonemes;
+        std::vector<int> marks;
+        for (int i = 0; i < syllables; ++i) {
+            letters += QStringLiteral("на");
+            phonemes << QStringLiteral("n") << QStringLiteral("a");
+            marks.push_back(i);
+        }
+        const auto result = StressRebuilder::rebuild({{letters, marks, false}}, phonemes.join(u'|'));
+        QCOMPARE(result.outcome, syllables == 50 ? Outcome::Rebuilt : Outcome::AlignmentFailed);
+    }
+}
+
+void TestStressRebuilder::clitics_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<StressRebuilder::Clitic>("clitic");
+
+    using StressRebuilder::Clitic;
+    for (const char *w : {"без", "в", "во", "для", "до", "за", "из", "к", "ко", "меж", "на", "над", "не", "ни", "о",
+                          "об", "от", "по", "под", "пред", "при", "про", "с", "со", "сквозь", "у"})
+        QTest::newRow(w) << QString::fromUtf8(w) << Clitic::Proclitic;
+    for (const char *w : {"безо", "изо", "надо", "обо", "ото", "передо", "перед", "подо", "предо"})
+        QTest::newRow(w) << QString::fromUtf8(w) << Clitic::MarkedProclitic;
+    for (const char *w : {"бы", "б", "ли", "ль", "же", "ж"})
+        QTest::newRow(w) << QString::fromUtf8(w) << Clitic::Enclitic;
+    for (const char *w : {"то", "ка", "нибудь", "либо", "кое"})
+        QTest::newRow(w) << QString::fromUtf8(w) << Clitic::HyphenParticle;
+    for (const char *w : {"дом", "нa", "над ", "", "Не", "было", "перёд"})
+        QTest::addRow("not: '%s'", w) << QString::fromUtf8(w) << Clitic::None;
+}
+
+void TestStressRebuilder::clitics()
+{
+    QFETCH(QString, word);
+    QFETCH(StressRebuilder::Clitic, clitic);
+    QCOMPARE(StressRebuilder::cliticOf(word), clitic);
 }
 
 void TestStressRebuilder::vowelPhonemes_data()
