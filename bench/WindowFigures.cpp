@@ -43,7 +43,7 @@ public:
     explicit NoDialogs(const QString &file) : m_file(file) {}
 
     void message(QWidget *, const QString &, const QString &, Icon) override {}
-    bool question(QWidget *, const QString &, const QString &) override { return true; }
+    bool question(QWidget *, const QString &, const QString &, bool) override { return true; }
     std::optional<QString> openFileName(QWidget *, const FileRequest &) override { return m_file; }
     std::optional<QString> saveFileName(QWidget *, const FileRequest &) override { return m_file; }
     std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int) override { return 0; }

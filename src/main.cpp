@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "EndSignals.h"
 #include "EspeakSpeechEngine.h"
 #include "Form1.h"
 #include "Memory.h"
@@ -9,6 +10,8 @@
 #include "RunningCopy.h"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,8 +84,20 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("lexomat"));
     installQtRussianTranslation(app);
 
+    // A logout, a closed terminal or a kill end the program through its
+    // close path, the unsaved edits kept in the journal; caught from here on,
+    // and handled once the window runs.
+    EndSignals endSignals;
+    const auto beforeWindow =
+        QObject::connect(&endSignals, &EndSignals::received, &app, [] { QCoreApplication::exit(1); });
     QtDialogs dialogs;
-    const QString appDir = AppPaths::AppDir();
+    QString noFolder;
+    const QString appDir = AppPaths::AppDir(&noFolder);
+    if (appDir.isEmpty()) {
+        dialogs.message(nullptr, QStringLiteral("Редактор словаря не может начать работу: %1.").arg(noFolder),
+                        Program::name(), Dialogs::Icon::Exclamation);
+        return 1;
+    }
     ProgramFolderLock lock(appDir);
     if (!lock.tryLock() && lock.error() == QLockFile::LockFailedError) {
         // Starting the program again brings the running copy's window up.
@@ -98,12 +113,20 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Left by a copy killed while it wrote; this copy holds the folder now.
+    lock.removeLeftovers();
+
     // A first start finds the engine's data folder with a sample dictionary.
     EspeakSpeechEngine::seedDataFolder();
     EspeakSpeechEngine engine;
     Form1 window(engine, dialogs, appDir, EspeakSpeechEngine::defaultExceptionsPath());
     QObject::connect(&engine, &EspeakSpeechEngine::statusMessage, &window, &Form1::SetStatus);
     QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
+    QObject::disconnect(beforeWindow);
+    QObject::connect(&endSignals, &EndSignals::received, &window, &Form1::endSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager &) {
+        window.commitData();
+    });
     RunningCopy running(appDir);
     QObject::connect(&running, &RunningCopy::showRequested, &window, [&window] {
         window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -112,5 +135,6 @@ int main(int argc, char *argv[])
         window.activateWindow();
     });
     window.show();
+    QTimer::singleShot(0, &window, &Form1::offerRestore);
     return app.exec();
 }

@@ -20,6 +20,7 @@ public:
         QString title;
         Icon icon = Icon::None;
         FileRequest request;
+        bool yesByDefault = false; // a question's answer to Enter
     };
 
     void message(QWidget *, const QString &text, const QString &title, Icon icon) override
@@ -28,9 +29,9 @@ public:
         if (onShow)
             onShow(shown.last());
     }
-    bool question(QWidget *, const QString &text, const QString &title) override
+    bool question(QWidget *, const QString &text, const QString &title, bool yesByDefault = false) override
     {
-        shown.append({QStringLiteral("question"), text, title, Icon::None, {}});
+        shown.append({QStringLiteral("question"), text, title, Icon::None, {}, yesByDefault});
         if (onShow)
             onShow(shown.last());
         if (answers.isEmpty()) {
@@ -66,11 +67,14 @@ public:
     }
 
     /// Texts of the message boxes shown, in order.
-    QStringList messages() const
+    QStringList messages() const { return texts(QStringLiteral("message")); }
+    /// Texts of the questions asked, in order.
+    QStringList questions() const { return texts(QStringLiteral("question")); }
+    QStringList texts(const QString &kind) const
     {
         QStringList out;
         for (const Shown &s : shown) {
-            if (s.kind == QLatin1String("message"))
+            if (s.kind == kind)
                 out << s.text;
         }
         return out;

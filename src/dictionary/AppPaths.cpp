@@ -9,7 +9,7 @@
 
 namespace AppPaths {
 
-QString AppDir()
+QString AppDir(QString *problem)
 {
     // A settings file beside the executable marks a portable copy, which keeps
     // its files there; otherwise nothing is written beside the executable, so
@@ -17,6 +17,21 @@ QString AppDir()
     const QString exeDir = QCoreApplication::applicationDirPath();
     if (!exeDir.isEmpty() && QFileInfo(join(exeDir, Program::settingsFileName())).isFile())
         return QDir::cleanPath(exeDir);
+    // Without a home the data folder would be "/.local/share" or worse:
+    // rather none, and say why.
+    if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) {
+        const QString home = qEnvironmentVariable("HOME");
+        QString why;
+        if (home.isEmpty())
+            why = QStringLiteral("не задана переменная окружения HOME, и программе негде хранить свои файлы");
+        else if (!QFileInfo(home).isAbsolute() || !QFileInfo(home).isDir())
+            why = QStringLiteral("домашняя папка «%1» (переменная HOME) не существует или не папка").arg(home);
+        if (!why.isEmpty()) {
+            if (problem)
+                *problem = why;
+            return {};
+        }
+    }
     // Named here rather than through AppDataLocation, which would follow
     // whatever application and organization names the process has set.
     const QString data = join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), Program::name());

@@ -8,8 +8,10 @@ namespace AppPaths {
 /// The program's own folder, without a trailing separator: the per-user data
 /// folder "Lexomat" (~/.local/share/Lexomat, created on demand) for every
 /// user, root included; the executable's folder only when it already holds
-/// lexomat.cfg (a portable copy).
-QString AppDir();
+/// lexomat.cfg (a portable copy). Empty, with the reason in @p problem, when
+/// there is no home folder to hold it (HOME unset, or naming no folder):
+/// nothing is then written anywhere else.
+QString AppDir(QString *problem = nullptr);
 
 /// The folder that holds the speech engine's data and its exc_rus.txt.
 QString engineDataDir();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace DictionaryFile {
 namespace {
@@ -69,13 +70,24 @@ const char *entryColon(const char *line, qsizetype length, Encoding encoding)
     return static_cast<const char *>(memchr(line, ':', std::size_t(length)));
 }
 
-// The entry lines of [begin, size), which starts at the beginning of a line.
-void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding encoding, EntryTable::Part &part)
+// A line, no entry line, that holds more than blanks and is no comment.
+bool readAsNothing(const char *line, qsizetype length)
+{
+    const bool blank = std::all_of(line, line + length, [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
+    return !blank && !(length >= 2 && line[0] == '/' && line[1] == '/');
+}
+
+// The entry lines of [begin, size), which starts at the beginning of a line;
+// the other lines read as nothing are counted in @p skipped.
+void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding encoding, EntryTable::Part &part,
+                qsizetype &skipped)
 {
     forEachLine(data, begin, size, [&](qsizetype start, qsizetype length) {
         const char *line = data + start;
         if (const char *colon = entryColon(line, length, encoding))
             parseLine(line, length, colon - line, encoding, part);
+        else if (readAsNothing(line, length))
+            ++skipped;
         return true;
     });
 }
@@ -111,6 +123,54 @@ bool hasLines(QByteArrayView bytes, qsizetype enough)
 
 } // namespace
 
+LineEnds lineEnds(QByteArrayView bytes)
+{
+    // A big file is looked through in parts side by side, as for NUL bytes.
+    const auto size = std::size_t(bytes.size());
+    const std::size_t parts = size == 0 ? 0 : Parallel::parts(size, 4 << 20);
+    std::vector<char> lone(parts, 0);
+    Parallel::run(parts, [&](std::size_t part) {
+        const char *data = bytes.data();
+        const char *p = data + size * part / parts;
+        const char *end = data + size * (part + 1) / parts;
+        while (p < end && (p = static_cast<const char *>(memchr(p, '\n', std::size_t(end - p))))) {
+            if (p == data || p[-1] != '\r') {
+                lone[part] = 1;
+                return;
+            }
+            ++p;
+        }
+    });
+    if (std::find(lone.begin(), lone.end(), 1) == lone.end())
+        return LineEnds::Windows;
+    return memchr(bytes.data(), '\r', size) ? LineEnds::Mixed : LineEnds::LineFeed;
+}
+
+QByteArray everyLineEnd(QByteArray bytes)
+{
+    char *data = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))
+            data[i] = '\r';
+    }
+    return bytes;
+}
+
+LineCount countLines(QByteArrayView bytes, Encoding encoding)
+{
+    const char *data = bytes.data();
+    LineCount count;
+    forEachLine(data, 0, bytes.size(), [&](qsizetype start, qsizetype length) {
+        const char *line = data + start;
+        if (entryColon(line, length, encoding))
+            ++count.entries;
+        else if (readAsNothing(line, length))
+            ++count.skipped;
+        return true;
+    });
+    return count;
+}
+
 Content classify(QByteArrayView bytes)
 {
     const char *data = bytes.data();
@@ -137,7 +197,7 @@ EntryTable parse(QByteArrayView bytes)
     return parse(bytes, Encoding::Cp1251);
 }
 
-EntryTable parse(QByteArrayView bytes, Encoding encoding)
+EntryTable parse(QByteArrayView bytes, Encoding encoding, qsizetype *skipped)
 {
     if (encoding == Encoding::Utf8 && bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
@@ -154,9 +214,13 @@ EntryTable parse(QByteArrayView bytes, Encoding encoding)
     std::vector<std::size_t> rooms(parts);
     for (std::size_t part = 0; part < parts; ++part)
         rooms[part] = std::size_t(starts[part + 1] - starts[part]);
-    return EntryTable::build(rooms, [&](std::size_t part, EntryTable::Part &writer) {
-        parseRange(data, starts[part], starts[part + 1], encoding, writer);
+    std::vector<qsizetype> skips(parts, 0);
+    EntryTable rows = EntryTable::build(rooms, [&](std::size_t part, EntryTable::Part &writer) {
+        parseRange(data, starts[part], starts[part + 1], encoding, writer, skips[part]);
     });
+    if (skipped)
+        *skipped = std::accumulate(skips.begin(), skips.end(), qsizetype(0));
+    return rows;
 }
 
 std::optional<QByteArray> readBytes(const QString &path, Error *error, const Progress &progress)

@@ -45,6 +45,34 @@ inline constexpr qsizetype manyLines = 10;
 /// reader sees them.
 Content classify(QByteArrayView bytes);
 
+/// Which line ends a file holds, as far as the reader cares: it ends a line
+/// at CR LF and at a lone CR, and reads on past a lone LF.
+enum class LineEnds {
+    Windows,  ///< CR LF or lone CR only (or no line end at all): the reader's own
+    LineFeed, ///< lone LFs only, as Linux text editors write
+    Mixed,    ///< lone LFs beside CR LF or lone CR
+};
+
+/// Which line ends @p bytes hold.
+LineEnds lineEnds(QByteArrayView bytes);
+
+/// @p bytes with every lone LF made a CR, so that the reader ends a line at
+/// every LF, CR and CR LF; the length and every offset stay.
+QByteArray everyLineEnd(QByteArray bytes);
+
+/// How the reader takes the lines of a file.
+struct LineCount
+{
+    qsizetype entries = 0; ///< entry lines
+    /// Lines with more than blanks that are no comment and no entry: lines it
+    /// reads nothing from, which the user may not expect.
+    qsizetype skipped = 0;
+};
+
+/// How the reader takes the lines of @p bytes in @p encoding, without reading
+/// their entries.
+LineCount countLines(QByteArrayView bytes, Encoding encoding);
+
 /// The entry lines of @p bytes, in file order. Any bytes are accepted.
 EntryTable parse(QByteArrayView bytes);
 
@@ -52,7 +80,9 @@ EntryTable parse(QByteArrayView bytes);
 /// longer than 3 characters, not bytes). UTF-8 drops a leading byte order
 /// mark and turns a malformed sequence into U+FFFD, which a save then refuses
 /// as a character Windows-1251 lacks.
-EntryTable parse(QByteArrayView bytes, Encoding encoding);
+/// With @p skipped, the lines read as nothing are counted there, as
+/// countLines() counts them.
+EntryTable parse(QByteArrayView bytes, Encoding encoding, qsizetype *skipped = nullptr);
 
 /// Reads the file at @p path in Windows-1251, as readBytes() and parse() do.
 /// On failure returns nothing and fills @p error.

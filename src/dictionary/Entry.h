@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 /// One row of the dictionary: the word and its pronunciation in stored form.
@@ -10,3 +11,8 @@ struct Entry
 
     friend bool operator==(const Entry &, const Entry &) = default;
 };
+
+inline std::size_t qHash(const Entry &entry, std::size_t seed = 0)
+{
+    return qHashMulti(seed, entry.word, entry.pron);
+}

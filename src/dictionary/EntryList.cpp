@@ -52,13 +52,19 @@ QVariant EntryList::data(const QModelIndex &index, int role) const
         return {};
     const auto i = std::size_t(index.row());
     const bool word = index.column() == int(SortColumn::Word);
+    const QStringView text = word ? m_rows.word(i) : m_rows.pron(i);
     switch (role) {
     case Qt::DisplayRole:
+        // A cell shows no more than fits a screen many times over: laying out
+        // a line of millions of characters would stop the window for seconds.
+        return text.size() > kShownChars ? text.left(kShownChars).toString() + u'…' : text.toString();
     case Qt::EditRole:
-        return (word ? m_rows.word(i) : m_rows.pron(i)).toString();
-    case Qt::AccessibleTextRole:
+        return text.toString();
+    case Qt::AccessibleTextRole: {
         // Read as the user types it, marks in place, without the stored form's signs.
-        return word ? m_rows.word(i).toString() : UnpackPron(m_rows.pron(i).toString());
+        const QString shown = text.left(kShownChars).toString();
+        return word ? shown : UnpackPron(shown);
+    }
     case Qt::AccessibleDescriptionRole:
         if (word)
             return {};
@@ -98,7 +104,9 @@ void EntryList::Clear()
 void EntryList::SetWord(int pos, const QString &text)
 {
     Q_ASSERT(pos >= 1 && pos <= Count());
+    tellLeft(std::size_t(pos - 1));
     m_rows.set(std::size_t(pos - 1), text, m_rows.pron(std::size_t(pos - 1)));
+    tellEntered(std::size_t(pos - 1));
     if (m_sortKey == SortColumn::Word)
         m_inOrder = false;
     indexRemove(std::size_t(pos - 1), false);
@@ -111,7 +119,9 @@ void EntryList::SetWord(int pos, const QString &text)
 void EntryList::SetPron(int pos, const QString &text)
 {
     Q_ASSERT(pos >= 1 && pos <= Count());
+    tellLeft(std::size_t(pos - 1));
     m_rows.set(std::size_t(pos - 1), m_rows.word(std::size_t(pos - 1)), text);
+    tellEntered(std::size_t(pos - 1));
     if (m_sortKey == SortColumn::Pron)
         m_inOrder = false;
     m_modified = true;
@@ -125,6 +135,7 @@ void EntryList::Remove(int pos)
     // The selection model drops the row's selection and moves the later one.
     const OwnChange own(m_ownChange);
     beginRemoveRows({}, pos - 1, pos - 1);
+    tellLeft(std::size_t(pos - 1));
     m_rows.erase(std::size_t(pos - 1));
     m_ids.erase(m_ids.begin() + (pos - 1));
     indexRemove(std::size_t(pos - 1), true);
@@ -194,6 +205,8 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepText
         if (gone == at.end() || *gone != row)
             newSelected = selected - int(gone - at.begin());
     }
+    for (const std::size_t row : at)
+        tellLeft(row);
     beginResetModel();
     EntryTable texts;
     if (keepTexts)
@@ -239,6 +252,7 @@ void EntryList::putBack(PlacedRows rows)
         m_ids.insert(m_ids.begin() + (pos - 1), rows.ids.front());
         indexInsert(std::size_t(pos - 1), true);
         endInsertRows();
+        tellEntered(std::size_t(pos - 1));
     } else {
         const int selected = SelectedPos();
         const std::uint64_t selectedId = selected > 0 ? rowId(selected) : 0;
@@ -258,6 +272,8 @@ void EntryList::putBack(PlacedRows rows)
         }
         m_wordIndexValid = false;
         endResetModel();
+        for (const std::size_t row : at)
+            tellEntered(row);
         Select(selectedId != 0 ? posOfRow(selectedId) : 0); // the reset forgot the selection
     }
 #ifndef QT_NO_DEBUG
@@ -363,6 +379,7 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
     m_ids.insert(m_ids.begin() + (pos - 1), m_nextId++);
     indexInsert(std::size_t(pos - 1), true);
     endInsertRows();
+    tellEntered(std::size_t(pos - 1));
     m_modified = true;
     if (sel == -1)
         Select(pos);

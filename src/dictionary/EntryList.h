@@ -22,6 +22,17 @@ struct PlacedRows
     std::size_t size() const { return ids.size(); }
 };
 
+/// Told of every row that leaves the list or enters it by an edit, by its
+/// texts: a change of a row's text is its old texts leaving and its new ones
+/// entering. A Replace (a load) tells nothing: the rows start afresh.
+class RowChanges
+{
+public:
+    virtual ~RowChanges() = default;
+    virtual void rowLeft(QStringView word, QStringView pron) = 0;
+    virtual void rowEntered(QStringView word, QStringView pron) = 0;
+};
+
 /// The column the rows are ordered by.
 enum class SortColumn { Word = 0, Pron = 1 };
 /// The direction of that order.
@@ -42,6 +53,10 @@ class EntryList final : public QAbstractTableModel
 
 public:
     explicit EntryList(QObject *parent = nullptr);
+
+    /// The most characters of a text a cell shows (and a screen reader
+    /// reads); a longer one is shown cut, with "…".
+    static constexpr qsizetype kShownChars = 1000;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -148,6 +163,10 @@ public:
     /// kept right through the change of a single row.
     const std::vector<std::uint32_t> &wordIndex() const;
 
+    /// Tells @p changes (or nobody, with nullptr) of every row an edit takes
+    /// out or puts in from now on.
+    void setRowChanges(RowChanges *changes) { m_changes = changes; }
+
     /// Whether rows were added, changed or removed since the last Replace or setModified(false).
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
@@ -188,7 +207,19 @@ private:
     void indexRemove(std::size_t at, bool shifts);
     void indexInsert(std::size_t at, bool shifts);
 
+    void tellLeft(std::size_t at) const
+    {
+        if (m_changes)
+            m_changes->rowLeft(m_rows.word(at), m_rows.pron(at));
+    }
+    void tellEntered(std::size_t at) const
+    {
+        if (m_changes)
+            m_changes->rowEntered(m_rows.word(at), m_rows.pron(at));
+    }
+
     EntryTable m_rows;
+    RowChanges *m_changes = nullptr;
     /// rowId of each row, beside m_rows.
     std::vector<std::uint64_t, Memory::BigAllocator<std::uint64_t>> m_ids;
     std::uint64_t m_nextId = 1;

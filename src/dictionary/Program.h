@@ -35,6 +35,12 @@ inline QString settingsFileName()
     return QStringLiteral("lexomat.cfg");
 }
 
+/// The journal of the edits not yet saved, in the program folder.
+inline QString journalFileName()
+{
+    return QStringLiteral("lexomat.journal");
+}
+
 /// The lock file of the running copy, in the program folder.
 inline QString lockFileName()
 {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -63,7 +64,13 @@ bool ReplacingFile::open(int newPermissions, QString *error)
         }
         m_targetExists = true;
         m_path = QFileInfo(asked).canonicalFilePath();
-        // A file its owner made read-only is not replaced behind their back.
+        // A file its owner made read-only is not replaced behind their back,
+        // by root neither, whom the system lets write anything.
+        if ((m_target.st_mode & 0222) == 0) {
+            if (error)
+                *error = SystemReason::readOnly(m_path);
+            return false;
+        }
         if (::faccessat(AT_FDCWD, local(m_path).constData(), W_OK, AT_EACCESS) != 0) {
             if (error)
                 *error = SystemReason::text(errno, m_path);
@@ -73,17 +80,29 @@ bool ReplacingFile::open(int newPermissions, QString *error)
         if (error)
             *error = SystemReason::text(errno, asked);
         return false;
+    } else {
+        // A link to a file not there yet: the file it names is made, the link kept.
+        QFileInfo link(asked);
+        for (int hops = 0; link.isSymLink() && hops < 40; ++hops)
+            link.setFile(link.symLinkTarget());
+        m_path = link.absoluteFilePath();
     }
     m_folder = QFileInfo(m_path).absolutePath();
 
     // Private until commit() gives it its mode, unless it gets the usual one.
     const mode_t createMode = m_targetExists || newPermissions >= 0 ? 0600 : 0666;
+    // The name and a dot and six letters; a name near the system's limit is
+    // shortened to leave room for them.
+    QString base = QFileInfo(m_path).fileName();
+    const long nameMax = ::pathconf(local(m_folder).constData(), _PC_NAME_MAX);
+    while (!base.isEmpty() && local(base).size() + 7 > (nameMax > 0 ? nameMax : 255))
+        base.chop(1);
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString suffix(6, u'x');
         for (QChar &c : suffix)
             c = QChar(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
-        const QString temp = m_path + u'.' + suffix;
+        const QString temp = m_folder + u'/' + base + u'.' + suffix;
         m_fd = ::open(local(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
         if (m_fd >= 0) {
             m_temp = temp;
@@ -92,9 +111,20 @@ bool ReplacingFile::open(int newPermissions, QString *error)
         if (errno != EEXIST)
             break;
     }
-    if (error)
-        *error = SystemReason::text(errno, errno == ENAMETOOLONG ? m_path : m_folder);
+    if (error) {
+        // A folder that is there but takes no new file (/proc) is named as such.
+        if (errno == ENOENT && QFileInfo(m_folder).isDir())
+            *error = SystemReason::cannotCreateIn(m_folder);
+        else
+            *error = SystemReason::text(errno, errno == ENAMETOOLONG ? m_path : m_folder);
+    }
     return false;
+}
+
+bool ReplacingFile::isTemporaryName(const QString &name, const QString &target)
+{
+    static const QRegularExpression letters(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    return name.size() == target.size() + 7 && name.startsWith(target) && letters.match(name.mid(target.size())).hasMatch();
 }
 
 bool ReplacingFile::write(const char *data, qint64 size, QString *error)
@@ -168,6 +198,8 @@ bool ReplacingFile::commit(QString *error, QString *warning, bool sync)
         cancel();
         return false;
     }
+    if (m_targetExists && m_target.st_nlink > 1)
+        return writeInPlace(error, warning, note);
     if (::rename(local(m_temp).constData(), local(m_path).constData()) != 0) {
         if (error)
             *error = SystemReason::text(errno, m_path);
@@ -186,6 +218,42 @@ bool ReplacingFile::commit(QString *error, QString *warning, bool sync)
         note += (note.isEmpty() ? QString() : QStringLiteral("; "))
             + QStringLiteral("«%1» записан, но запись в папке могла не попасть на диск: %2").arg(m_path, reason);
     }
+    if (warning)
+        *warning = note;
+    return true;
+}
+
+bool ReplacingFile::writeInPlace(QString *error, QString *warning, const QString &note)
+{
+    // Its other names see the new text too: the file is written over, from
+    // the complete copy already on disk, which goes only once it is done.
+    const int in = ::open(local(m_temp).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = in < 0 ? -1 : ::open(local(m_path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    bool done = in >= 0 && out >= 0;
+    char buffer[1 << 16];
+    for (ssize_t n = 0; done && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+        done = n > 0;
+        for (ssize_t at = 0; done && at < n;) {
+            const ssize_t w = ::write(out, buffer + at, std::size_t(n - at));
+            done = w > 0;
+            at += w > 0 ? w : 0;
+        }
+    }
+    done = done && ::fsync(out) == 0;
+    const int failure = errno;
+    if (out >= 0)
+        ::close(out);
+    if (in >= 0)
+        ::close(in);
+    if (!done) {
+        if (error)
+            *error = SystemReason::text(failure, m_path)
+                + QStringLiteral("; новый текст файла сохранён в «%1»").arg(m_temp);
+        m_temp.clear(); // kept: the file itself may be cut short now
+        return false;
+    }
+    ::unlink(local(m_temp).constData());
+    m_temp.clear();
     if (warning)
         *warning = note;
     return true;

@@ -7,10 +7,14 @@
 /// A file written under a temporary name in its target's folder and renamed
 /// over the target once it is complete and on disk, so that a failure or a
 /// power loss leaves the old file or the new one, never a mix. A link as the
-/// target is followed: the file it names is replaced. Only a regular file the
-/// process may write is replaced; a read-only file, a folder, a device, a FIFO
-/// or a socket is refused. The replaced file's owner, group and mode are kept
-/// where the process may set them.
+/// target is followed: the file it names is replaced, or made when it is not
+/// there yet. A file with more than one name (hard links) is written over in
+/// place once the complete copy is on disk, so that every name keeps seeing
+/// it. Only a regular file the process may write is replaced; a read-only
+/// file (for root too), a folder, a device, a FIFO or a socket is refused. The
+/// replaced file's owner, group and mode are kept where the process may set
+/// them. The temporary file is named after the target, a dot and six letters
+/// or digits, its name shortened where the system's limit asks it.
 class ReplacingFile final
 {
 public:
@@ -46,8 +50,13 @@ public:
     /// could not; a file system that cannot sync a folder counts as done.
     static bool syncFolder(const QString &folder, QString *error);
 
+    /// Whether @p name is the name of a temporary file this class makes for
+    /// @p target (both file names, without folders).
+    static bool isTemporaryName(const QString &name, const QString &target);
+
 private:
     QString keepOwnerAndMode();
+    bool writeInPlace(QString *error, QString *warning, const QString &note);
 
     QString m_path;   // the target, links resolved
     QString m_folder; // the target's folder

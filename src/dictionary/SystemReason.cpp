@@ -51,6 +51,16 @@ QString notRegularFile(const QString &path, mode_t mode)
     return QStringLiteral("«%1» — не обычный файл").arg(path);
 }
 
+QString readOnly(const QString &path)
+{
+    return QStringLiteral("«%1» защищён от записи (доступен только для чтения)").arg(path);
+}
+
+QString cannotCreateIn(const QString &folder)
+{
+    return QStringLiteral("в папке «%1» нельзя создавать файлы").arg(folder);
+}
+
 QString tooLarge(const QString &path, qint64 limit)
 {
     const QString size = limit >= (qint64(1) << 20) && limit % (qint64(1) << 20) == 0

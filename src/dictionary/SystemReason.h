@@ -17,6 +17,12 @@ QString text(int errnum, const QString &path);
 /// a device, a FIFO or a socket, by the file type bits of @p mode.
 QString notRegularFile(const QString &path, mode_t mode);
 
+/// The clause for @p path, a file no one may write (its mode has no write bit).
+QString readOnly(const QString &path);
+
+/// The clause for @p folder, which exists but takes no new file.
+QString cannotCreateIn(const QString &folder);
+
 /// The clause for @p path, which is larger than @p limit bytes.
 QString tooLarge(const QString &path, qint64 limit);
 

@@ -407,6 +407,11 @@ void EditHistory::markSaved()
     m_stack.setClean();
 }
 
+void EditHistory::markUnsaved()
+{
+    m_stack.resetClean();
+}
+
 QString EditHistory::undo()
 {
     if (!m_stack.canUndo())

@@ -68,6 +68,9 @@ public:
     /// The rows as they stand now are saved: undoing or redoing back to them
     /// leaves nothing unsaved.
     void markSaved();
+    /// The rows as they stand now are not saved, though no step led there
+    /// (edits brought back after a crash); no undo or redo reaches a saved state.
+    void markUnsaved();
     /// Whether the rows differ from the last load or save by the steps done.
     bool isModified() const { return !m_stack.isClean(); }
 

@@ -31,8 +31,9 @@ public:
 
     /// A modal box with an OK button.
     virtual void message(QWidget *parent, const QString &text, const QString &title, Icon icon) = 0;
-    /// A modal Yes/No question; true for Yes.
-    virtual bool question(QWidget *parent, const QString &text, const QString &title) = 0;
+    /// A modal Yes/No question; true for Yes. Enter answers No, the safe
+    /// answer, unless @p yesByDefault: where No is the answer that loses work.
+    virtual bool question(QWidget *parent, const QString &text, const QString &title, bool yesByDefault = false) = 0;
     /// The file to open, or nothing when the dialog was cancelled. The file
     /// need not exist.
     virtual std::optional<QString> openFileName(QWidget *parent, const FileRequest &request) = 0;

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "AppPaths.h"
 #include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "EntryRules.h"
@@ -56,9 +57,11 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     , m_history(*m_list)
     , m_workflow(appDir, engine)
     , m_check(std::make_unique<DuplicateCheck>(*m_list, static_cast<DuplicateCheckHost &>(*this)))
+    , m_journal(AppPaths::join(appDir, Program::journalFileName()))
     , m_engineDictionary(engineDictionary)
 {
     m_history.attach(*m_check);
+    m_list->setRowChanges(&m_journal);
     setObjectName(QStringLiteral("Form1"));
     // The mark of unsaved changes goes where the desktop puts it.
     setWindowTitle(QStringLiteral("Редактор словаря ударений[*]"));
@@ -83,6 +86,7 @@ Form1::~Form1()
     // A read still running must not outlive the window it reports to.
     m_stopBackground = true;
     m_background.waitForFinished();
+    m_list->setRowChanges(nullptr);
 }
 
 void Form1::buildControls()
@@ -409,10 +413,44 @@ void Form1::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // At a logout the edits are kept in the journal, not asked about.
+    if (m_sessionEnding) {
+        event->accept();
+        endSession();
+        return;
+    }
     if (!discardEditsConfirmed()) {
         event->ignore();
         return;
     }
+    if (m_journal.began())
+        m_journal.discard();
+    event->accept();
+    shutDown();
+}
+
+void Form1::endSession()
+{
+    if (m_ended)
+        return;
+    // Unsaved edits stay in the journal for the next start to bring back.
+    if (m_list->isModified())
+        m_journal.flush();
+    else if (m_journal.began())
+        m_journal.discard();
+    shutDown();
+    close();
+}
+
+void Form1::commitData()
+{
+    m_sessionEnding = true;
+    if (m_list->isModified())
+        m_journal.flush();
+}
+
+void Form1::shutDown()
+{
     m_check->abandon();
     m_searchTimer.stop();
     // A load in the background stops at its next look at the progress.
@@ -421,7 +459,6 @@ void Form1::closeEvent(QCloseEvent *event)
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
     m_ended = true;
-    event->accept();
     emit programEnded();
 }
 
@@ -516,9 +553,30 @@ void Form1::showSortIndicator()
 
 void Form1::showRow(int pos)
 {
-    Text2->setText(m_list->Word(pos));
-    Text3->setText(UnpackPron(m_list->Pron(pos)));
+    const QString word = m_list->Word(pos);
+    const QString pron = UnpackPron(m_list->Pron(pos));
+    // A text of millions of characters is shown cut and cannot be edited
+    // here: laying it out would stop the window for seconds, and storing the
+    // cut text would lose the rest.
+    const qsizetype most = kBoxChars;
+    m_rowTooLong = word.size() > most || pron.size() > most;
+    const auto cut = [most](const QString &text) { return text.size() > most ? text.left(most) + u'…' : text; };
+    Text2->setText(cut(word));
+    Text3->setText(cut(pron));
+    Text2->setReadOnly(m_rowTooLong);
+    Text3->setReadOnly(m_rowTooLong);
     Check2->setChecked(StoredPronMatchesCase(m_list->Pron(pos)));
+    if (m_rowTooLong)
+        SetStatus(QStringLiteral("Запись слишком длинная (%1 знаков): в полях показано её начало, изменить её "
+                                 "можно только в текстовом редакторе.")
+                      .arg(std::max(word.size(), pron.size())));
+}
+
+bool Form1::refusesCutRow()
+{
+    if (m_rowTooLong)
+        SetStatus(QStringLiteral("Поля показывают только начало длинной записи: она не сохраняется из них."));
+    return m_rowTooLong;
 }
 
 void Form1::selitem(int indx)
@@ -559,7 +617,7 @@ bool Form1::refusesEntry(const QString &word, const QString &stored, const QStri
 
 void Form1::Command7Click()
 {
-    if (Text3->text().isEmpty() || Text2->text().isEmpty())
+    if (Text3->text().isEmpty() || Text2->text().isEmpty() || refusesCutRow())
         return;
     const QString stored = PackPron(Text2->text(), Text3->text(), Check2->isChecked());
     if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не добавлена.")))
@@ -572,8 +630,9 @@ void Form1::Command7Click()
 void Form1::Command12Click()
 {
     const int pos = m_list->SelectedPos();
-    if (pos < 1)
-        return; // no row selected: nothing to store into
+    // With no row selected there is nothing to store into.
+    if (pos < 1 || refusesCutRow())
+        return;
     const QString stored = PackPron(Text2->text(), Text3->text(), Check2->isChecked());
     if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не изменена.")))
         return;

@@ -5,9 +5,11 @@
 #include "DictionaryWorkflow.h"
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
+#include "EditJournal.h"
 #include "ImportPlan.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QPointer>
 #include <QTimer>
@@ -76,6 +78,20 @@ public:
     /// restart, 700 and 500 ms; tests that click thousands of times shorten them.
     void setDelays(int searchMs, int saveMs);
 
+    /// Ends the program without a question, as a logout or a signal asks:
+    /// unsaved edits stay in the journal, for the next start to offer.
+    void endSession();
+    /// The session manager's request to keep the work: the journal is put
+    /// on disk, and the window closes at the logout without a question.
+    void commitData();
+    /// After an unclean end with unsaved edits, offers to bring them back
+    /// onto the dictionary they were made on; does nothing otherwise.
+    void offerRestore();
+
+    /// The most characters of a row the edit boxes show: a box lays out
+    /// this many in a few tens of milliseconds. A longer row is shown cut.
+    static constexpr qsizetype kBoxChars = 100000;
+
     /// The client area in pixels at 96 dpi.
     static constexpr int kClientWidth = 519;
     static constexpr int kClientHeight = 322;
@@ -103,12 +119,13 @@ private:
     void load(bool askAboutEdits);
     void loadRead(DictionaryWorkflow::ReadOutcome read);
     void loadDone(DictionaryWorkflow::LoadOutcome outcome);
-    /// Shows the rows of a load; @p ordered when they were put in the list's order on the worker.
-    void showRows(EntryTable rows, bool ordered);
+    /// Shows the rows of a load; @p ordered when they were put in the list's
+    /// order on the worker; @p skipped lines of text gave no entry.
+    void showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary);
     void Command6Click();
     void workingCopyWritten(std::optional<FileProblem> problem);
     void saveAfterRestart();
-    void saveTo(const QString &target, DictionaryWorkflow::Replacing replacing);
+    void saveTo(const QString &target, DictionaryWorkflow::Replacing replacing, qsizetype targetEntries);
     void saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString &target);
     /// Disables the window for a load or a save, or enables it again with the
     /// focus back where it was.
@@ -120,12 +137,16 @@ private:
     void inBackground(const QString &what, std::function<Result(const Progress &)> job,
                       std::function<void(Result)> done);
     bool discardEditsConfirmed();
+    /// Stops what runs and tells that the program ends.
+    void shutDown();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
     /// F1: the help window, opened once and brought to the front after.
     void showHelp();
 
     // Entry editing.
     void showRow(int pos);
+    /// True, telling why, when the boxes show a long row cut.
+    bool refusesCutRow();
     void ListView1ItemClick(int pos);
     void Command7Click();
     void Command12Click();
@@ -192,6 +213,13 @@ private:
     EditHistory m_history;
     DictionaryWorkflow m_workflow;
     std::unique_ptr<DuplicateCheck> m_check;
+    /// Every change of the rows since the last load or save, on disk.
+    EditJournal m_journal;
+    /// The changes of an earlier run that the load under way brings back.
+    std::optional<EditJournal::Recorded> m_restoring;
+    bool m_sessionEnding = false;
+    /// The boxes show the selected row cut, and are read-only.
+    bool m_rowTooLong = false;
 
     /// The name the file dialog opens with: the last one chosen or saved.
     QString m_dialogFileName;
@@ -205,6 +233,8 @@ private:
     QTimer m_searchTimer;
     int m_saveDelay = 500;
     QPointer<QWidget> m_focusBeforeBusy;
+    /// Since the window was disabled for the load or save under way.
+    QElapsedTimer m_busyClock;
     QPointer<HelpWindow> m_help;
     QPointer<QDialog> m_review;
     /// The job running in the background, if any, and its stop.

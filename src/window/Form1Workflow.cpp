@@ -106,6 +106,8 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
 {
     using Result = DictionaryWorkflow::ReadOutcome::Result;
     using Content = DictionaryFile::Content;
+    if (read.result != Result::Read)
+        m_restoring.reset(); // brought back only onto the dictionary read
     if (read.result == Result::NoDictionary) { // gone since the click
         setBusy(false);
         showMessage(QStringLiteral("Укажите путь к словарю Vocalith!"));
@@ -122,25 +124,52 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
     }
 
     // A file that does not look like a dictionary is loaded only when the
-    // user says so; one a text editor wrote in UTF-8 is offered as UTF-8.
-    DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251;
-    if (read.content == Content::Binary || read.content == Content::NoEntries) {
-        const QString why = read.content == Content::Binary
-            ? QStringLiteral("Файл «%1» содержит нулевые байты: похоже, это не текстовый файл и не словарь.")
-            : QStringLiteral("В файле «%1» много строк, но ни одной записи словаря (слово, двоеточие, произношение).");
-        if (!m_dialogs.question(this, why.arg(read.path) + QStringLiteral("\nЗагрузить его всё равно?"), Program::name())) {
-            setBusy(false);
-            SetStatus(QStringLiteral("Словарь не загружен."));
-            return;
-        }
-    } else if (read.content == Content::Utf8) {
-        if (m_dialogs.question(this,
-                               QStringLiteral("Файл «%1» записан в кодировке UTF-8, а не Windows-1251.\n"
-                                              "Прочитать его как UTF-8? Сохранён словарь будет в Windows-1251.")
+    // user says so; one a text editor wrote in UTF-8 is offered as UTF-8, and
+    // one with Linux line ends is offered to be read line by line.
+    const auto refused = [this] {
+        m_restoring.reset();
+        setBusy(false);
+        SetStatus(QStringLiteral("Словарь не загружен."));
+    };
+    if (read.content == Content::Binary
+        && !m_dialogs.question(this,
+                               QStringLiteral("Файл «%1» содержит нулевые байты: похоже, это не текстовый файл и не "
+                                              "словарь.\nЗагрузить его всё равно?")
                                    .arg(read.path),
                                Program::name()))
-            encoding = DictionaryFile::Encoding::Utf8;
+        return refused();
+    Content content = read.content;
+    if (read.lineEnds != DictionaryFile::LineEnds::Windows) {
+        const QString which = read.lineEnds == DictionaryFile::LineEnds::LineFeed
+            ? QStringLiteral("строки кончаются знаком LF, как их пишут текстовые редакторы Linux, а не CR LF")
+            : QStringLiteral("строки кончаются по-разному: CR LF, LF и CR вперемешку");
+        read.everyLineEnd = m_dialogs.question(
+            this,
+            QStringLiteral("В файле «%1» %2.\nЧитать каждый LF, CR и CR LF как конец строки? Иначе строки, "
+                           "разделённые одним LF, будут прочитаны как одна. Сохранён словарь будет с CR LF.")
+                .arg(read.path, which),
+            Program::name(), true);
+        if (read.everyLineEnd)
+            content = read.contentByEveryLineEnd;
     }
+    if (content == Content::NoEntries
+        && !m_dialogs.question(this,
+                               QStringLiteral("В файле «%1» много строк, но ни одной записи словаря (слово, двоеточие, "
+                                              "произношение).\nЗагрузить его всё равно?")
+                                   .arg(read.path),
+                               Program::name()))
+        return refused();
+    DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251;
+    if (content == Content::Utf8
+        && m_dialogs.question(this,
+                              QStringLiteral("Файл «%1» записан в кодировке UTF-8, а не Windows-1251.\n"
+                                             "Прочитать его как UTF-8? Сохранён словарь будет в Windows-1251.")
+                                  .arg(read.path),
+                              Program::name()))
+        encoding = DictionaryFile::Encoding::Utf8;
+    // The time the user took to answer is no time the load took.
+    if (read.content != Content::Dictionary || read.lineEnds != DictionaryFile::LineEnds::Windows)
+        m_busyClock.start();
 
     auto shared = std::make_shared<DictionaryWorkflow::ReadOutcome>(std::move(read));
     const SortColumn column = m_list->SortKey();
@@ -160,13 +189,20 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
 {
     using Result = DictionaryWorkflow::LoadOutcome::Result;
     setBusy(false);
+    std::optional<EditJournal::Recorded> restoring = std::exchange(m_restoring, std::nullopt);
     if (outcome.result == Result::Cancelled) {
         SetStatus(QStringLiteral("Загрузка словаря прервана."));
         return;
     }
-    if (outcome.result != Result::Loaded) {
+    if (outcome.result == Result::ReadFailed) {
         showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(*outcome.problem), kReadError,
                     Dialogs::Icon::Exclamation);
+        return;
+    }
+    if (outcome.result != Result::Loaded) {
+        showMessage(QStringLiteral("Не удалось загрузить словарь: не удалось записать его копию в папку программы.\n")
+                        + problemLine(*outcome.problem),
+                    kWriteError, Dialogs::Icon::Exclamation);
         return;
     }
     if (!outcome.backupCreated.isEmpty())
@@ -177,7 +213,53 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
     if (!outcome.warning.isEmpty())
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     m_workflow.remember(outcome);
-    showRows(std::move(outcome.rows), true);
+    if (restoring)
+        EditJournal::apply(*restoring, outcome.rows);
+    showRows(std::move(outcome.rows), !restoring, outcome.skipped, m_workflow.DicPath());
+    if (restoring) {
+        // The changes brought back are unsaved edits of this run, journaled again.
+        for (const Entry &entry : restoring->removed)
+            m_journal.rowLeft(entry.word, entry.pron);
+        for (const Entry &entry : restoring->added)
+            m_journal.rowEntered(entry.word, entry.pron);
+        m_journal.flush();
+        m_history.markUnsaved();
+        SetStatus(QStringLiteral("Восстановлены несохранённые изменения: %1. Сохраните словарь, чтобы записать их.")
+                      .arg(restoring->changes()));
+    }
+}
+
+void Form1::offerRestore()
+{
+    const auto recorded = EditJournal::read(m_journal.path());
+    if (!recorded || recorded->changes() == 0)
+        return;
+    const QString question =
+        QStringLiteral("Прошлая работа с редактором закончилась, а изменения словаря «%1» не были сохранены "
+                       "(новых или изменённых записей: %2, удалённых или заменённых: %3).\n"
+                       "Вернуть их в словарь? Если ответить «Нет», они будут забыты.")
+            .arg(recorded->dictionary)
+            .arg(recorded->added.size())
+            .arg(recorded->removed.size());
+    const bool bringBack = m_dialogs.question(this, question, Program::name(), true);
+    if (m_ended) // a logout during the question gives nothing up
+        return;
+    if (!bringBack) {
+        m_journal.discard();
+        return;
+    }
+    if (!QFileInfo(recorded->dictionary).isFile()) {
+        showMessage(QStringLiteral("Словарь «%1», в который нужно вернуть изменения, не найден. Изменения "
+                                   "остаются в «%2» до следующей загрузки словаря.")
+                        .arg(recorded->dictionary, m_journal.path()),
+                    kReadError, Dialogs::Icon::Exclamation);
+        return;
+    }
+    m_restoring = recorded;
+    m_dialogFileName = recorded->dictionary;
+    Text1->setText(recorded->dictionary);
+    showSettingsProblem(m_workflow.choose(recorded->dictionary));
+    load(false);
 }
 
 void Form1::LoadDict(const QString &DicFileName)
@@ -189,23 +271,28 @@ void Form1::LoadDict(const QString &DicFileName)
                     Dialogs::Icon::Exclamation);
         return;
     }
-    showRows(std::move(*rows), false);
+    showRows(std::move(*rows), false, 0, DicFileName);
 }
 
-void Form1::showRows(EntryTable rows, bool ordered)
+void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary)
 {
     const qsizetype n = qsizetype(rows.size());
     m_history.load(std::move(rows), ordered);
+    m_journal.begin(dictionary);
     showSortIndicator();
-    SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany) + u'.');
+    // Lines read as nothing are told, so that none goes unnoticed.
+    SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany)
+              + (skipped > 0 ? QStringLiteral("; пропущено строк без записи: %1.").arg(skipped) : QStringLiteral(".")));
     Command6->setEnabled(true);
 }
 
 void Form1::setBusy(bool busy)
 {
     // A disabled window has no focus; it comes back where it was.
-    if (busy)
+    if (busy) {
         m_focusBeforeBusy = QApplication::focusWidget();
+        m_busyClock.start();
+    }
     setEnabled(!busy);
     if (!busy && m_focusBeforeBusy && m_focusBeforeBusy->isEnabled())
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
@@ -216,8 +303,9 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
                          std::function<void(Result)> done)
 {
     m_stopBackground = false;
-    QElapsedTimer clock;
-    clock.start();
+    // Half a second from the start of the whole load or save, whatever steps
+    // it went through before this one.
+    const QElapsedTimer clock = m_busyClock;
     auto shown = std::make_shared<std::atomic<int>>(-1);
     // Set on the window's thread once the job's result is taken: a progress
     // text or the timer's arriving later would overwrite what the end said.
@@ -249,7 +337,7 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
     });
     watcher->setFuture(future);
     // A step that tells no progress (the parse) still says that it works.
-    QTimer::singleShot(500, watcher, [this, what, shown, over] {
+    QTimer::singleShot(std::max<qint64>(0, 500 - clock.elapsed()), watcher, [this, what, shown, over] {
         if (shown->load() < 0 && !*over)
             SetStatus(what + QStringLiteral("…"));
     });
@@ -303,35 +391,53 @@ void Form1::saveAfterRestart()
         return;
     }
     m_dialogFileName = *chosen;
-    // Whether another program changed the file since the load may take
-    // reading it through.
+    m_busyClock.start(); // the time in the dialog is no time the save took
+    // Whether another program changed the file since the load, and how many
+    // entries it holds, may take reading it through.
     const QString target = *chosen;
-    inBackground<DictionaryWorkflow::Replacing>(
-        QStringLiteral("Сохранение словаря"), [this, target](const Progress &) { return m_workflow.replacing(target); },
-        [this, target](DictionaryWorkflow::Replacing replacing) { saveTo(target, replacing); });
+    using Look = std::pair<DictionaryWorkflow::Replacing, qsizetype>;
+    inBackground<Look>(
+        QStringLiteral("Сохранение словаря"),
+        [this, target](const Progress &) {
+            return Look{m_workflow.replacing(target), DictionaryWorkflow::entriesIn(target)};
+        },
+        [this, target](Look look) { saveTo(target, look.first, look.second); });
 }
 
-void Form1::saveTo(const QString &target, DictionaryWorkflow::Replacing replacing)
+void Form1::saveTo(const QString &target, DictionaryWorkflow::Replacing replacing, qsizetype targetEntries)
 {
-    // A file another program changed since the load, or one never loaded and
-    // without a backup, is replaced only when the user says so.
+    const auto notSaved = [this] {
+        setBusy(false);
+        SetStatus(QStringLiteral("Словарь не сохранён; копия осталась в рабочем каталоге программы."));
+    };
+    // A file another program changed since the load, or one never loaded, is
+    // replaced only when the user says so.
     if (replacing != DictionaryWorkflow::Replacing::Fine) {
         const QString backup = DictionaryWorkflow::besideBackup(target);
+        const QString kept = QFileInfo::exists(backup)
+            ? QStringLiteral("Прежний файл будет сохранён в папке «%1».").arg(m_workflow.backupsFolder())
+            : QStringLiteral("Прежний файл будет сохранён как «%1».").arg(backup);
         const QString question =
             replacing == DictionaryWorkflow::Replacing::ChangedSinceLoad
                 ? QStringLiteral("Файл «%1» изменён другой программой после загрузки словаря.\n"
-                                 "Заменить его сохраняемым словарём? Изменения другой программы будут потеряны%2.")
-                      .arg(target, QFileInfo::exists(backup) ? QString()
-                                                            : QStringLiteral(" (кроме копии «%1»)").arg(backup))
-                : QStringLiteral("Файл «%1» не загружался в редактор, и резервной копии его нет.\n"
-                                 "Заменить его сохраняемым словарём? Прежний файл будет сохранён как «%2».")
-                      .arg(target, backup);
-        if (!m_dialogs.question(this, question, Program::name())) {
-            setBusy(false);
-            SetStatus(QStringLiteral("Словарь не сохранён; копия осталась в рабочем каталоге программы."));
-            return;
-        }
+                                 "Заменить его сохраняемым словарём? Изменения другой программы будут потеряны. %2")
+                      .arg(target, kept)
+                : QStringLiteral("Файл «%1» не загружался в редактор.\nЗаменить его сохраняемым словарём? %2")
+                      .arg(target, kept);
+        if (!m_dialogs.question(this, question, Program::name()))
+            return notSaved();
     }
+    // A save that would leave far fewer entries than the file holds is asked
+    // about: a dictionary read wrongly must not empty the file it came from.
+    const qsizetype entries = m_list->Count();
+    if (targetEntries > 0 && entries < (targetEntries + 1) / 2
+        && !m_dialogs.question(this,
+                               QStringLiteral("В сохраняемом словаре %1, а в файле «%2», который он заменит, — %3.\n"
+                                              "Заменить файл всё равно?")
+                                   .arg(countOf(entries, kOne, kFew, kMany), target,
+                                        countOf(targetEntries, kOne, kFew, kMany)),
+                               Program::name()))
+        return notSaved();
     // The backups synced and the file replaced off the window's thread too.
     const bool backupFirst = replacing != DictionaryWorkflow::Replacing::Fine;
     inBackground<DictionaryWorkflow::CopyOutcome>(
@@ -364,16 +470,17 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     SetStatus(QStringLiteral("Словарь успешно сохранен!"));
     m_history.markSaved();
-    if (!outcome.reload)
-        return;
     // A file saved under another name is the dictionary from now on, as
     // "save as" makes it in any editor: the path box shows it, it is
     // remembered, and the reload reads it.
-    if (target != m_workflow.DicPath()) {
+    if (outcome.reload && target != m_workflow.DicPath()) {
         Text1->setText(target);
         showSettingsProblem(m_workflow.choose(target));
     }
-    load(false);
+    // The rows saved have no edits to keep: the journal starts afresh.
+    m_journal.begin(m_workflow.DicPath());
+    if (outcome.reload)
+        load(false);
 }
 
 // The import's and the export's jobs, in Form1Exchange.cpp.

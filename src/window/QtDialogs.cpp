@@ -63,7 +63,7 @@ void QtDialogs::message(QWidget *parent, const QString &text, const QString &tit
     box.exec();
 }
 
-bool QtDialogs::question(QWidget *parent, const QString &text, const QString &title)
+bool QtDialogs::question(QWidget *parent, const QString &text, const QString &title, bool yesByDefault)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? Program::name() : title);
@@ -71,7 +71,7 @@ bool QtDialogs::question(QWidget *parent, const QString &text, const QString &ti
     box.setIcon(QMessageBox::Question);
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
+    box.setDefaultButton(yesByDefault ? yes : no);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;

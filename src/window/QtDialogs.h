@@ -8,7 +8,7 @@ class QtDialogs final : public Dialogs
 {
 public:
     void message(QWidget *parent, const QString &text, const QString &title, Icon icon) override;
-    bool question(QWidget *parent, const QString &text, const QString &title) override;
+    bool question(QWidget *parent, const QString &text, const QString &title, bool yesByDefault = false) override;
     std::optional<QString> openFileName(QWidget *parent, const FileRequest &request) override;
     std::optional<QString> saveFileName(QWidget *parent, const FileRequest &request) override;
     std::optional<int> choose(QWidget *parent, const QString &text, const QString &title, const QStringList &options,

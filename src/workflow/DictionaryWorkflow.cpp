@@ -7,8 +7,11 @@
 #include "SettingsFile.h"
 #include "SpeechEngine.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <QRegularExpression>
 
 #include <future>
 #include <utility>
@@ -64,7 +67,14 @@ QString DictionaryWorkflow::settingsFile() const
 
 QString DictionaryWorkflow::besideBackup(const QString &dicPath)
 {
-    return (dicPath.size() > 4 ? dicPath.left(dicPath.size() - 4) : dicPath) + QStringLiteral(".bak");
+    const bool text = dicPath.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)
+        && QFileInfo(dicPath).fileName().size() > 4;
+    return (text ? dicPath.chopped(4) : dicPath) + QStringLiteral(".bak");
+}
+
+QString DictionaryWorkflow::backupsFolder() const
+{
+    return AppPaths::join(m_appDir, QStringLiteral("backups"));
 }
 
 std::optional<FileProblem> DictionaryWorkflow::LoadS(const QString &fallback)
@@ -118,6 +128,10 @@ DictionaryWorkflow::ReadOutcome DictionaryWorkflow::readDictionary(const QString
     outcome.result = ReadOutcome::Result::Read;
     outcome.bytes = std::move(*bytes);
     outcome.content = DictionaryFile::classify(outcome.bytes);
+    outcome.lineEnds = DictionaryFile::lineEnds(outcome.bytes);
+    outcome.contentByEveryLineEnd = outcome.lineEnds == DictionaryFile::LineEnds::Windows
+        ? outcome.content
+        : DictionaryFile::classify(DictionaryFile::everyLineEnd(outcome.bytes));
     outcome.fingerprint = {before.absoluteFilePath(), before.size(), before.lastModified(), {}};
     return outcome;
 }
@@ -131,7 +145,7 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
     case ReadOutcome::Result::NoDictionary:
         return outcome;
     case ReadOutcome::Result::ReadFailed:
-        outcome.result = LoadOutcome::Result::CopyFailed;
+        outcome.result = LoadOutcome::Result::ReadFailed;
         outcome.problem = read.problem;
         return outcome;
     case ReadOutcome::Result::Cancelled:
@@ -145,12 +159,18 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
     // them, whatever the parse throws.
     std::future<LoadOutcome> copies =
         std::async(std::launch::async, [this, &read, &progress] { return writeCopies(read, progress); });
-    outcome.rows = DictionaryFile::parse(read.bytes, encoding);
+    // The program's copies keep the bytes as they were; only the rows see
+    // every line end.
+    const QByteArray lines = read.everyLineEnd ? DictionaryFile::everyLineEnd(read.bytes) : QByteArray();
+    const QByteArrayView text = read.everyLineEnd ? QByteArrayView(lines) : QByteArrayView(read.bytes);
+    outcome.rows = DictionaryFile::parse(text, encoding, &outcome.skipped);
     if (arrange)
         arrange(outcome.rows);
     LoadOutcome copied = copies.get();
-    if (copied.result == LoadOutcome::Result::Loaded)
+    if (copied.result == LoadOutcome::Result::Loaded) {
         copied.rows = std::move(outcome.rows);
+        copied.skipped = outcome.skipped;
+    }
     return copied;
 }
 
@@ -240,7 +260,47 @@ DictionaryWorkflow::Replacing DictionaryWorkflow::replacing(const QString &targe
         // Touched is not changed: only other bytes are.
         return fileHash(target) == m_loaded->hash ? Replacing::Fine : Replacing::ChangedSinceLoad;
     }
-    return QFileInfo::exists(besideBackup(target)) ? Replacing::Fine : Replacing::NeverLoaded;
+    return Replacing::NeverLoaded;
+}
+
+qsizetype DictionaryWorkflow::entriesIn(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return -1;
+    DictionaryFile::Error error;
+    const auto bytes = DictionaryFile::readBytes(path, &error);
+    if (!bytes)
+        return -1;
+    return DictionaryFile::countLines(DictionaryFile::everyLineEnd(*bytes), DictionaryFile::Encoding::Cp1251).entries;
+}
+
+std::optional<FileProblem> DictionaryWorkflow::keepDatedCopy(const QString &target) const
+{
+    const QDir folder(backupsFolder());
+    if (!QDir().mkpath(folder.path()))
+        return FileProblem{folder.path(), QStringLiteral("папку не удалось создать")};
+    // exc_rus.2026-12-25_16-20-04.txt: the name, when it was replaced, its ending.
+    const QFileInfo file(target);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString suffix = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
+    QString name = file.completeBaseName() + u'.' + stamp + suffix;
+    for (int n = 2; folder.exists(name); ++n)
+        name = file.completeBaseName() + u'.' + stamp + u'-' + QString::number(n) + suffix;
+    QString reason;
+    if (!FileCopy::replace(target, folder.filePath(name), &reason))
+        return FileProblem{folder.filePath(name), reason};
+
+    // The bound: the newest copies, none past its days but the one just made.
+    static const QRegularExpression dated(QStringLiteral(R"(\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?(\.[^.]*)?$)"));
+    const QDateTime oldest = QDateTime::currentDateTime().addDays(-kBackupDays);
+    int kept = 0;
+    for (const QFileInfo &copy : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Time)) {
+        if (!dated.match(copy.fileName()).hasMatch() || copy.fileName() == name)
+            continue;
+        if (++kept >= kKeptBackups || copy.lastModified() < oldest)
+            QFile::remove(copy.filePath());
+    }
+    return std::nullopt;
 }
 
 DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target, bool backupFirst)
@@ -264,6 +324,12 @@ DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target
         && !FileCopy::replace(target, beside, &reason)) {
         outcome.problem = FileProblem{beside, reason};
         return outcome;
+    }
+    if (QFileInfo(target).isFile() && !FileCopy::holds(target, written)) {
+        if (auto problem = keepDatedCopy(target)) {
+            outcome.problem = problem;
+            return outcome;
+        }
     }
     // The backups of what is replaced are on disk before it is.
     for (const QString &guard : {backup(), beside}) {

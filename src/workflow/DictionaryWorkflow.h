@@ -43,9 +43,15 @@ public:
     QString workingCopy() const;
     QString backup() const;
     QString settingsFile() const;
-    /// The one-time backup beside @p dicPath: its last four characters
-    /// replaced by ".bak"; a path too short to lose them keeps them.
+    /// The one-time backup beside @p dicPath, named after it: a name ending
+    /// in ".txt" ends in ".bak" instead (exc_rus.txt, exc_rus.bak), any other
+    /// name has ".bak" added.
     static QString besideBackup(const QString &dicPath);
+    /// The folder of the dated copies of every file a save replaced.
+    QString backupsFolder() const;
+    /// How many dated copies the folder keeps at most, and for how many days.
+    static constexpr int kKeptBackups = 30;
+    static constexpr int kBackupDays = 30;
 
     /// Reads the remembered dictionary path from the settings file. With none
     /// remembered, @p fallback is taken when it names a file (the engine's
@@ -86,6 +92,14 @@ public:
         QByteArray bytes;
         /// Whether the bytes look like a dictionary (a question before going on when not).
         DictionaryFile::Content content = DictionaryFile::Content::Dictionary;
+        /// The line ends the file holds; other than the reader's own, the
+        /// user is asked whether every LF, CR and CR LF is to end a line.
+        DictionaryFile::LineEnds lineEnds = DictionaryFile::LineEnds::Windows;
+        /// What the bytes look like when every line end ends a line.
+        DictionaryFile::Content contentByEveryLineEnd = DictionaryFile::Content::Dictionary;
+        /// Set by the caller before loadRead(): read every LF, CR and CR LF
+        /// as a line end.
+        bool everyLineEnd = false;
         /// The file as it was read, without the hash: loadRead() takes that
         /// beside the parse, and only of a file it loads.
         Fingerprint fingerprint;
@@ -99,8 +113,10 @@ public:
         enum class Result {
             /// No dictionary chosen, or none at the chosen path: nothing changed.
             NoDictionary,
-            /// The dictionary could not be read, or the program's copies of it
-            /// not written (problem): nothing loaded.
+            /// The dictionary could not be read (problem): nothing loaded.
+            ReadFailed,
+            /// The program's copies of it could not be written (problem):
+            /// nothing loaded.
             CopyFailed,
             /// The progress callback stopped the load: nothing loaded.
             Cancelled,
@@ -116,6 +132,8 @@ public:
         QString warning;
         /// The rows read, in file order.
         EntryTable rows;
+        /// Lines with text that the reader made no entry of (no comment).
+        qsizetype skipped = 0;
         Fingerprint fingerprint;
     };
     /// The second half of a load: writes the bytes of @p read over the
@@ -170,18 +188,25 @@ public:
     };
     /// What replacing @p target would lose that the user may not know of.
     enum class Replacing {
-        /// Nothing: a new file, the file loaded as it was loaded, one with its
-        /// one-time backup beside it, or no file at all (a folder: the copy fails).
+        /// Nothing: a new file, the file loaded as it was loaded, or no file
+        /// at all (a folder: the copy fails).
         Fine,
         /// The dictionary loaded, changed by another program since.
         ChangedSinceLoad,
-        /// A file never loaded, with no backup beside it.
+        /// A file this run never loaded, whatever backups exist.
         NeverLoaded,
     };
     Replacing replacing(const QString &target) const;
+    /// The entries of the dictionary file at @p path, reading every LF, CR
+    /// and CR LF as a line end (so that no file counts fewer than it holds);
+    /// -1 when there is no file there to read.
+    static qsizetype entriesIn(const QString &path);
 
     /// Puts the bytes of the last writeWorkingCopy() at @p target, replacing
-    /// it in one step, and lets them go: each save writes them afresh. With
+    /// it in one step, and lets them go: each save writes them afresh. A file
+    /// replaced is first kept as a dated copy in backupsFolder(), which holds
+    /// the last kKeptBackups of them and none older than kBackupDays; a
+    /// failure to keep it stops the save. With
     /// @p backupFirst the file replaced is first copied to its one-time
     /// backup beside it, when that is missing; a failure of that copy stops
     /// the save.
@@ -193,6 +218,9 @@ private:
     /// The copies and backups of a load, with the hash of its bytes: an
     /// outcome without rows, Loaded when every copy that counts was written.
     LoadOutcome writeCopies(const ReadOutcome &read, const Progress &progress) const;
+    /// Keeps the file @p target as a dated copy and drops the copies past
+    /// the bound; the problem, if the copy could not be made.
+    std::optional<FileProblem> keepDatedCopy(const QString &target) const;
 
     const QString m_appDir;
     SpeechEngine &m_engine;

@@ -2,9 +2,13 @@
 
 #include "AppPaths.h"
 #include "Program.h"
+#include "ReplacingFile.h"
+
+#include <QDir>
 
 ProgramFolderLock::ProgramFolderLock(const QString &appDir)
-    : m_lock(fileName(appDir))
+    : m_appDir(appDir)
+    , m_lock(fileName(appDir))
 {
     // Held for as long as the program runs: stale only when its holder is
     // gone, never by age.
@@ -27,4 +31,16 @@ qint64 ProgramFolderLock::holder() const
     QString hostname;
     QString application;
     return m_lock.getLockInfo(&pid, &hostname, &application) ? pid : 0;
+}
+
+void ProgramFolderLock::removeLeftovers() const
+{
+    const QString own[] = {Program::dictionaryFileName(), Program::backupFileName(), Program::settingsFileName(),
+                           Program::journalFileName()};
+    const QDir folder(m_appDir);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (std::any_of(std::begin(own), std::end(own),
+                        [&](const QString &file) { return ReplacingFile::isTemporaryName(name, file); }))
+            QFile::remove(folder.filePath(name));
+    }
 }

@@ -22,10 +22,15 @@ public:
 
     QLockFile::LockError error() const { return m_lock.error(); }
 
+    /// Removes the temporary files that a copy killed while writing left of
+    /// the folder's own files; only once the lock is taken.
+    void removeLeftovers() const;
+
     static QString fileName(const QString &appDir);
 
 private:
     Q_DISABLE_COPY_MOVE(ProgramFolderLock)
 
+    const QString m_appDir;
     QLockFile m_lock;
 };

@@ -70,6 +70,37 @@ private slots:
         QCOMPARE(QFileInfo(appDir).path(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     }
 
+    // Without a home folder nothing is made, and the reason is told.
+    void noHome_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unset") << QByteArray() << "HOME";
+        QTest::newRow("relative") << QByteArray("home/user") << "«home/user»";
+        QTest::newRow("missing") << QByteArray("/nonexistent/home") << "«/nonexistent/home»";
+        QTest::newRow("a file") << QByteArray("/etc/hostname") << "«/etc/hostname»";
+    }
+    void noHome()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QString, reason);
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (!oldData.isNull())
+                qputenv("XDG_DATA_HOME", oldData);
+        });
+        qunsetenv("XDG_DATA_HOME");
+        if (home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", home);
+        QString problem;
+        QCOMPARE(AppPaths::AppDir(&problem), QString());
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
+    }
+
     void otherPlaces()
     {
         QCOMPARE(AppPaths::join(QStringLiteral("/"), QStringLiteral("a")), QStringLiteral("/a"));

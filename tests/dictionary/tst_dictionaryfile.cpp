@@ -250,7 +250,10 @@ private slots:
         QVERIFY(!saved);
         QVERIFY(!error.message.isEmpty());
         if (how.startsWith(QLatin1String("readonly"))) {
-            QVERIFY2(error.message.contains(QStringLiteral("нет прав")), qPrintable(error.message));
+            // A file made read-only is refused by its mode, for root too.
+            const QString reason = how == QLatin1String("readonly") ? QStringLiteral("нет прав")
+                                                                     : QStringLiteral("защищён от записи");
+            QVERIFY2(error.message.contains(reason), qPrintable(error.message));
             QCOMPARE(readAll(path), QByteArray("old"));
         }
         if (how == QLatin1String("folder"))

@@ -375,7 +375,7 @@ private slots:
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].contains(QStringLiteral("нет прав")) && lines[1].contains(secret), qPrintable(lines[1]));
         // Its own file, made read-only, is not replaced.
-        QVERIFY2(lines[2].contains(QStringLiteral("нет прав")) && lines[2].contains(readOnly), qPrintable(lines[2]));
+        QVERIFY2(lines[2].contains(QStringLiteral("защищён от записи")) && lines[2].contains(readOnly), qPrintable(lines[2]));
         QCOMPARE(readAll(readOnly), QByteArray("kept"));
         QCOMPARE(readAll(target), QByteArray("written\r\n"));
         const struct stat after = statOf(target);
@@ -432,6 +432,68 @@ private slots:
         QVERIFY(!FileCopy::sameFile(hard, dir.filePath(QStringLiteral("missing.txt"))));
         QVERIFY(FileCopy::replace(hard, link).ok);
         QCOMPARE(statOf(hard).st_nlink, nlink_t(2)); // not split by a copy onto itself
+    }
+
+    // Targets a save must treat as they are: a file made read-only is
+    // refused whoever runs the program (root too), a link not pointing to a
+    // file yet makes that file and stays a link, a file of two names keeps
+    // both, a name at the system's limit is written, and a folder that takes
+    // no new file is named as such.
+    void targetsAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("outcome"); // "ok" or a part of the reason
+        for (const QString &writer : kWriters) {
+            if (writer == QLatin1String("copy"))
+                continue;
+            const QByteArray w = writer.toLatin1();
+            QTest::newRow("read-only, " + w) << "read-only" << writer << "защищён от записи";
+            QTest::newRow("dangling link, " + w) << "dangling link" << writer << "ok";
+            QTest::newRow("hard link, " + w) << "hard link" << writer << "ok";
+            QTest::newRow("255-byte name, " + w) << "long name" << writer << "ok";
+            QTest::newRow("/proc, " + w) << "proc" << writer << "в папке «/proc» нельзя создавать файлы";
+        }
+    }
+    void targetsAsTheyAre()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, writer);
+        QFETCH(QString, outcome);
+        QTemporaryDir dir;
+        QString target = dir.filePath(QStringLiteral("exc_rus.txt"));
+        const QString other = dir.filePath(QStringLiteral("real/exc_rus.txt"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("real"))));
+        if (kind == QLatin1String("read-only")) {
+            QVERIFY(writeAll(target, "kept"));
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+        } else if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(QStringLiteral("real/exc_rus.txt"), target)); // relative, as ln -s makes it
+        } else if (kind == QLatin1String("hard link")) {
+            QVERIFY(writeAll(target, "old"));
+            QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData()), 0);
+        } else if (kind == QLatin1String("long name")) {
+            // 125 two-byte letters, ".txt" and one more: 255 bytes, the limit.
+            target = dir.filePath(QString(125, u'д') + QStringLiteral(".txtx"));
+            QVERIFY(writeAll(target, "old"));
+        } else {
+            target = QStringLiteral("/proc/nope.txt");
+        }
+        const QString result = writeWith(writer, target, {});
+        QVERIFY2(outcome == QLatin1String("ok") ? result == outcome : result.contains(outcome), qPrintable(result));
+        if (kind == QLatin1String("read-only"))
+            QCOMPARE(readAll(target), QByteArray("kept"));
+        if (kind == QLatin1String("dangling link")) {
+            QVERIFY(S_ISLNK(statOf(target, false).st_mode));
+            QCOMPARE(readAll(other), readAll(target));
+        }
+        if (kind == QLatin1String("hard link")) {
+            QCOMPARE(statOf(target).st_nlink, nlink_t(2));
+            QVERIFY(FileCopy::sameFile(target, other));
+            QVERIFY(readAll(other) != QByteArray("old"));
+        }
+        if (kind != QLatin1String("proc")) // nothing left beside
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 1);
     }
 
     void syncedBeforeAndAfterRename_data()

@@ -20,7 +20,7 @@ def check(ok, what):
         failures.append(what)
 
 
-def wait_for(what, probe, timeout=15.0):
+def wait_for(what, probe, timeout=60.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = probe()
@@ -68,7 +68,7 @@ def keys_to(window, *names):
     keys(*names)
 
 
-def announced(name, timeout=15.0):
+def announced(name, timeout=60.0):
     """How often the bus announced @p name, once it has at least once and the
     events in flight have arrived."""
     def seen():

@@ -348,6 +348,97 @@ private slots:
         QCOMPARE(m_form->entryList().Count(), 2);
     }
 
+    // A dictionary a Linux text editor wrote: named at load and read line by
+    // line when the user says so; read as one line instead, it is not saved
+    // over the file without a question naming both counts.
+    void lineFeedDictionaryKept()
+    {
+        QByteArray lines = "// cp1251\n";
+        for (int i = 0; i < 20; ++i)
+            lines += "\xF1\xEB\xEE\xE2\xEE" + QByteArray::number(100 + i) + " :\t<\xF1\xEB\xEE<\xE2\xEE>\n";
+        QVERIFY(writeAll(m_dic, lines));
+        choose(m_dic);
+        m_dialogs.answers = {false, true}; // not line by line; loaded all the same
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled());
+        const QStringList questions = m_dialogs.questions();
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions[0].contains(m_dic) && questions[0].contains(QStringLiteral("знаком LF")), qPrintable(questions[0]));
+        // Enter reads it line by line; only the question whether to load a
+        // file of no entries keeps No for Enter.
+        QList<bool> enterSaysYes;
+        for (const ScriptedDialogs::Shown &s : m_dialogs.shown) {
+            if (s.kind == QLatin1String("question"))
+                enterSaysYes << s.yesByDefault;
+        }
+        QCOMPARE(enterSaysYes, (QList<bool>{true, false}));
+        QCOMPARE(m_form->entryList().Count(), 0);
+
+        m_dialogs.files.append(m_dic);
+        m_dialogs.answers.append(false);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.questions().size(), 3);
+        QTRY_VERIFY(m_form->isEnabled());
+        const QString emptying = m_dialogs.questions().last();
+        QVERIFY2(emptying.contains(QStringLiteral("0 записей")) && emptying.contains(QStringLiteral("20 записей"))
+                     && emptying.contains(m_dic),
+                 qPrintable(emptying));
+        QCOMPARE(readAll(m_dic), lines);
+
+        m_dialogs.answers.append(true); // line by line now
+        button(*m_form, "Command2")->click();
+        QTRY_COMPARE(m_form->entryList().Count(), 20);
+        QTRY_VERIFY(m_form->isEnabled());
+        QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 20 записей."));
+        m_dialogs.files.append(m_dic);
+        m_dialogs.answers.append(true); // the reload after the save finds CR LF: no question
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.messages().last(), QStringLiteral("Словарь успешно сохранен!"));
+        QTRY_VERIFY(m_form->isEnabled());
+        QCOMPARE(m_dialogs.answers.size(), 1);
+        m_dialogs.answers.clear();
+        const QByteArray saved = readAll(m_dic);
+        QCOMPARE(saved.count("\r\n"), 23);
+        QCOMPARE(saved.count('\n'), 23);
+        // The file it replaced is kept in the program folder.
+        const QDir backups(m_appDir + QStringLiteral("/backups"));
+        const QStringList dated = backups.entryList(QDir::Files);
+        QCOMPARE(dated.size(), 1);
+        QCOMPARE(readAll(backups.filePath(dated.front())), lines);
+    }
+
+    // A file never loaded is asked about whatever backups stand beside it,
+    // and its own backup is made, named after it.
+    void neverLoadedAsks()
+    {
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled());
+        QVERIFY(QFile::exists(m_dataDir + QStringLiteral("/exc_rus.bak")));
+        const QString old = m_dataDir + QStringLiteral("/exc_rus.old");
+        QVERIFY(writeAll(old, kTwoWords));
+
+        m_dialogs.files.append(old);
+        m_dialogs.answers.append(false);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.questions().size(), 1);
+        QTRY_VERIFY(m_form->isEnabled());
+        QVERIFY2(m_dialogs.questions().last().contains(QStringLiteral("не загружался"))
+                     && m_dialogs.questions().last().contains(old + QStringLiteral(".bak")),
+                 qPrintable(m_dialogs.questions().last()));
+        QCOMPARE(readAll(old), kTwoWords);
+
+        m_form->entryList().Remove(1);
+        m_dialogs.files.append(old);
+        m_dialogs.answers.append(true);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.messages().last(), QStringLiteral("Словарь успешно сохранен!"));
+        QTRY_VERIFY(m_form->isEnabled());
+        QCOMPARE(readAll(old + QStringLiteral(".bak")), kTwoWords);
+        QCOMPARE(readAll(m_dataDir + QStringLiteral("/exc_rus.bak")), kTwoWords);
+        QVERIFY(readAll(old) != kTwoWords);
+    }
+
     // Files that do not look like a dictionary are loaded only when the user
     // says so; a UTF-8 dictionary is offered to be read as UTF-8.
     void notADictionary_data()
@@ -489,8 +580,12 @@ private slots:
         choose(m_dic);
         button(*m_form, "Command2")->click();
         QTRY_VERIFY_WITH_TIMEOUT(m_form->isEnabled(), 30000);
-        QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("Не удалось загрузить словарь.\n«%1» — папка, а не файл.").arg(blocked)});
-        QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Ошибка чтения файла."));
+        // A copy that cannot be written is a write error, not a read error.
+        QCOMPARE(m_dialogs.messages(),
+                 QStringList{QStringLiteral("Не удалось загрузить словарь: не удалось записать его копию в папку "
+                                            "программы.\n«%1» — папка, а не файл.")
+                                 .arg(blocked)});
+        QCOMPARE(m_dialogs.shown.last().title, QStringLiteral("Ошибка записи файла."));
         QCOMPARE(m_dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
         QCOMPARE(m_form->entryList().Count(), 0);
         QVERIFY(!button(*m_form, "Command6")->isEnabled());
@@ -560,6 +655,102 @@ private slots:
         m_dialogs.answers.append(true);
         QVERIFY(m_form->close());
         QCOMPARE(ended.count(), 1);
+    }
+
+    // A window that ends without its edits saved, as a logout ends it,
+    // leaves them for the next one to offer: brought back onto the
+    // dictionary, unsaved; declined, forgotten. A close that gives them up
+    // leaves nothing to offer.
+    void editsOfAnEndedRunOffered_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("logout"); // the session manager's request, then the close, not a signal
+        QTest::newRow("brought back") << true << false;
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("after a logout, brought back") << true << true;
+    }
+    void editsOfAnEndedRunOffered()
+    {
+        QFETCH(bool, answer);
+        QFETCH(bool, logout);
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY(m_form->isEnabled());
+        EntryList &list = m_form->entryList();
+        list.Remove(1);                                  // дом goes
+        m_form->AddList(QStringLiteral("лес"), QStringLiteral("<ле<с>"), -1);
+        QCOMPARE(list.Word(1), QStringLiteral("кот"));
+        list.SetPron(1, QStringLiteral("<ко<т>")); // was "<ко<т> /i"
+        const std::vector<Entry> edited = list.rows().entries();
+        if (logout) {
+            m_form->commitData();
+            QVERIFY(m_form->close()); // no question at a logout
+        } else {
+            m_form->endSession();
+        }
+        m_form.reset();
+        QVERIFY(readAll(m_dic) == kTwoWords);
+
+        m_dialogs = ScriptedDialogs();
+        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_appDir);
+        m_form->show();
+        m_dialogs.answers.append(answer);
+        m_form->offerRestore();
+        QCOMPARE(m_dialogs.questions().size(), 1);
+        QVERIFY2(m_dialogs.questions().front().contains(m_dic), qPrintable(m_dialogs.questions().front()));
+        QVERIFY(m_dialogs.shown.front().yesByDefault); // Enter brings them back
+        if (!answer) {
+            QCOMPARE(m_form->entryList().Count(), 0);
+            QVERIFY(!QFile::exists(m_appDir + QStringLiteral("/lexomat.journal")));
+            return;
+        }
+        QTRY_VERIFY(m_form->isEnabled() && m_form->entryList().Count() == 2);
+        QVERIFY(m_form->entryList().rows() == edited);
+        QVERIFY(m_form->entryList().isModified());
+        QVERIFY2(m_form->statusText().startsWith(QStringLiteral("Восстановлены")), qPrintable(m_form->statusText()));
+        // Given up at the close, nothing is offered again.
+        m_dialogs.answers.append(true);
+        QVERIFY(m_form->close());
+        m_dialogs = ScriptedDialogs();
+        m_form = std::make_unique<Form1>(m_engine, m_dialogs, m_appDir);
+        m_form->offerRestore();
+        QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
+    // A pronunciation of millions of characters is shown cut, in the list and
+    // in the boxes, which do not store it cut; a save writes it whole.
+    void longLineKeptWhole()
+    {
+        const QByteArray longPron = "<" + QByteArray(3 << 20, '\xE0') + ">";
+        QVERIFY(writeAll(m_dic, kTwoWords + "\xEB\xE5\xF1 :\t" + longPron + "\r\n"));
+        choose(m_dic);
+        button(*m_form, "Command2")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->isEnabled() && m_form->entryList().Count() == 3, 60000);
+        EntryList &list = m_form->entryList();
+        const int pos = list.Word(3) == QStringLiteral("лес") ? 3 : 0;
+        QVERIFY(pos > 0);
+        const QString shown = list.data(list.index(pos - 1, 1)).toString();
+        QCOMPARE(shown.size(), EntryList::kShownChars + 1);
+        QVERIFY(shown.endsWith(u'…'));
+        QCOMPARE(list.data(list.index(pos - 1, 1), Qt::EditRole).toString().size(), longPron.size());
+
+        m_form->selitem(pos);
+        QLineEdit *pron = textBox(*m_form, "Text3");
+        QVERIFY(pron->isReadOnly());
+        QCOMPARE(pron->text().size(), Form1::kBoxChars + 1);
+        QVERIFY(m_form->statusText().contains(QStringLiteral("слишком длинная")));
+        button(*m_form, "Command12")->click(); // store: refused
+        QCOMPARE(list.Pron(pos).size(), longPron.size());
+        QVERIFY(!list.isModified());
+        // Another row makes the boxes editable again.
+        m_form->selitem(1);
+        QVERIFY(!pron->isReadOnly());
+
+        m_dialogs.files.append(m_dic);
+        button(*m_form, "Command6")->click();
+        QTRY_COMPARE(m_dialogs.messages().last(), QStringLiteral("Словарь успешно сохранен!"));
+        QTRY_VERIFY(m_form->isEnabled());
+        QVERIFY(readAll(m_dic).contains(longPron));
     }
 
     void unchangedListClosesWithoutQuestion()

@@ -1,3 +1,4 @@
+#include "Cp1251.h"
 #include "DictGen.h"
 #include "DictionaryWorkflow.h"
 #include "dictionary/ChildProcess.h"
@@ -96,8 +97,11 @@ private slots:
         QTest::addColumn<QString>("dicPath");
         QTest::addColumn<QString>("backup");
         QTest::newRow("exc_rus.txt") << "/d/exc_rus.txt" << "/d/exc_rus.bak";
-        QTest::newRow("other ending") << "/d/dict.dic" << "/d/dict.bak";
-        QTest::newRow("four characters") << "a.tx" << "a.tx.bak";
+        QTest::newRow("upper case") << "/d/EXC_RUS.TXT" << "/d/EXC_RUS.bak";
+        // Named after the file, never after a neighbour or the folder.
+        QTest::newRow("other ending") << "/d/exc_rus.old" << "/d/exc_rus.old.bak";
+        QTest::newRow("no ending") << "/d/t/ru" << "/d/t/ru.bak";
+        QTest::newRow("only the ending") << "/d/.txt" << "/d/.txt.bak";
         QTest::newRow("shorter") << "ab" << "ab.bak";
     }
     void besideBackup()
@@ -165,6 +169,145 @@ private slots:
         QCOMPARE(readAll(workflow.backup()), bytes);
         // The one beside is a copy of the file itself, as it is now.
         QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/exc_rus.bak"))), kDictionary);
+    }
+
+    // Line ends as text editors write them: named by the read, and read one
+    // line each when the user says so; the program's copies keep the bytes.
+    void lineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("ends");    // DictionaryFile::LineEnds
+        QTest::addColumn<int>("asIs");    // entries read as the reader reads
+        QTest::addColumn<int>("skipped"); // lines without an entry, read as is
+        QTest::addColumn<int>("every");   // entries read with every line end
+        QTest::addColumn<int>("skippedByEvery");
+        using E = DictionaryFile::LineEnds;
+        const QByteArray lines[] = {"// words", "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>", "// the next one",
+                                    "\xE0\xE2\xE3 :\t<\xE0\xE2\xE3<\xF3>", "\xE4\xEE\xEC :\t<\xE4\xEE<\xEC>",
+                                    "\xE0\xEF\xEE\xF1\xF2\xF0\xEE\xF4 :\t<\xE0\xEF\xEE\xF1\xF2\xF0\xEE<\xF4>"};
+        const auto joined = [&](const std::vector<QByteArray> &ends) {
+            QByteArray out;
+            for (std::size_t i = 0; i < std::size(lines); ++i)
+                out += lines[i] + ends[i % ends.size()];
+            return out;
+        };
+        QTest::newRow("CR LF") << joined({"\r\n"}) << int(E::Windows) << 4 << 0 << 4 << 0;
+        QTest::newRow("CR") << joined({"\r"}) << int(E::Windows) << 4 << 0 << 4 << 0;
+        // One comment line swallows every entry after it.
+        QTest::newRow("LF") << joined({"\n"}) << int(E::LineFeed) << 0 << 0 << 4 << 0;
+        // CR LF, LF, CR in turn: the LF-ended comment takes the entry after it
+        // in, and the LF-ended entry the comment line after it.
+        QTest::newRow("mixed") << joined({"\r\n", "\n", "\r"}) << int(E::Mixed) << 3 << 0 << 4 << 0;
+        QTest::newRow("no line end") << QByteArray("\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>") << int(E::Windows) << 1 << 0 << 1 << 0;
+        // "a:b" is too short, but with its LF long enough to read.
+        QTest::newRow("lines of no entry") << QByteArray("\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\nno colon\r\n  \r\na:b\n")
+                                           << int(E::Mixed) << 2 << 1 << 1 << 2;
+    }
+    void lineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, every);
+        QVERIFY(writeAll(m_dic, bytes));
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        auto read = DictionaryWorkflow::readDictionary(m_dic);
+        QTEST(int(read.lineEnds), "ends");
+        const auto asIs = workflow.loadRead(read);
+        QTEST(int(asIs.rows.size()), "asIs");
+        QTEST(int(asIs.skipped), "skipped");
+
+        read.everyLineEnd = true;
+        const auto outcome = workflow.loadRead(read);
+        QCOMPARE(outcome.result, DictionaryWorkflow::LoadOutcome::Result::Loaded);
+        QCOMPARE(int(outcome.rows.size()), every);
+        QTEST(int(outcome.skipped), "skippedByEvery");
+        for (std::size_t i = 0; i < outcome.rows.size(); ++i)
+            QVERIFY2(!outcome.rows.pron(i).contains(u'\n') && !outcome.rows.pron(i).contains(u'\t'),
+                     qPrintable(outcome.rows.pron(i).toString()));
+        QCOMPARE(read.contentByEveryLineEnd, DictionaryFile::Content::Dictionary);
+        QCOMPARE(readAll(workflow.workingCopy()), bytes);
+        QCOMPARE(readAll(workflow.backup()), bytes);
+        // A save writes CR LF after every line, and the file counts as many.
+        QVERIFY(!workflow.writeWorkingCopy(outcome.rows));
+        const QByteArray saved = readAll(workflow.workingCopy());
+        QCOMPARE(saved.count('\n'), saved.count("\r\n"));
+        QCOMPARE(saved.count('\r'), saved.count("\r\n"));
+        QCOMPARE(DictionaryWorkflow::entriesIn(m_dic), every);
+        QCOMPARE(DictionaryWorkflow::entriesIn(workflow.workingCopy()), every);
+    }
+
+    // A file with many LF-ended lines looks empty only as the reader reads it.
+    void lineFeedFileNotEmpty()
+    {
+        QByteArray bytes = "// cp1251\n";
+        for (int i = 0; i < 20; ++i)
+            bytes += "\xF1\xEB\xEE\xE2\xEE" + QByteArray::number(i) + " :\t<\xF1\xEB\xEE<\xE2\xEE>\n";
+        QVERIFY(writeAll(m_dic, bytes));
+        const auto read = DictionaryWorkflow::readDictionary(m_dic);
+        QCOMPARE(read.content, DictionaryFile::Content::NoEntries);
+        QCOMPARE(read.lineEnds, DictionaryFile::LineEnds::LineFeed);
+        QCOMPARE(read.contentByEveryLineEnd, DictionaryFile::Content::Dictionary);
+        QCOMPARE(DictionaryWorkflow::entriesIn(m_dic), 20);
+        QCOMPARE(DictionaryWorkflow::entriesIn(m_root->filePath(QStringLiteral("data/none.txt"))), -1);
+    }
+
+    // Every file a save replaces is kept as a dated copy in the program
+    // folder, within the bound; a save that replaces nothing keeps nothing.
+    void datedCopies()
+    {
+        DictionaryWorkflow workflow(m_appDir, m_engine);
+        workflow.choose(m_dic);
+        workflow.load();
+        const QDir backups(workflow.backupsFolder());
+        const auto copies = [&] { return backups.entryList(QDir::Files, QDir::Name); };
+        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QCOMPARE(workflow.copyTo(m_root->filePath(QStringLiteral("data/new.txt"))).result,
+                 DictionaryWorkflow::CopyOutcome::Result::Copied);
+        QVERIFY(copies().isEmpty());
+
+        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QCOMPARE(workflow.copyTo(m_dic).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
+        QCOMPARE(copies().size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^exc_rus\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$)"))
+                     .match(copies().front()).hasMatch(),
+                 qPrintable(copies().front()));
+        QCOMPARE(readAll(backups.filePath(copies().front())), kDictionary);
+
+        // Old copies: more than the bound, some past its days; files of
+        // other names stay.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("exc_rus.2020-01-01_00-00-%1.txt").arg(i, 2, 10, QChar(u'0'));
+            QFile file(backups.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("old") == 3 && file.flush());
+            QVERIFY(file.setFileTime(now.addDays(i < 5 ? -40 : -i / 10).addSecs(-i), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(writeAll(backups.filePath(QStringLiteral("notes.txt")), "mine"));
+        for (int save = 0; save < 2; ++save) {
+            QVERIFY(!workflow.writeWorkingCopy({{"слово" + QString::number(save), "<сло<во>"}}));
+            QCOMPARE(workflow.copyTo(m_dic).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
+        }
+        QStringList dated = copies();
+        QVERIFY(dated.removeOne(QStringLiteral("notes.txt")));
+        QCOMPARE(dated.size(), DictionaryWorkflow::kKeptBackups);
+        const QFileInfoList left = backups.entryInfoList({QStringLiteral("exc_rus.*")}, QDir::Files, QDir::Time);
+        QVERIFY(left.back().lastModified() > now.addDays(-DictionaryWorkflow::kBackupDays));
+        // What each save replaced is among them: the first file, then what
+        // the saves before wrote.
+        QByteArrayList held;
+        for (const QFileInfo &copy : left)
+            held << readAll(copy.filePath());
+        QVERIFY(held.contains(kDictionary));
+        const auto holding = [&](const char *word) {
+            return std::any_of(held.begin(), held.end(),
+                               [&](const QByteArray &b) {
+                                   QByteArray encoded;
+                                   Cp1251::encodeAppend(QString::fromUtf8(word), encoded);
+                                   return b.contains(encoded);
+                               });
+        };
+        QVERIFY(holding("новое"));
+        QVERIFY(holding("слово0"));
     }
 
     // A load stopped through its progress before a copy writes nothing more,
@@ -434,7 +577,12 @@ private slots:
         QCOMPARE(workflow.copyTo(other, true).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
         QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/other.bak"))), QByteArray("// someone's words\r\n"));
         QCOMPARE(readAll(other), readAll(workflow.workingCopy()));
-        QCOMPARE(workflow.replacing(other), R::Fine); // its backup exists now
+        // Still never loaded, whatever backups exist: asked again.
+        QCOMPARE(workflow.replacing(other), R::NeverLoaded);
+        // A neighbour's backup (other.bak for other.txt) makes no file loaded.
+        const QString old = m_root->filePath(QStringLiteral("data/other.old"));
+        QVERIFY(writeAll(old, "// old words\r\n"));
+        QCOMPARE(workflow.replacing(old), R::NeverLoaded);
         // The backup that exists is not overwritten.
         QVERIFY(writeAll(other, "// changed again\r\n"));
         QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));

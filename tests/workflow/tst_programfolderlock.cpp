@@ -1,5 +1,6 @@
 #include "ProgramFolderLock.h"
 #include "RunningCopy.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,6 +67,25 @@ private slots:
         ProgramFolderLock next(dir.path());
         QVERIFY(next.tryLock());
         QVERIFY(QFile::exists(ProgramFolderLock::fileName(dir.path())));
+    }
+
+    // What a copy killed while writing left of the folder's own files goes
+    // at the next start; files of other names stay.
+    void leftoversRemoved()
+    {
+        QTemporaryDir dir;
+        const QStringList left{"exc_rus.txt.a1B2c3", "exc_rus.bak.ZZZZZZ", "lexomat.cfg.000000", "lexomat.journal.q9q9q9"};
+        const QStringList kept{"exc_rus.txt", "exc_rus.txt.notes", "exc_rus.txt.a1B2c", "other.txt.a1B2c3", "exc_rus.txt.a1-2c3"};
+        for (const QString &name : left + kept)
+            QVERIFY(TestFiles::writeAll(dir.filePath(name), "x"));
+        ProgramFolderLock lock(dir.path());
+        QVERIFY(lock.tryLock());
+        lock.removeLeftovers();
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        files.removeOne(QStringLiteral("lexomat.lock"));
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(files, expected);
     }
 
     // A later start reaches the copy in another process; once that copy was
