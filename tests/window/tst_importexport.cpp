@@ -9,6 +9,7 @@
 #include "FreshWindow.h"
 #include "ImportDialog.h"
 #include "ImportPlan.h"
+#include "Program.h"
 #include "TestFiles.h"
 
 #include <QApplication>
@@ -116,6 +117,10 @@ private slots:
         QCOMPARE(form().statusText(), u"Импорт из «words.txt»: добавлено 1 запись, изменено 1, не перенесено 2."_qs);
         QCOMPARE(list().Word(list().SelectedPos()), u"модель"_qs);
         QVERIFY(list().isModified());
+        // Journaled like every change, so that a crash does not lose the import.
+        const QString journal = m_w->dir.filePath(Program::journalFileName());
+        QTRY_VERIFY(QString::fromUtf8(TestFiles::readAll(journal)).contains(u"+\tслово\t<сло<во> /i\n"_qs));
+        QVERIFY(QString::fromUtf8(TestFiles::readAll(journal)).contains(u"+\tмодель\t<мо<дель> /i\n"_qs));
 
         listView(form())->setFocus();
         QTest::keyClick(listView(form()), Qt::Key_Z, Qt::ControlModifier);
