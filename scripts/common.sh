@@ -18,6 +18,9 @@ PACKAGES="$PACKAGES groff-base man-db"
 PACKAGES="$PACKAGES time"
 # libxml2-utils: a test checks the PLS lexicons written with xmllint.
 PACKAGES="$PACKAGES libxml2-utils"
+# orca, speech-dispatcher: a test hears the window through the screen reader;
+# locales: the Russian locale it makes for Orca with localedef.
+PACKAGES="$PACKAGES orca speech-dispatcher locales"
 
 root_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 

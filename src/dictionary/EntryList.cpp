@@ -2,7 +2,7 @@
 
 #include "Collation.h"
 #include "Parallel.h"
-#include "Pronunciation.h"
+#include "SpokenForm.h"
 
 #include <QItemSelectionModel>
 
@@ -60,16 +60,12 @@ QVariant EntryList::data(const QModelIndex &index, int role) const
         return text.size() > kShownChars ? text.left(kShownChars).toString() + u'…' : text.toString();
     case Qt::EditRole:
         return text.toString();
-    case Qt::AccessibleTextRole: {
-        // Read as the user types it, marks in place, without the stored form's signs.
-        const QString shown = text.left(kShownChars).toString();
-        return word ? shown : UnpackPron(shown);
-    }
-    case Qt::AccessibleDescriptionRole:
+    case Qt::AccessibleTextRole:
+        // The pronunciation said in words: its stress and its case rule, not
+        // its signs; a long text only as far as it is shown.
         if (word)
-            return {};
-        return StoredPronMatchesCase(m_rows.pron(i).toString()) ? QStringLiteral("с учётом регистра")
-                                                                : QStringLiteral("без учёта регистра");
+            return text.left(kShownChars).toString();
+        return SpokenForm::pron(text.size() > kShownChars ? text.left(kShownChars).toString() : text.toString());
     default:
         return {};
     }
@@ -304,6 +300,26 @@ int EntryList::placeOf(QStringView word, QStringView pron) const
             low = mid + 1;
     }
     return int(low) + 1;
+}
+
+int EntryList::find(QStringView word, QStringView pron) const
+{
+    const auto same = [&](std::size_t i) { return m_rows.word(i) == word && m_rows.pron(i) == pron; };
+    if (!m_inOrder) {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (same(i))
+                return int(i) + 1;
+        }
+        return 0;
+    }
+    // The rows that sort equal to it stand just before its sorted place.
+    const QStringView text = m_sortKey == SortColumn::Word ? word : pron;
+    int found = 0;
+    for (std::size_t i = std::size_t(placeOf(word, pron) - 1); i-- > 0 && !before(sortText(i), text);) {
+        if (same(i))
+            found = int(i) + 1;
+    }
+    return found;
 }
 
 void EntryList::restoreInOrder(bool inOrder)

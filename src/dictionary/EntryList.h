@@ -146,6 +146,10 @@ public:
     /// The position AddList gives a row with the texts @p word and @p pron: its
     /// sorted place while the rows are in order, after the last row otherwise.
     int placeOf(QStringView word, QStringView pron) const;
+    /// Position of the first row whose word and pronunciation are exactly
+    /// @p word and @p pron, 0 when there is none; found by halving while the
+    /// rows are in order.
+    int find(QStringView word, QStringView pron) const;
     /// Declares whether the rows stand in the order of the sort state, without
     /// moving them: for an undo that brings back texts exactly as they were
     /// when the flag was recorded. Debug builds check the claim.

@@ -32,3 +32,19 @@ bool StoredPronMatchesCase(const StoredPron &stored)
 {
     return !stored.endsWith(QLatin1String("/i"));
 }
+
+bool isVowel(QChar c)
+{
+    return QStringView(u"аеёиоуыэюяАЕЁИОУЫЭЮЯ").contains(c);
+}
+
+QString AccentedPron(const DisplayPron &display)
+{
+    QString out;
+    out.reserve(display.size());
+    for (qsizetype i = 0; i < display.size(); ++i) {
+        const bool accent = display.at(i) == u'<' && i > 0 && isVowel(display.at(i - 1));
+        out += accent ? QChar(0x0301) : display.at(i);
+    }
+    return out;
+}

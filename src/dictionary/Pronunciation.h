@@ -21,3 +21,12 @@ StoredPron PackPron(const QString &word, const DisplayPron &display, bool caseSe
 /// The row-click test of the case flag: true (match case) unless the last two
 /// characters of @p stored are "/i". Differs from UnpackPron's " /i" test.
 bool StoredPronMatchesCase(const StoredPron &stored);
+
+/// Whether @p c is a Russian vowel letter: a stress mark "<" right after one
+/// stresses it.
+bool isVowel(QChar c);
+
+/// @p display as a dictionary prints stress: each "<" right after a vowel
+/// becomes an acute accent over that vowel ("ба<нты" gives "ба́нты"); a "<"
+/// anywhere else stays.
+QString AccentedPron(const DisplayPron &display);

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "DictionaryFile.h"
 #include "Parallel.h"
+#include "Pronunciation.h"
 
 #include <QHash>
 
@@ -26,11 +27,6 @@ Problem finding(qsizetype line, Kind kind, const QString &detail = {})
     p.kind = kind;
     p.detail = detail;
     return p;
-}
-
-bool isVowel(QChar c)
-{
-    return QStringView(u"аеёиоуыэюяАЕЁИОУЫЭЮЯ").contains(c);
 }
 
 bool isCyrillicLetter(QChar c)

@@ -86,7 +86,7 @@ Marked fromAcute(const QString &text)
             }
         }
         if (c == QChar(acute)) {
-            if (i == 0 || !isVowel(normal.at(i - 1)) || m.display.endsWith(u'<')) {
+            if (i == 0 || !StressText::isVowel(normal.at(i - 1)) || m.display.endsWith(u'<')) {
                 m.problem = QStringLiteral("знак ударения U+0301 стоит не после гласной");
                 return m;
             }
@@ -100,7 +100,7 @@ Marked fromAcute(const QString &text)
         m.letters += c;
         m.display += c;
         if (accented) {
-            if (!isVowel(c)) {
+            if (!StressText::isVowel(c)) {
                 m.problem = QStringLiteral("знак ударения U+0301 стоит не после гласной");
                 return m;
             }
@@ -122,8 +122,8 @@ Marked fromPlus(const QString &text, bool before)
             m.display += c;
             continue;
         }
-        const bool marks = before ? i + 1 < text.size() && isVowel(text.at(i + 1))
-                                  : i > 0 && isVowel(text.at(i - 1));
+        const bool marks = before ? i + 1 < text.size() && StressText::isVowel(text.at(i + 1))
+                                  : i > 0 && StressText::isVowel(text.at(i - 1));
         if (!marks) {
             m.problem = before ? QStringLiteral("знак «+» стоит не перед гласной")
                                : QStringLiteral("знак «+» стоит не после гласной");
@@ -157,7 +157,7 @@ Written marksAs(const DisplayPron &display, const Stressed &stressed)
             ++w.strayMarks; // a "<" that follows a vowel was taken with it
             continue;
         }
-        if (isVowel(c) && i + 1 < text.size() && text.at(i + 1) == u'<') {
+        if (StressText::isVowel(c) && i + 1 < text.size() && text.at(i + 1) == u'<') {
             stressed(w.text, c);
             ++i;
             continue;

@@ -15,7 +15,8 @@ namespace StressText {
 /// The combining acute accent that dictionaries write over a stressed vowel.
 inline constexpr char16_t acute = u'\u0301';
 
-/// True for the vowels a stress mark follows, Russian and Latin, either case.
+/// True for the vowels a stress mark follows as the speech engine reads the
+/// marks: Russian and Latin, either case.
 bool isVowel(QChar c);
 
 /// @p bytes as text: UTF-8 (without a leading byte order mark) when they are

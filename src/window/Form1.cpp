@@ -3,11 +3,15 @@
 #include "AppPaths.h"
 #include "DuplicateCheck.h"
 #include "EntryList.h"
+#include "EntryView.h"
 #include "EntryRules.h"
 #include "HelpWindow.h"
 #include "Program.h"
 #include "Pronunciation.h"
+#include "ScreenReaderRoles.h"
 #include "SpeechEngine.h"
+#include "SpokenForm.h"
+#include "StatusLine.h"
 #include "StressMark.h"
 #include "TextHelpers.h"
 #include "WordSearch.h"
@@ -17,6 +21,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -62,6 +67,7 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
 {
     m_history.attach(*m_check);
     m_list->setRowChanges(&m_journal);
+    installScreenReaderRoles();
     setObjectName(QStringLiteral("Form1"));
     // The mark of unsaved changes goes where the desktop puts it.
     setWindowTitle(QStringLiteral("Редактор словаря ударений[*]"));
@@ -97,9 +103,12 @@ void Form1::buildControls()
     Frame1->setFocusPolicy(Qt::NoFocus);
 
     // The layout: each control's kind (the type of its member), parent,
-    // rectangle in twips, picture, caption, tool tip and, where neither
-    // caption nor tool tip says what it is, the name a screen reader reads.
-    using Slot = std::variant<QToolButton **, QLineEdit **, QCheckBox **, QLabel **, QTableView **>;
+    // rectangle in twips, picture, caption and tool tip; then what a screen
+    // reader is told: the name where neither caption nor tool tip is one
+    // (with no signs in it that a reader would spell), what the control does
+    // where its name does not say it, and the window-wide keys that press it
+    // or go to it.
+    using Slot = std::variant<QToolButton **, QLineEdit **, QCheckBox **, QLabel **, EntryView **>;
     struct Control
     {
         Slot slot;
@@ -110,52 +119,65 @@ void Form1::buildControls()
         const char *caption;
         const char *tip;
         const char *spokenName;
-        /// The window-wide keys that press it, if any.
+        const char *about;
+        /// Separated by "; ".
         const char *keys;
     };
     QWidget *const form = this;
     const Control layout[] = {
         {&Command5, "Command5", form, {6360, 1680, 1215, 615}, "check", "Проверить",
-         "Удалить повторы и найти слова с разным произношением", nullptr, "F7"},
-        {&Text1, "Text1", Frame1, {120, 240, 5415, 285}, nullptr, nullptr, nullptr, "Путь к словарю", nullptr},
-        {&Command1, "Command1", Frame1, {5640, 240, 495, 375}, "choose", nullptr, nullptr, "Выбрать словарь", "Ctrl+O"},
+         "Удалить повторы и найти слова с разным произношением", nullptr,
+         "Удаляет повторы и находит слова с разным произношением", "F7"},
+        {&Text1, "Text1", Frame1, {120, 240, 5415, 285}, nullptr, nullptr, nullptr, "Путь к словарю", nullptr, nullptr},
+        {&Command1, "Command1", Frame1, {5640, 240, 495, 375}, "choose", nullptr, nullptr, "Выбрать словарь", nullptr,
+         "Ctrl+O"},
         {&Command2, "Command2", Frame1, {6240, 240, 1215, 615}, "load", "Загрузить",
-         "Загрузить словарь из каталога Vocalith", nullptr, "Ctrl+L"},
-        {&Picture1, "Picture1", Frame1, {120, 600, 255, 255}, "search", nullptr, nullptr, nullptr, nullptr},
+         "Загрузить словарь из каталога Vocalith", nullptr, "Загружает словарь из каталога Vocalith", "Ctrl+L"},
+        {&Picture1, "Picture1", Frame1, {120, 600, 255, 255}, "search", nullptr, nullptr, nullptr, nullptr, nullptr},
         {&Text4, "Text4", Frame1, {480, 600, 2655, 285}, nullptr, nullptr, "Поиск слова в словаре и проба на слух",
-         nullptr, nullptr},
+         nullptr, "Стрелки вверх и вниз выбирают соседние слова, Enter произносит текст поиска", "Alt+1; Ctrl+F"},
         {&Command15, "Command15", Frame1, {3240, 600, 615, 255}, "speaker", nullptr, "Проба (загруженный словарь)",
-         nullptr, "Ctrl+F5"},
-        {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr, nullptr},
+         "Проба с загруженным словарём", nullptr, "Ctrl+F5"},
+        {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr,
+         "Переносит текст поиска в поля слова и произношения", nullptr},
         {&Command16, "Command16", Frame1, {4440, 600, 795, 285}, nullptr, "Импорт",
-         "Добавить записи из другого словаря или файла с ударениями", nullptr, "Ctrl+Shift+I"},
+         "Добавить записи из другого словаря или файла с ударениями", nullptr,
+         "Показывает, что в файле нового, совпадающего и разного, и добавляет записи одним шагом", "Ctrl+Shift+I"},
         {&Command17, "Command17", Frame1, {5340, 600, 795, 285}, nullptr, "Экспорт",
-         "Записать словарь или выделенную запись в другом формате", nullptr, "Ctrl+Shift+E"},
+         "Записать словарь или выделенную запись в другом формате", nullptr,
+         "Записывает весь словарь или выделенную запись с ударениями, для eSpeak NG или в PLS", "Ctrl+Shift+E"},
         {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}, "save", "Сохранить",
-         "Сохранить словарь в каталог Vocalith", nullptr, "Ctrl+S"},
-        {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь", nullptr},
+         "Сохранить словарь в каталог Vocalith", nullptr, "Сохраняет словарь в каталог Vocalith", "Ctrl+S"},
+        {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь",
+         "Delete удаляет выделенное слово", "Alt+2"},
         {&Command11, "Command11", Frame1, {6240, 2400, 1215, 615}, "reload", "Обновить",
-         "Перезагрузить голосовой движок", nullptr, "F9"},
+         "Перезагрузить голосовой движок", nullptr, "Перезагружает голосовой движок", "F9"},
         {&Check1, "Check1", Frame1, {6240, 3120, 1215, 495}, "speaker", "Авто озвучка",
-         "Автоматически произносить слово и произношение при выборе", nullptr, "F8"},
-        {&Text2, "Text2", Frame1, {120, 3720, 2655, 375}, nullptr, nullptr, "Слово...", nullptr, nullptr},
+         "Автоматически произносить слово и произношение при выборе", nullptr,
+         "Произносит слово и произношение при выборе", "F8"},
+        {&Text2, "Text2", Frame1, {120, 3720, 2655, 375}, nullptr, nullptr, "Слово...", "Слово",
+         "Как оно пишется в словаре", nullptr},
         {&Command9, "Command9", Frame1, {2880, 3720, 615, 375}, nullptr, "--->", nullptr,
-         "Копировать слово в произношение", nullptr},
+         "Копировать слово в произношение", nullptr, nullptr},
         {&Text3, "Text3", Frame1, {3600, 3720, 2535, 375}, nullptr, nullptr,
-         "Произносится как ... (нажмите Insert для вставки ударения)", nullptr, nullptr},
+         "Произносится как ... (нажмите Insert для вставки ударения)", "Произносится как",
+         "F2 или Insert ставит ударение, Enter сохраняет изменения в выделенном слове", "Alt+3"},
         {&Command7, "Command7", Frame1, {6240, 3720, 375, 375}, "add", nullptr, "Добавить новое слово в словарь",
-         nullptr, "Ctrl+N"},
+         nullptr, nullptr, "Ctrl+N"},
         {&Command12, "Command12", Frame1, {6600, 3720, 375, 375}, "store", nullptr,
-         "Сохранить изменения в выделенном слове", nullptr, nullptr},
+         "Сохранить изменения в выделенном слове", nullptr, "Клавиша Enter в поле произношения", nullptr},
         {&Command10, "Command10", Frame1, {7080, 3720, 375, 375}, "delete", nullptr,
-         "Удалить выделленное слово из словаря", nullptr, nullptr},
-        {&Command8, "Command8", Frame1, {120, 4200, 615, 255}, "speaker", nullptr, "Проба (без словарей)", nullptr, "Shift+F5"},
+         "Удалить выделленное слово из словаря", "Удалить выделенное слово из словаря", "Клавиша Delete в списке",
+         nullptr},
+        {&Command8, "Command8", Frame1, {120, 4200, 615, 255}, "speaker", nullptr, "Проба (без словарей)",
+         "Проба без словарей", nullptr, "Shift+F5"},
         {&Command3, "Command3", Frame1, {3600, 4200, 615, 255}, "speaker", nullptr, "Проба (введенное произношение)",
-         nullptr, "F5"},
+         "Проба введённого произношения", nullptr, "F5"},
         {&Command4, "Command4", Frame1, {4320, 4200, 495, 240}, nullptr, "<", "Вставить ударение",
-         "Вставить ударение", nullptr},
+         "Вставить ударение", "Ставит знак ударения в произношение у курсора", "F2"},
         {&Check2, "Check2", Frame1, {4920, 4200, 1935, 255}, nullptr, "Учитывать регистр",
-         "Различать заглавные и строчный буквы в этом слове", nullptr, "Ctrl+I"},
+         "Различать заглавные и строчный буквы в этом слове", nullptr,
+         "Различает заглавные и строчные буквы в этом слове", "Ctrl+I"},
     };
 
     for (const Control &c : layout) {
@@ -172,18 +194,30 @@ void Form1::buildControls()
         w->setObjectName(QLatin1String(c.name));
         w->setGeometry(geometry);
         w->setToolTip(tip);
-        // What the control is called, for a screen reader: its caption, or
-        // for an icon or a box what its tool tip says; its description is the
-        // tool tip with the keys that press it.
-        w->setAccessibleName(c.spokenName ? QString::fromUtf8(c.spokenName) : caption.isEmpty() ? tip : caption);
-        QString description = tip;
-        if (auto *button = qobject_cast<QAbstractButton *>(w); button && c.keys) {
-            auto *shortcut = new QShortcut(QKeySequence(QLatin1String(c.keys)), this);
-            connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
-            const QString keys = shortcut->key().toString(QKeySequence::NativeText);
-            description += (description.isEmpty() ? QString() : QStringLiteral(". ")) + QStringLiteral("Клавиши: ") + keys;
+        // A control with a caption is called by it, whatever the caption
+        // says at the moment; an icon by its tool tip.
+        if (c.spokenName)
+            w->setAccessibleName(QString::fromUtf8(c.spokenName));
+        else if (caption.isEmpty())
+            w->setAccessibleName(tip);
+        QStringList description;
+        if (c.about)
+            description << QString::fromUtf8(c.about);
+        if (c.keys) {
+            const QList<QKeySequence> keys = QKeySequence::listFromString(QLatin1String(c.keys));
+            QStringList said;
+            for (const QKeySequence &key : keys) {
+                auto *shortcut = new QShortcut(key, this);
+                if (auto *button = qobject_cast<QAbstractButton *>(w))
+                    connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+                else
+                    connect(shortcut, &QShortcut::activated, this, [this, w] { jumpTo(w); });
+                said << key.toString(QKeySequence::NativeText);
+            }
+            description << (said.size() == 1 ? QStringLiteral("Клавиша ") : QStringLiteral("Клавиши "))
+                               + said.join(QStringLiteral(" и "));
         }
-        w->setAccessibleDescription(description);
+        w->setAccessibleDescription(description.join(QStringLiteral(". ")));
         // A click does not take the focus from the text box the button acts on.
         if (qobject_cast<QAbstractButton *>(w))
             w->setFocusPolicy(Qt::TabFocus);
@@ -206,12 +240,6 @@ void Form1::buildControls()
             text->setMaxLength(std::numeric_limits<int>::max());
         }
     }
-
-    // The keys of the boxes and the list, told with them.
-    Text3->setAccessibleDescription(Text3->toolTip() + QStringLiteral(". Enter: сохранить изменения в выделенном слове"));
-    Text4->setAccessibleDescription(Text4->toolTip()
-                                    + QStringLiteral(". Ctrl+F: перейти к поиску; стрелки: соседние слова; Enter: произнести"));
-    ListView1->setAccessibleDescription(QStringLiteral("Слова и их произношение. Delete: удалить выделенное слово"));
 
     // Initial values.
     Text1->setReadOnly(true);
@@ -246,9 +274,8 @@ void Form1::buildControls()
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(0, kClientHeight - px(255), kClientWidth, px(255));
     StatusBar1->setFocusPolicy(Qt::NoFocus);
-    StatusBar1->setAccessibleName(QStringLiteral("Строка состояния"));
-    // The label's accessible name is its text, so a reader follows its changes.
-    m_statusLabel = new QLabel(StatusBar1);
+    // A screen reader says "status bar" by the role; its text is the line's.
+    m_statusLabel = new StatusLine(StatusBar1);
     m_statusLabel->setObjectName(QStringLiteral("StatusText"));
     StatusBar1->addWidget(m_statusLabel, 1);
 }
@@ -280,9 +307,13 @@ void Form1::chooseCaptionFont()
 
 void Form1::setTabOrder()
 {
-    const QList<QWidget *> order{Command5, ListView1, Command4, Command15, Command14, Command16, Command17, Text4, Check2,
-                                 Command9, Command8, Command3, Text3, Text2, Command1, Text1,
-                                 Command12, Command10, Command7, Command6, Command11, Check1, Command2};
+    // The way of a correction first: find the word, pick its row, edit the
+    // pronunciation, stress it, hear it, store it; then the other buttons of
+    // the boxes and of the search box, the import and the export, the column
+    // of buttons on the right from the top, and the path.
+    const QList<QWidget *> order{Text4, ListView1, Text2, Text3, Command4, Command3, Check2,
+                                 Command12, Command7, Command10, Command8, Command9, Command15, Command14,
+                                 Command16, Command17, Command2, Command6, Command5, Command11, Check1, Text1, Command1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -306,9 +337,19 @@ void Form1::wire()
     connect(Command16, &QToolButton::clicked, this, &Form1::Command16Click);
     connect(Command17, &QToolButton::clicked, this, &Form1::Command17Click);
     connect(Text4, &QLineEdit::textChanged, this, &Form1::Text4Change);
+    // The toggles say their new state, pressed by key or by hand.
+    connect(Check1, &QToolButton::clicked, this, [this](bool on) {
+        SetStatus(on ? QStringLiteral("Авто озвучка: включена") : QStringLiteral("Авто озвучка: выключена"));
+    });
+    connect(Check2, &QCheckBox::clicked, this, [this](bool on) {
+        SetStatus(on ? QStringLiteral("Учитывать регистр: да") : QStringLiteral("Учитывать регистр: нет"));
+    });
     // Keys of the boxes (Insert, Enter, the arrows, undo) and of the list (Delete).
     for (QWidget *w : std::initializer_list<QWidget *>{Text2, Text3, Text4, ListView1})
         w->installEventFilter(this);
+    // The path box is read once: Tab does not select its text, which a screen
+    // reader would read as selected and then again as the box's text.
+    Text1->installEventFilter(this);
 
     // Undo and redo of the list's changes: in the window and the list; in a
     // text box the keys undo its typing first, and the list's changes once
@@ -321,11 +362,7 @@ void Form1::wire()
             showRow(pos);
     });
 
-    // Keys that belong to no single button.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this, [this] {
-        Text4->setFocus(Qt::ShortcutFocusReason);
-        Text4->selectAll();
-    });
+    // Keys that belong to no single control.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { m_engine.StopAudio(); });
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &Form1::showHelp);
@@ -368,14 +405,33 @@ void Form1::setDelays(int searchMs, int saveMs)
 
 void Form1::SetStatus(const QString &text)
 {
-    // The label has no accessible name of its own: its text is its name, and
-    // a change of it is announced to screen readers.
-    m_statusLabel->setText(text);
+    sayStatus(text, SpokenForm::plain(text));
+}
+
+void Form1::sayStatus(const QString &shown, const QString &spoken)
+{
+    m_statusLabel->say(shown, spoken);
+}
+
+void Form1::showProgress(const QString &shown, const QString &spoken)
+{
+    constexpr qint64 kSayEveryMs = 3000;
+    if (!m_progressSaid.isValid() || m_progressSaid.elapsed() >= kSayEveryMs) {
+        m_progressSaid.start();
+        sayStatus(shown, spoken);
+    } else {
+        m_statusLabel->put(shown, spoken);
+    }
 }
 
 QString Form1::statusText() const
 {
     return m_statusLabel->text();
+}
+
+QString Form1::spokenStatus() const
+{
+    return m_statusLabel->spoken();
 }
 
 void Form1::HandleEvents()
@@ -472,6 +528,12 @@ bool Form1::discardEditsConfirmed()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Text1 && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::OtherFocusReason) {
+        QFocusEvent unselected(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(Text1, &unselected);
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
@@ -579,6 +641,15 @@ bool Form1::refusesCutRow()
     return m_rowTooLong;
 }
 
+void Form1::sayRow(const QString &what, int pos)
+{
+    const QString word = m_list->Word(pos);
+    const QString stored = m_list->Pron(pos);
+    const QString rule = stored.endsWith(QLatin1String(" /i")) ? QStringLiteral(", без учёта регистра") : QString();
+    sayStatus(QStringLiteral("%1: «%2» — «%3»%4").arg(what, word, UnpackPron(stored), rule),
+              what + QStringLiteral(", ") + SpokenForm::row(word, stored));
+}
+
 void Form1::selitem(int indx)
 {
     if (indx > m_list->Count() || indx <= 0)
@@ -623,8 +694,10 @@ void Form1::Command7Click()
     if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не добавлена.")))
         return;
     AddList(Text2->text(), stored, -1);
-    if (const int pos = m_list->SelectedPos(); pos > 0)
+    if (const int pos = m_list->SelectedPos(); pos > 0) {
         m_list->EnsureVisible(pos);
+        sayRow(QStringLiteral("Добавлено"), pos);
+    }
 }
 
 void Form1::Command12Click()
@@ -637,13 +710,33 @@ void Form1::Command12Click()
     if (refusesEntry(Text2->text(), stored, QStringLiteral("Запись не изменена.")))
         return;
     m_history.store(pos, Text2->text(), stored);
+    sayRow(QStringLiteral("Изменено"), pos);
     selitem(pos);
 }
 
 void Form1::Command10Click()
 {
-    if (const int pos = m_list->SelectedPos(); pos > 0)
-        m_history.remove(pos);
+    const int pos = m_list->SelectedPos();
+    if (pos < 1)
+        return;
+    const QString shown = QStringLiteral("Удалено: «%1»").arg(m_list->Word(pos));
+    m_history.remove(pos);
+    // The place in the list stays: the row that took the deleted one's
+    // place, or the one before it at the end, is the current row, and the
+    // boxes show it, so that a store never writes the deleted row's texts
+    // over a row that is not the one shown. It is said whole: a screen
+    // reader in the list reads only the word of a row that comes to stand
+    // where the deleted one stood.
+    const int next = std::min(pos, m_list->Count());
+    if (next == 0) {
+        SetStatus(shown);
+        return;
+    }
+    m_list->Select(next);
+    m_list->EnsureVisible(next);
+    showRow(next);
+    sayStatus(shown, SpokenForm::plain(shown) + QStringLiteral(", выбрано ")
+                         + SpokenForm::row(m_list->Word(next), m_list->Pron(next)));
 }
 
 void Form1::Command9Click()
@@ -653,8 +746,15 @@ void Form1::Command9Click()
 
 void Form1::Command4Click()
 {
+    const QString before = Text3->text();
     insertStressMark(*Text3);
     Text3->setFocus(Qt::OtherFocusReason);
+    const QString marked = Text3->text();
+    if (marked == before)
+        return; // the caret before the first character
+    // The result, where the screen reader would read the mark as a sign or not at all.
+    sayStatus(QStringLiteral("Ударение: %1").arg(AccentedPron(marked)),
+              SpokenForm::stress(marked) + QStringLiteral(", ") + QString(marked).remove(u'<'));
 }
 
 // ---------------------------------------------------------------------------
@@ -670,20 +770,21 @@ void Form1::FindWord(const QString &text)
 {
     const int found = WordSearch::FindWord(*m_list, text);
     selitem(found);
-    // Say when the word itself is not there, so that a store does not
-    // overwrite the nearest word in its place unnoticed.
-    QString notFound;
-    if (!text.isEmpty() && m_list->Count() > 0) {
-        if (found == 0)
-            notFound = QStringLiteral("Слово «%1» не найдено.").arg(text);
-        else if (m_list->Word(found).compare(text, Qt::CaseInsensitive) != 0)
-            notFound = QStringLiteral("Слово «%1» не найдено; выбрано ближайшее: «%2»").arg(text, m_list->Word(found));
+    // Say what was found, and when the word itself is not there, so that a
+    // store does not overwrite the nearest word in its place unnoticed; an
+    // earlier search's "not found" goes once it no longer holds.
+    if (text.isEmpty() || m_list->Count() == 0) {
+        if (!m_notFoundStatus.isEmpty() && statusText() == m_notFoundStatus)
+            SetStatus(QString());
+        m_notFoundStatus.clear();
+        return;
     }
-    if (!notFound.isEmpty())
-        SetStatus(notFound);
-    else if (statusText() == m_notFoundStatus)
-        SetStatus(QString()); // an earlier search's "not found" no longer holds
-    m_notFoundStatus = notFound;
+    const bool exact = found > 0 && m_list->Word(found).compare(text, Qt::CaseInsensitive) == 0;
+    if (found == 0)
+        SetStatus(QStringLiteral("Слово «%1» не найдено.").arg(text));
+    else
+        sayRow(exact ? QStringLiteral("Найдено") : QStringLiteral("Точного совпадения нет, ближайшее"), found);
+    m_notFoundStatus = exact ? QString() : statusText();
 }
 
 void Form1::Text4KeyDown(int key)
@@ -749,4 +850,17 @@ void Form1::Command11Click()
 {
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
+    SetStatus(QStringLiteral("Голосовой движок перезапущен: словарь будет прочитан заново."));
+}
+
+void Form1::jumpTo(QWidget *w)
+{
+    if (w == Text4) {
+        // To type a new word over the old one.
+        Text4->setFocus(Qt::ShortcutFocusReason);
+        Text4->selectAll();
+    } else {
+        // The caret stays where it was in the pronunciation box.
+        w->setFocus(Qt::OtherFocusReason);
+    }
 }

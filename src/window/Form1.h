@@ -8,6 +8,7 @@
 #include "EditJournal.h"
 #include "ImportPlan.h"
 
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -20,6 +21,7 @@
 #include <memory>
 
 class DuplicateCheck;
+class EntryView;
 class EntryList;
 class HelpWindow;
 class QCheckBox;
@@ -27,9 +29,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
-class QTableView;
 class QToolButton;
 class SpeechEngine;
+class StatusLine;
 
 /// The program's one window: the entry list, the edit boxes and the buttons,
 /// wired to the dictionary, editing and speech code. It owns the list, the
@@ -63,6 +65,9 @@ public:
 
     // Window services.
     void SetStatus(const QString &text);
+    /// Shows @p shown in the status line and has a screen reader say
+    /// @p spoken, the same in words that need no punctuation read.
+    void sayStatus(const QString &shown, const QString &spoken);
     /// Lets the window handle all pending events; only the duplicate check
     /// runs events from inside a handler.
     void HandleEvents() override;
@@ -71,6 +76,8 @@ public:
     const QString &DicPath() const { return m_workflow.DicPath(); }
     EntryList &entryList() { return *m_list; }
     QString statusText() const;
+    /// What a screen reader says for the status line.
+    QString spokenStatus() const;
     DuplicateCheck &duplicateCheck() { return *m_check; }
     /// The review of words with more than one pronunciation while it is open (Shift+F7).
     QDialog *conflictReview() const { return m_review; }
@@ -137,6 +144,9 @@ private:
     void inBackground(const QString &what, std::function<Result(const Progress &)> job,
                       std::function<void(Result)> done);
     bool discardEditsConfirmed();
+    /// A step of a long job in the status line: shown at once, said at most
+    /// every few seconds, so that the reader is not flooded.
+    void showProgress(const QString &shown, const QString &spoken);
     /// Stops what runs and tells that the program ends.
     void shutDown();
     void showMessage(const QString &text, const QString &title = {}, Dialogs::Icon icon = Dialogs::Icon::None);
@@ -145,6 +155,9 @@ private:
 
     // Entry editing.
     void showRow(int pos);
+    /// Tells what happened to the row at @p pos: "@p what: «слово» — «про<изношение»",
+    /// said with the row's stress and case rule in words.
+    void sayRow(const QString &what, int pos);
     /// True, telling why, when the boxes show a long row cut.
     bool refusesCutRow();
     void ListView1ItemClick(int pos);
@@ -163,6 +176,8 @@ private:
     void Command3Click();
     void Command15Click();
     void Command11Click();
+    /// The keys that go to the search box, the list and the pronunciation box.
+    void jumpTo(QWidget *w);
     void undoListChange();
     void redoListChange();
 
@@ -194,6 +209,8 @@ private:
     void checkStateChanged(DuplicateCheckState state) override;
     void checkProgress(int outer, int removed) override;
     void checkReport(int removed, int leftWords) override;
+    /// The group box usable again, the focus back where the check found it.
+    void enableAfterCheck();
 
     // The review of words with more than one pronunciation.
     void openReview(std::vector<ConflictReview::Group> groups);
@@ -233,6 +250,10 @@ private:
     QTimer m_searchTimer;
     int m_saveDelay = 500;
     QPointer<QWidget> m_focusBeforeBusy;
+    /// Where the focus was when a check disabled the group box, to go back there.
+    QPointer<QWidget> m_focusBeforeCheck;
+    /// Since the last progress that a screen reader was told.
+    QElapsedTimer m_progressSaid;
     /// Since the window was disabled for the load or save under way.
     QElapsedTimer m_busyClock;
     QPointer<HelpWindow> m_help;
@@ -261,7 +282,7 @@ private:
     QToolButton *Command16 = nullptr;
     QToolButton *Command17 = nullptr;
     QToolButton *Command6 = nullptr;
-    QTableView *ListView1 = nullptr;
+    EntryView *ListView1 = nullptr;
     QToolButton *Command11 = nullptr;
     QToolButton *Check1 = nullptr;
     QLineEdit *Text2 = nullptr;
@@ -274,5 +295,5 @@ private:
     QToolButton *Command3 = nullptr;
     QToolButton *Command4 = nullptr;
     QCheckBox *Check2 = nullptr;
-    QLabel *m_statusLabel = nullptr;
+    StatusLine *m_statusLabel = nullptr;
 };

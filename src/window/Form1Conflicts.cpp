@@ -7,6 +7,7 @@
 #include "ConflictGroups.h"
 #include "ConflictReviewDialog.h"
 #include "EntryList.h"
+#include "EntryView.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -8,6 +8,7 @@
 #include "EntryList.h"
 #include "TextHelpers.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QToolButton>
 
@@ -21,10 +22,13 @@ void Form1::checkStateChanged(DuplicateCheckState state)
     switch (state) {
     case DuplicateCheckState::Idle:
         Command5->setText(QStringLiteral("Проверить"));
-        Frame1->setEnabled(true);
+        enableAfterCheck();
         break;
     case DuplicateCheckState::Running:
         Command5->setText(QStringLiteral("Стоп"));
+        // The group box takes the focus with it; it comes back afterwards.
+        if (Frame1->isAncestorOf(QApplication::focusWidget()))
+            m_focusBeforeCheck = QApplication::focusWidget();
         Frame1->setEnabled(false);
         break;
     case DuplicateCheckState::Paused: {
@@ -34,22 +38,34 @@ void Form1::checkStateChanged(DuplicateCheckState state)
                                                    m_list->rowPron(inner)),
                     {}, Dialogs::Icon::Exclamation);
         Command5->setText(QStringLiteral("Далее"));
-        Frame1->setEnabled(true);
-        // The boxes show the conflicting row, so that storing acts on it.
-        if (const int pos = m_list->SelectedPos(); pos > 0)
+        enableAfterCheck();
+        // The boxes show the conflicting row, so that storing acts on it, and
+        // the row is said once the message is closed.
+        if (const int pos = m_list->SelectedPos(); pos > 0) {
             showRow(pos);
+            sayRow(QStringLiteral("Разные произношения, выбрано"), pos);
+        }
         break;
     }
     case DuplicateCheckState::Finished:
         Command5->setText(QStringLiteral("Проверка"));
-        Frame1->setEnabled(true);
+        enableAfterCheck();
         break;
     }
 }
 
+void Form1::enableAfterCheck()
+{
+    Frame1->setEnabled(true);
+    if (m_focusBeforeCheck && m_focusBeforeCheck->isEnabled())
+        m_focusBeforeCheck->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeCheck = nullptr;
+}
+
 void Form1::checkProgress(int outer, int removed)
 {
-    SetStatus(NumStr(outer) + u' ' + NumStr(removed));
+    showProgress(NumStr(outer) + u' ' + NumStr(removed),
+                 QStringLiteral("Проверка, строка %1, удалено %2").arg(outer).arg(removed));
 }
 
 void Form1::checkReport(int removed, int leftWords)

@@ -5,6 +5,7 @@
 #include "AppPaths.h"
 #include "EntryList.h"
 #include "Program.h"
+#include "StatusLine.h"
 #include "TextHelpers.h"
 
 #include <QApplication>
@@ -276,6 +277,11 @@ void Form1::LoadDict(const QString &DicFileName)
 
 void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary)
 {
+    // The place in the list survives a reload: the same row where it is still
+    // there, otherwise the row now at its position, shown in the boxes.
+    const int before = m_list->SelectedPos();
+    const QString word = before > 0 ? m_list->Word(before) : QString();
+    const QString pron = before > 0 ? m_list->Pron(before) : QString();
     const qsizetype n = qsizetype(rows.size());
     m_history.load(std::move(rows), ordered);
     m_journal.begin(dictionary);
@@ -284,6 +290,14 @@ void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped, const QSt
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany)
               + (skipped > 0 ? QStringLiteral("; пропущено строк без записи: %1.").arg(skipped) : QStringLiteral(".")));
     Command6->setEnabled(true);
+    if (before > 0 && m_list->Count() > 0) {
+        const int same = m_list->find(word, pron);
+        const int pos = same > 0 ? same : std::min(before, m_list->Count());
+        m_list->Select(pos);
+        m_list->EnsureVisible(pos);
+        if (same == 0)
+            showRow(pos);
+    }
 }
 
 void Form1::setBusy(bool busy)
@@ -294,6 +308,7 @@ void Form1::setBusy(bool busy)
         m_busyClock.start();
     }
     setEnabled(!busy);
+    m_statusLabel->settle();
     if (!busy && m_focusBeforeBusy && m_focusBeforeBusy->isEnabled())
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
 }
@@ -318,7 +333,10 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
         if (clock.elapsed() >= 500 && shown->exchange(percent) != percent)
             QMetaObject::invokeMethod(this, [this, what, percent, over] {
                 if (!*over)
-                    SetStatus(QStringLiteral("%1: %2 %").arg(what).arg(percent));
+                    showProgress(QStringLiteral("%1: %2 %").arg(what).arg(percent),
+                                 what + QStringLiteral(", ")
+                                     + countOf(percent, QStringLiteral("процент"), QStringLiteral("процента"),
+                                               QStringLiteral("процентов")));
             }, Qt::QueuedConnection);
         return true;
     };

@@ -270,6 +270,41 @@ private slots:
         QVERIFY(list.rowId(5) > ids[4]);
     }
 
+    // The exact row, among rows that sort alike, in either order and
+    // direction; none when only the letter case or the pronunciation differs.
+    void findExactRow_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("words ascending") << 0 << 0 << true;
+        QTest::newRow("words descending") << 0 << 1 << true;
+        QTest::newRow("pronunciations") << 1 << 0 << true;
+        QTest::newRow("out of order") << 0 << 0 << false;
+    }
+    void findExactRow()
+    {
+        QFETCH(int, column);
+        QFETCH(int, direction);
+        QFETCH(bool, sorted);
+        EntryList list;
+        list.Replace({{"замок", "<за<мок>"}, {"Замок", "<за<мок>"}, {"замок", "<замо<к>"}, {"бант", "<ба<нт>"},
+                      {"я", "<я>"}});
+        list.SetSortKey(SortColumn(column));
+        list.SetSortOrder(SortDirection(direction));
+        if (!sorted)
+            list.SetWord(list.find(u"я", u"<я>"), QStringLiteral("а")); // the rows leave their order
+        QCOMPARE(list.IsInOrder(), sorted);
+        for (const auto &[word, pron] : {std::pair{u"замок", u"<замо<к>"}, {u"Замок", u"<за<мок>"}, {u"бант", u"<ба<нт>"}}) {
+            const int pos = list.find(word, pron);
+            QVERIFY(pos > 0);
+            QCOMPARE(list.Word(pos), QStringView(word));
+            QCOMPARE(list.Pron(pos), QStringView(pron));
+        }
+        QCOMPARE(list.find(u"ЗАМОК", u"<за<мок>"), 0);
+        QCOMPARE(list.find(u"замок", u"<замок>"), 0);
+    }
+
     void equalTextsOrderDeterministically()
     {
         EntryList list;

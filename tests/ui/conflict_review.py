@@ -89,8 +89,9 @@ def main():
         # The choice is one step of the window's undo.
         keys_to(form, "ctrl+z")
         undone = settled(lambda: next((n.name for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL
-                                       and n.name.startswith("Отменено")), ""), "Отменено: выбор произношения «замок»")
-        check(undone == "Отменено: выбор произношения «замок»", "undo takes the choice back: %r" % undone)
+                                       and n.name.startswith("Отменено")), ""), "Отменено, выбор произношения замок")
+        # The status line is read in words, without its quotation marks.
+        check(undone == "Отменено, выбор произношения замок", "undo takes the choice back: %r" % undone)
         check(by_name(form, "Словарь") is not None, "the list is there")
     finally:
         stop(proc)

@@ -152,7 +152,8 @@ def dialog_text(app):
     """The texts of the labels of the message box on top, or None."""
     for i in range(app.childCount):
         w = app.getChildAtIndex(i)
-        if w is None or w.name == TITLE:
+        # The window itself is a frame too, its title marked while unsaved.
+        if w is None or w.name.startswith(TITLE):
             continue
         if w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT, pyatspi.ROLE_FRAME):
             labels = [n.name for n in walk(w) if n.getRole() == pyatspi.ROLE_LABEL and n.name]

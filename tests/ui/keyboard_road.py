@@ -36,7 +36,8 @@ def main():
         check(dictionary.endswith("/ORIM Speech/Vocalith/Data/exc_rus.txt"), "the path box shows the engine's dictionary")
         rows_before = open(dictionary, encoding="cp1251").read().count(" :\t")
 
-        pyatspi.Registry.registerEventListener(on_name_changed, "object:property-change:accessible-name")
+        # Each status text is announced by a notification that shows itself.
+        pyatspi.Registry.registerEventListener(on_name_changed, "object:state-changed:showing")
         keys("ctrl+l")
         box, labels = wait_for("the backup message", lambda: dialog_text(app))
         check(any(l.startswith("Создана резервная копия словаря.") for l in labels), "the backup message is read: %r" % labels)
@@ -51,12 +52,13 @@ def main():
         check(count == 1, "the change of the status line is announced once: %d times" % count)
 
         # Tab through everything, starting where the window put the focus.
-        expected = ["Проверить", "Словарь", "Вставить ударение", "Проба (загруженный словарь)", "Добавить слово",
-                    "Импорт", "Экспорт", "Поиск слова в словаре и проба на слух", "Учитывать регистр", "Копировать слово в произношение",
-                    "Проба (без словарей)", "Проба (введенное произношение)",
-                    "Произносится как ... (нажмите Insert для вставки ударения)", "Слово...", "Выбрать словарь",
-                    "Путь к словарю", "Сохранить изменения в выделенном слове", "Удалить выделленное слово из словаря",
-                    "Добавить новое слово в словарь", "Сохранить", "Обновить", "Авто озвучка", "Загрузить"]
+        expected = ["Проверить", "Обновить", "Авто озвучка", "Путь к словарю", "Выбрать словарь",
+                    "Поиск слова в словаре и проба на слух", "Словарь", "Слово", "Произносится как",
+                    "Вставить ударение", "Проба введённого произношения", "Учитывать регистр",
+                    "Сохранить изменения в выделенном слове", "Добавить новое слово в словарь",
+                    "Удалить выделенное слово из словаря", "Проба без словарей", "Копировать слово в произношение",
+                    "Проба с загруженным словарём", "Добавить слово", "Импорт", "Экспорт",
+                    "Загрузить", "Сохранить"]
         first_focus = focused(app)
         seen = [first_focus.name if first_focus else None]
         def focus_name():
@@ -71,15 +73,15 @@ def main():
         # The road: search, the next word by arrow, a new pronunciation.
         keys("ctrl+f")
         type_text("ба")
-        word_box = by_name(form, "Слово...")
-        pron_box = by_name(form, "Произносится как ... (нажмите Insert для вставки ударения)")
+        word_box = by_name(form, "Слово", pyatspi.ROLE_TEXT)  # not the column of that name
+        pron_box = by_name(form, "Произносится как")
         first = wait_for("the search", lambda: text_of(word_box) if text_of(word_box).lower().startswith("ба") else None)
         check(first.lower().startswith("ба"), "the search selects a word: %r" % first)
         keys("Down")
         word = wait_for("the next word", lambda: text_of(word_box) if text_of(word_box) != first else None)
         check(word != first and text_of(by_name(form, "Поиск слова в словаре и проба на слух")) == word,
               "Down selects the next word: %r" % word)
-        for _ in range(5):  # from the search box to the pronunciation box
+        for _ in range(3):  # from the search box by the list and the word to the pronunciation box
             keys("Tab")
         check(settled(focus_name, pron_box.name) == pron_box.name, "Tab reaches the pronunciation box")
         keys("ctrl+a", "BackSpace")
@@ -96,17 +98,17 @@ def main():
 
         # Delete the row from the list, then take it back with Ctrl+Z.
         keys("ctrl+f")
-        for _ in range(6):  # the search box back to the list
-            keys("shift+Tab")
-        check(settled(focus_name, "Словарь") == "Словарь", "Shift+Tab goes back to the list")
+        keys("Tab")  # the search box on to the list
+        check(settled(focus_name, "Словарь") == "Словарь", "Tab goes from the search box to the list")
         keys("Delete")
         def status_text():
             label = next((n for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL
                           and n.name.startswith(("Отменено", "Повторено", "Загружено", "Записано"))), None)
             return label.name if label else ""
         keys("ctrl+z")
-        undone = settled(status_text, "Отменено: удаление «%s»" % word)
-        check(undone == "Отменено: удаление «%s»" % word, "Ctrl+Z in the list brings the row back: %r" % undone)
+        # The status line is read in words, without its quotation marks.
+        undone = settled(status_text, "Отменено, удаление %s" % word)
+        check(undone == "Отменено, удаление %s" % word, "Ctrl+Z in the list brings the row back: %r" % undone)
 
         keys("ctrl+s")
         dialog = wait_for("the save dialog", lambda: next(

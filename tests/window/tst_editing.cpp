@@ -2,7 +2,10 @@
 #include "EntryList.h"
 #include "Form1.h"
 #include "FreshWindow.h"
+#include "StatusLine.h"
+#include "TestFiles.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -127,6 +130,94 @@ private slots:
         button(*m_w->form, "Check1")->setChecked(false);
         m_w->form->selitem(1);
         QVERIFY(m_w->engine.calls.isEmpty());
+    }
+
+    // Each change is confirmed in the status line, shown with the row's
+    // signs and said in words, whatever has the focus.
+    void confirmations_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("store") << "store" << "Изменено: «кошка» — «кошка<»"
+                               << "Изменено, кошка, кошка, ударение на второй слог";
+        QTest::newRow("add") << "add" << "Добавлено: «кошка» — «кошка<», без учёта регистра"
+                             << "Добавлено, кошка, кошка, ударение на второй слог, без учёта регистра";
+        QTest::newRow("stress") << "stress" << QStringLiteral("Ударение: ко\u0301шка")
+                                << "ударение на первый слог, кошка";
+        QTest::newRow("auto speech on") << "auto speech" << "Авто озвучка: включена" << "Авто озвучка, включена";
+        QTest::newRow("match case on") << "match case" << "Учитывать регистр: да" << "Учитывать регистр, да";
+        QTest::newRow("restart") << "restart" << "Голосовой движок перезапущен: словарь будет прочитан заново."
+                                 << "Голосовой движок перезапущен, словарь будет прочитан заново.";
+    }
+    void confirmations()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        m_w->form->selitem(3); // кошка, ко<шка
+        auto *pron = textBox(*m_w->form, "Text3");
+        if (action == QLatin1String("store") || action == QLatin1String("add")) {
+            pron->setText(QStringLiteral("кошка<"));
+            checkBox(*m_w->form, "Check2")->setChecked(action == QLatin1String("store"));
+            button(*m_w->form, action == QLatin1String("store") ? "Command12" : "Command7")->click();
+        } else if (action == QLatin1String("stress")) {
+            pron->setText(QStringLiteral("кошка"));
+            pron->setCursorPosition(2);
+            button(*m_w->form, "Command4")->click();
+        } else if (action == QLatin1String("auto speech")) {
+            button(*m_w->form, "Check1")->click();
+        } else if (action == QLatin1String("match case")) {
+            checkBox(*m_w->form, "Check2")->setChecked(false);
+            checkBox(*m_w->form, "Check2")->click();
+        } else {
+            button(*m_w->form, "Command11")->click();
+        }
+        QCOMPARE(m_w->form->statusText(), shown.replace(QLatin1String("\\u0301"), QString(QChar(0x0301))));
+        QTEST(m_w->form->spokenStatus(), "spoken");
+    }
+
+    // Each status text is announced by a notification of its own in the
+    // status bar, named by its words, sent once the handler is done: two texts
+    // in a row are two announcements, each with its own text.
+    void announcementsKeepTheirText()
+    {
+        const auto shownAnnouncements = [this] {
+            QStringList names;
+            for (auto *a : statusBar(*m_w->form)->findChildren<StatusAnnouncement *>()) {
+                if (a->isVisible())
+                    names << QAccessible::queryAccessibleInterface(a)->text(QAccessible::Name);
+            }
+            return names;
+        };
+        const QStringList before = shownAnnouncements();
+        m_w->form->SetStatus(QStringLiteral("Удалено: «кот»"));
+        m_w->form->SetStatus(QStringLiteral("Загружено 3 записи."));
+        QCOMPARE(shownAnnouncements(), before); // not before the handler is done
+        const QStringList both = before + QStringList{QStringLiteral("Удалено, кот"), QStringLiteral("Загружено 3 записи.")};
+        QTRY_COMPARE(shownAnnouncements(), both);
+        auto *last = statusBar(*m_w->form)->findChildren<StatusAnnouncement *>().constLast();
+        QCOMPARE(QAccessible::queryAccessibleInterface(last)->role(), QAccessible::Notification);
+        QVERIFY(!last->isEnabled()); // the window's enabled state does not tell a reader about it
+    }
+
+    // A reload keeps the place: the same row where it is still there, else
+    // the row at its position, shown in the boxes.
+    void reloadKeepsThePlace()
+    {
+        const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
+        // кот, котик, кошка
+        QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEA\xEE\xF2\xE8\xEA :\t<\xEA\xEE<\xF2\xE8\xEA>\r\n"
+                                         "\xEA\xEE\xF8\xEA\xE0 :\t<\xEA\xEE<\xF8\xEA\xE0>\r\n"));
+        m_w->form->LoadDict(dic);
+        m_w->form->selitem(2);
+        m_w->form->LoadDict(dic);
+        QCOMPARE(list().SelectedPos(), 2);
+        QCOMPARE(list().Word(2), QStringLiteral("котик"));
+        // котик gone: the row now second is selected and shown.
+        QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEA\xEE\xF8\xEA\xE0 :\t<\xEA\xEE<\xF8\xEA\xE0>\r\n"));
+        m_w->form->LoadDict(dic);
+        QCOMPARE(list().SelectedPos(), 2);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("кошка"));
     }
 
     void addEntry_data()
@@ -268,13 +359,24 @@ private slots:
         QVERIFY(m_w->engine.calls.isEmpty());
     }
 
+    // Delete says what it deleted and keeps the place: the neighbour is the
+    // current row, shown in the boxes, so a store cannot write the deleted
+    // row's texts over a row the boxes do not show.
     void deleteEntry()
     {
         m_w->form->selitem(2);
         button(*m_w->form, "Command10")->click();
         QCOMPARE(words(), (QStringList{"кот", "кошка", "кто там"}));
-        QCOMPARE(list().SelectedPos(), 0);
-        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("котик")); // the boxes keep their text
+        QCOMPARE(list().SelectedPos(), 2);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("кошка"));
+        QCOMPARE(m_w->form->statusText(), QStringLiteral("Удалено: «котик»"));
+        QVERIFY2(m_w->form->spokenStatus().startsWith(QStringLiteral("Удалено, котик, выбрано кошка, кошка")),
+                 qPrintable(m_w->form->spokenStatus()));
+        // At the end the row before it comes up.
+        m_w->form->selitem(3);
+        button(*m_w->form, "Command10")->click();
+        QCOMPARE(list().SelectedPos(), 2);
+        QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("кошка"));
         list().Clear();
         button(*m_w->form, "Command10")->click();
         QCOMPARE(list().Count(), 0);
@@ -345,11 +447,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("selected");
-        QTest::addColumn<QString>("status"); // when the word itself is not there
-        QTest::newRow("longer prefix") << "коти" << 2 << "Слово «коти» не найдено; выбрано ближайшее: «котик»";
-        QTest::newRow("first of two letters") << "кор" << 1 << "Слово «кор» не найдено; выбрано ближайшее: «кот»";
-        QTest::newRow("case ignored") << "КОТ" << 1 << "";
-        QTest::newRow("found") << "котик" << 2 << "";
+        QTest::addColumn<QString>("status");
+        QTest::newRow("longer prefix") << "коти" << 2 << "Точного совпадения нет, ближайшее: «котик» — «ко<тик», без учёта регистра";
+        QTest::newRow("first of two letters") << "кор" << 1 << "Точного совпадения нет, ближайшее: «кот» — «ко<т»";
+        QTest::newRow("case ignored") << "КОТ" << 1 << "Найдено: «кот» — «ко<т»";
+        QTest::newRow("found") << "котик" << 2 << "Найдено: «котик» — «ко<тик», без учёта регистра";
         QTest::newRow("nothing matches") << "я" << 4 << "Слово «я» не найдено.";
         QTest::newRow("empty text") << "" << 4 << "";
     }
@@ -363,16 +465,17 @@ private slots:
         QTEST(m_w->form->statusText(), "status");
     }
 
-    // What a search says holds only until the next one: a word found takes
-    // back an earlier "not found", and leaves any other status alone.
+    // What a search says holds only until the next one: a word found says
+    // so in place of an earlier "not found", and an empty search takes it back.
     void laterSearchStatus_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("status");
-        QTest::newRow("nearest, then found") << "кор" << "котик" << "";
-        QTest::newRow("nothing, then found") << "я" << "кошка" << "";
-        QTest::newRow("nearest, then another nearest") << "кор" << "кошк!" << "Слово «кошк!» не найдено; выбрано ближайшее: «кошка»";
+        QTest::newRow("nearest, then found") << "кор" << "котик" << "Найдено: «котик» — «ко<тик», без учёта регистра";
+        QTest::newRow("nothing, then found") << "я" << "кошка" << "Найдено: «кошка» — «ко<шка»";
+        QTest::newRow("nearest, then another nearest") << "кор" << "кошк!" << "Точного совпадения нет, ближайшее: «кошка» — «ко<шка»";
+        QTest::newRow("nothing, then an empty search") << "я" << "" << "";
         QTest::newRow("found, then nothing") << "кот" << "я" << "Слово «я» не найдено.";
     }
     void laterSearchStatus()
@@ -382,9 +485,9 @@ private slots:
         m_w->form->FindWord(first);
         m_w->form->FindWord(second);
         QTEST(m_w->form->statusText(), "status");
-        // A status of another action stands through a search that finds its word.
+        // A status of another action stands through an empty search.
         m_w->form->SetStatus(QStringLiteral("Записано 4 записи"));
-        m_w->form->FindWord(QStringLiteral("кот"));
+        m_w->form->FindWord(QString());
         QCOMPARE(m_w->form->statusText(), QStringLiteral("Записано 4 записи"));
     }
 
@@ -395,11 +498,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("status");
-        QTest::newRow("всё") << "всё" << "всё" << "";
-        QTest::newRow("все") << "все" << "все" << "";
-        QTest::newRow("ёлка") << "ёлка" << "ёлка" << "";
-        QTest::newRow("ЕЛКА") << "ЕЛКА" << "елка" << "";
-        QTest::newRow("ёж, only еж there") << "ёж" << "еж" << "Слово «ёж» не найдено; выбрано ближайшее: «еж»";
+        QTest::newRow("всё") << "всё" << "всё" << "Найдено: «всё» — «всё»";
+        QTest::newRow("все") << "все" << "все" << "Найдено: «все» — «все»";
+        QTest::newRow("ёлка") << "ёлка" << "ёлка" << "Найдено: «ёлка» — «ёлка»";
+        QTest::newRow("ЕЛКА") << "ЕЛКА" << "елка" << "Найдено: «елка» — «елка»";
+        QTest::newRow("ёж, only еж there") << "ёж" << "еж" << "Точного совпадения нет, ближайшее: «еж» — «еж»";
     }
     void yoSearch()
     {

@@ -224,10 +224,8 @@ private slots:
         if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             QCOMPARE(b->text(), caption);
             QTEST(!b->icon().pixmap(16, 16).isNull(), "hasIcon");
-            // A screen reader names every button, by caption or tool tip.
+            // A screen reader names every button: by its caption, or a name of its own.
             QVERIFY(!b->accessibleName().isEmpty() || !b->text().isEmpty());
-            if (caption.isEmpty() && !toolTip.isEmpty())
-                QCOMPARE(b->accessibleName(), toolTip);
             if (auto *tb = qobject_cast<QToolButton *>(b); tb && tb->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
                 // The caption fits under its picture.
                 QVERIFY2(QFontMetrics(tb->font()).horizontalAdvance(caption) <= tb->width() - 6, qPrintable(caption));
@@ -278,10 +276,13 @@ private slots:
             button(*m_w->form, "Check1")->setChecked(true);
         }
         m_w->engine.calls.clear();
-        const QStringList expected{"Command5", "ListView1", "Command4", "Command15", "Command14", "Command16", "Command17",
-                                   "Text4", "Check2",
-                                   "Command9", "Command8", "Command3", "Text3", "Text2", "Command1", "Text1",
-                                   "Command12", "Command10", "Command7", "Command11", "Check1", "Command2", "Command5"};
+        // The way of a correction from the search box on, then the other
+        // buttons; the window opens on the check's button.
+        const QStringList expected{"Command5", "Command11", "Check1", "Text1", "Command1", "Text4", "ListView1",
+                                   "Text2", "Text3", "Command4", "Command3", "Check2", "Command12", "Command7",
+                                   "Command10", "Command8", "Command9", "Command15", "Command14", "Command16",
+                                   "Command17", "Command2",
+                                   "Command5"};
         // Command6 is disabled at start and is passed over.
         button(*m_w->form, "Command5")->setFocus();
         QStringList seen{QApplication::focusWidget()->objectName()};
@@ -381,30 +382,65 @@ private slots:
         QVERIFY2(what.contains(effect), qPrintable(what.join(QStringLiteral(" | "))));
     }
 
-    // What a screen reader is told of each control: a Russian name, and the
-    // tool tip as description.
+    // What a screen reader is told of each control: a Russian name without
+    // the signs a reader would spell, and a description that adds to it (what
+    // the control does, its keys) instead of saying the name again.
     void accessibleNames()
     {
         const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+        const QRegularExpression signs(QStringLiteral("[.<>()«»\"…:;]"));
         for (QWidget *w : m_w->form->findChildren<QWidget *>()) {
             if (w->objectName().isEmpty() || !(w->focusPolicy() & Qt::TabFocus))
                 continue;
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
             QVERIFY(a);
             const QString name = a->text(QAccessible::Name);
-            QVERIFY2(name.contains(cyrillic), qPrintable(w->objectName() + u':' + name));
-            if (!w->toolTip().isEmpty())
-                QVERIFY2(a->text(QAccessible::Description).startsWith(w->toolTip()), qPrintable(w->objectName()));
+            QVERIFY2(name.contains(cyrillic) && !name.contains(signs), qPrintable(w->objectName() + u':' + name));
+            const QString description = a->text(QAccessible::Description);
+            QVERIFY2(!description.startsWith(name, Qt::CaseInsensitive), qPrintable(w->objectName() + u':' + description));
+            QVERIFY2(!description.contains(u':'), qPrintable(w->objectName() + u':' + description));
         }
-        // A row is read as its word and its pronunciation as typed.
-        m_w->form->entryList().Replace({{"кот", "<ко<т> /i"}});
-        const QModelIndex pron = m_w->form->entryList().index(0, 1);
-        QCOMPARE(pron.data(Qt::AccessibleTextRole).toString(), QStringLiteral("ко<т"));
-        // The status line is named by its text.
-        m_w->form->SetStatus(QStringLiteral("Загружено 1 запись."));
+        // The window is a frame to a screen reader, whose status bar it finds.
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_w->form.get())->role(), QAccessible::Window);
+        QCOMPARE(QAccessible::queryAccessibleInterface(statusBar(*m_w->form))->role(), QAccessible::StatusBar);
+        // The status line is named by its text in words.
+        m_w->form->SetStatus(QStringLiteral("Удалено: «кот»"));
         QAccessibleInterface *status =
             QAccessible::queryAccessibleInterface(m_w->form->findChild<QLabel *>(QStringLiteral("StatusText")));
-        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Загружено 1 запись."));
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("Удалено, кот"));
+    }
+
+    // The keys a control's description names do what it says: press the
+    // button, or take the focus there.
+    void describedKeys_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("search box") << "Text4" << QKeySequence(Qt::ALT | Qt::Key_1);
+        QTest::newRow("search box, find") << "Text4" << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("list") << "ListView1" << QKeySequence(Qt::ALT | Qt::Key_2);
+        QTest::newRow("pronunciation box") << "Text3" << QKeySequence(Qt::ALT | Qt::Key_3);
+        QTest::newRow("stress") << "Command4" << QKeySequence(Qt::Key_F2);
+        QTest::newRow("check") << "Command5" << QKeySequence(Qt::Key_F7);
+        QTest::newRow("restart") << "Command11" << QKeySequence(Qt::Key_F9);
+        QTest::newRow("auto speech") << "Check1" << QKeySequence(Qt::Key_F8);
+        QTest::newRow("match case") << "Check2" << QKeySequence(Qt::CTRL | Qt::Key_I);
+    }
+    void describedKeys()
+    {
+        QFETCH(QString, control);
+        QFETCH(QKeySequence, key);
+        auto *w = m_w->form->findChild<QWidget *>(control);
+        QVERIFY(w->accessibleDescription().contains(key.toString(QKeySequence::NativeText)));
+        textBox(*m_w->form, "Text2")->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(m_w->form.get()));
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        QSignalSpy clicked(button ? button : static_cast<QObject *>(w), button ? SIGNAL(clicked(bool)) : SIGNAL(destroyed()));
+        QTest::keySequence(QApplication::focusWidget(), key);
+        if (button)
+            QCOMPARE(clicked.count(), 1);
+        else
+            QCOMPARE(QApplication::focusWidget(), w);
     }
 
     // Qt's own texts are Russian: the text boxes' menu and the standard buttons.

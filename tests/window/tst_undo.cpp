@@ -52,7 +52,7 @@ private slots:
     {
         const QStringList loaded = words();
         form().FindWord(QStringLiteral("молоко"));
-        QCOMPARE(form().statusText(), QStringLiteral("Слово «молоко» не найдено; выбрано ближайшее: «модель»"));
+        QCOMPARE(form().statusText(), QStringLiteral("Точного совпадения нет, ближайшее: «модель» — «моде<ль»"));
         textBox(form(), "Text2")->setText(QStringLiteral("молоко"));
         textBox(form(), "Text3")->setText(QStringLiteral("молоко<"));
         button(form(), "Command12")->click();
