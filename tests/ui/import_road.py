@@ -59,11 +59,12 @@ def main():
         check(decided is not None, "Alt+2 takes the file's pronunciation")
         keys("Return")
         done = wait_for("the import", lambda: status_of(form, "Импорт из"))
-        check(done == "Импорт из «words.txt»: добавлено 1 запись, изменено 1, не перенесено 1.",
+        # The status line's name is its text as it is spoken.
+        check(done == "Импорт из words.txt, добавлено 1 запись, изменено 1, не перенесено 1.",
               "the status line tells the import: %r" % done)
         keys("ctrl+z")
         undone = wait_for("the undo", lambda: status_of(form, "Отменено"))
-        check(undone == "Отменено: импорт «words.txt»", "Ctrl+Z takes the import back: %r" % undone)
+        check(undone == "Отменено, импорт words.txt", "Ctrl+Z takes the import back: %r" % undone)
     finally:
         stop(proc)
     verdict()
