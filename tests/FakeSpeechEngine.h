@@ -20,6 +20,8 @@ public:
             m_handler({lastUtterance, -1, -1, 0, true});
     }
     void ReleaseEngine() override { calls << QStringLiteral("ReleaseEngine"); }
+    /// Not recorded: it is asked from other threads. "ipa:" and the text.
+    QString transcribe(const QString &display) const override { return QStringLiteral("ipa:") + display; }
 
     quint64 speakWatched(const QString &text) override
     {

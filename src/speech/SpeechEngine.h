@@ -62,4 +62,12 @@ public:
     /// the file's entries, from the next utterance on, until the next call;
     /// ReleaseEngine() keeps it.
     virtual void setOverlay(const ExceptionsOverlay &overlay) = 0;
+    /// The IPA of the pronunciation @p display ("за<мок") as this engine
+    /// speaks it, or an empty text when it gives none. Safe from any thread;
+    /// makes no sound.
+    virtual QString transcribe(const QString &display) const
+    {
+        Q_UNUSED(display);
+        return {};
+    }
 };

@@ -197,7 +197,7 @@ private slots:
         QTest::newRow("Text4") << "Text4" << "Frame1" << r(480, 600, 2655, 285) << "" << "Поиск слова в словаре и проба на слух" << false << true;
         QTest::newRow("Command15") << "Command15" << "Frame1" << r(3240, 600, 615, 255) << "" << "Проба (загруженный словарь)" << true << true;
         QTest::newRow("Command14") << "Command14" << "Frame1" << r(3960, 600, 375, 255) << "" << "Добавить слово" << true << true;
-        QTest::newRow("Command16") << "Command16" << "Frame1" << r(4440, 600, 1695, 255) << "Чтение текста"
+        QTest::newRow("Command18") << "Command18" << "Frame1" << r(840, 4200, 1695, 255) << "Чтение текста"
                                    << "Читать текст через словарь и исправлять слова на слух" << false << true;
         QTest::newRow("Command6") << "Command6" << "Frame1" << r(6240, 960, 1215, 615) << "Сохранить" << "Сохранить словарь в каталог Vocalith" << true << false;
         QTest::newRow("ListView1") << "ListView1" << "Frame1" << r(120, 960, 6015, 2655) << "" << "" << false << true;
@@ -286,7 +286,7 @@ private slots:
         const QStringList expected{"Command5", "Command11", "Check1", "Text1", "Command1", "Text4", "ListView1",
                                    "Text2", "Text3", "Command4", "Command3", "Check2", "Command12", "Command7",
                                    "Command10", "Command8", "Command9", "Command15", "Command14", "Command16",
-                                   "Command2",
+                                   "Command17", "Command18", "Command2",
                                    "Command5"};
         // Command6 is disabled at start and is passed over.
         button(*m_w->form, "Command5")->setFocus();
