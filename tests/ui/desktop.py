@@ -175,18 +175,6 @@ def start(program, log_name):
     return subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT)
 
 
-def start_window(binary):
-    """A copy of the program started, on the accessibility bus, its window
-    active: the process, its application and its window."""
-    proc = start(program_copy(binary), "lexomat.log")
-    app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
-    form = wait_for("the window", lambda: window(app, TITLE))
-    subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
-                   check=True, stdout=subprocess.DEVNULL)
-    time.sleep(0.5)
-    return proc, app, form
-
-
 def stop(proc):
     if proc.poll() is None:
         proc.terminate()
