@@ -175,6 +175,17 @@ def start(program, log_name):
     return subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT)
 
 
+def window_up():
+    """The program's application and its window, once the window is on the
+    accessibility bus and active, so that keys reach it."""
+    app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
+    form = wait_for("the window", lambda: window(app, TITLE))
+    subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
+                   check=True, stdout=subprocess.DEVNULL)
+    wait_for("the window to be active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
+    return app, form
+
+
 def stop(proc):
     if proc.poll() is None:
         proc.terminate()

@@ -15,20 +15,15 @@ import sys
 
 import pyatspi
 
-from desktop import (TITLE, announced, app_of, by_name, check, dialog_text, focused, keys, keys_to, on_name_changed,
-                     program_copy, settled, start, stop, text_of, type_text, verdict, wait_for, walk,
-                     window)
+from desktop import (TITLE, announced, by_name, check, dialog_text, focused, keys, keys_to, on_name_changed,
+                     program_copy, settled, start, stop, text_of, type_text, verdict, wait_for, walk, window_up)
 
 
 def main():
     shot = sys.argv[2] if len(sys.argv) > 2 else None
     proc = start(program_copy(sys.argv[1]), "lexomat.log")
     try:
-        app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
-        form = wait_for("the window", lambda: window(app, TITLE))
-        subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
-                       check=True, stdout=subprocess.DEVNULL)
-        wait_for("the window to be active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
+        app, form = window_up()
 
         # A first start shows the engine's own dictionary: the load works at once.
         path_box = by_name(form, "Путь к словарю")
