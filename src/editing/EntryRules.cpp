@@ -14,6 +14,7 @@ bool hasLineBreak(const QString &text)
 QString badCharacter(const QString &text, const QString &what)
 {
     QByteArray encoded;
+    encoded.reserve(text.size());
     const qsizetype bad = Cp1251::encodeAppend(text, encoded);
     if (bad < 0)
         return {};
