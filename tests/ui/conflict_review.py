@@ -10,12 +10,11 @@ Usage: conflict_review.py LEXOMAT_BINARY [SCREENSHOT.png]
 """
 import subprocess
 import sys
-import time
 
 import pyatspi
 
-from desktop import (TITLE, app_of, by_name, check, dialog_text, focused, keys, keys_to, program_copy, settled, start,
-                     stop, verdict, wait_for, walk, window)
+from desktop import (by_name, check, dialog_text, focused, keys, keys_to, program_copy, settled, start, stop, verdict,
+                     wait_for, walk, window, window_up)
 
 REVIEW = "Разные произношения одного слова"
 
@@ -33,11 +32,7 @@ def main():
     shot = sys.argv[2] if len(sys.argv) > 2 else None
     proc = start(program_copy(sys.argv[1]), "lexomat.log")
     try:
-        app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
-        form = wait_for("the window", lambda: window(app, TITLE))
-        subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
-                       check=True, stdout=subprocess.DEVNULL)
-        time.sleep(0.5)
+        app, form = window_up()
         keys_to(form, "ctrl+l")
         answer_message(app)  # the backup made beside the dictionary
         wait_for("the rows", lambda: next((n for n in walk(form) if n.getRole() == pyatspi.ROLE_LABEL

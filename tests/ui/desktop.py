@@ -162,16 +162,6 @@ def dialog_text(app):
 
 
 
-def main_window():
-    """The program's main window, once on the bus and active: (app, window)."""
-    app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
-    form = wait_for("the window", lambda: window(app, TITLE))
-    subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
-                   check=True, stdout=subprocess.DEVNULL)
-    wait_for("the window to be active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
-    return app, form
-
-
 def program_copy(binary):
     """A copy of the program in a folder of its own under the private home, so
     that nothing of the build is touched."""
@@ -185,16 +175,15 @@ def start(program, log_name):
     return subprocess.Popen([program], stdout=log, stderr=subprocess.STDOUT)
 
 
-def start_window(binary):
-    """A copy of the program started, on the accessibility bus, its window
-    active: the process, its application and its window."""
-    proc = start(program_copy(binary), "lexomat.log")
+def window_up():
+    """The program's application and its window, once the window is on the
+    accessibility bus and active, so that keys reach it."""
     app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"))
     form = wait_for("the window", lambda: window(app, TITLE))
     subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
                    check=True, stdout=subprocess.DEVNULL)
-    time.sleep(0.5)
-    return proc, app, form
+    wait_for("the window to be active", lambda: form.getState().contains(pyatspi.STATE_ACTIVE))
+    return app, form
 
 
 def stop(proc):

@@ -15,7 +15,8 @@ import time
 
 import pyatspi
 
-from desktop import check, dialog_text, keys, start_window, stop, type_text, verdict, wait_for, walk
+from desktop import (check, dialog_text, keys, program_copy, start, stop, type_text, verdict, wait_for, walk,
+                     window_up)
 
 
 def status_of(form, prefix):
@@ -28,8 +29,9 @@ def main():
     # line whose accent follows a consonant.
     with open(words, "w", encoding="utf-8") as f:
         f.write("сло\u0301вник\nа\u0301тлас\nм\u0301ир\n")
-    proc, app, form = start_window(sys.argv[1])
+    proc = start(program_copy(sys.argv[1]), "lexomat.log")
     try:
+        app, form = window_up()
         keys("ctrl+l")
         wait_for("the backup message", lambda: dialog_text(app))
         keys("Return")

@@ -15,15 +15,15 @@ import sys
 
 import pyatspi
 
-from desktop import (TITLE, announced, by_name, check, dialog_text, focused, keys, keys_to, main_window,
-                     on_name_changed, program_copy, settled, start, stop, text_of, type_text, verdict, wait_for, walk)
+from desktop import (TITLE, announced, by_name, check, dialog_text, focused, keys, keys_to, on_name_changed,
+                     program_copy, settled, start, stop, text_of, type_text, verdict, wait_for, walk, window_up)
 
 
 def main():
     shot = sys.argv[2] if len(sys.argv) > 2 else None
     proc = start(program_copy(sys.argv[1]), "lexomat.log")
     try:
-        app, form = main_window()
+        app, form = window_up()
 
         # A first start shows the engine's own dictionary: the load works at once.
         path_box = by_name(form, "Путь к словарю")

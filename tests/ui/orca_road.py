@@ -90,19 +90,23 @@ def main():
     proc = None
     try:
         reader.start()
+        # Orca may speak the window's first words before it is activated, so
+        # the opening step hears from before the start.
+        since = reader.mark()
         proc = start(program_copy(sys.argv[1]), "lexomat.log")
         app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"), 60)
         wait_for("the window", lambda: window(app, TITLE), 60)
         dictionary = None
         count = None
-        for what, action, wanted, unwanted, once in ROAD:
+        for step, (what, action, wanted, unwanted, once) in enumerate(ROAD):
             if count is None and "{count}" in " ".join(wanted):
                 import glob
                 import os
                 dictionary = glob.glob(os.path.join(os.environ["HOME"], ".local/share/ORIM Speech/Vocalith/Data/exc_rus.txt"))[0]
                 count = str(open(dictionary, encoding="cp1251").read().count(" :\t"))
             fill = lambda items: [i.replace("{count}", count or "") for i in items]
-            since = reader.mark()
+            if step > 0:
+                since = reader.mark()
             action()
             reader.wait_said(fill(wanted), since)
             said = reader.quiet(since)

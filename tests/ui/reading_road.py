@@ -17,8 +17,8 @@ import sys
 
 import pyatspi
 
-from desktop import (by_name, check, dialog_text, focused, keys, keys_to, main_window, program_copy, pump_events,
-                     settled, start, stop, text_of, type_text, verdict, wait_for, walk, window)
+from desktop import (by_name, check, dialog_text, focused, keys, keys_to, program_copy, pump_events,
+                     settled, start, stop, text_of, type_text, verdict, wait_for, walk, window, window_up)
 
 READING = "Чтение текста"
 text_events = []
@@ -33,7 +33,7 @@ def main():
     shot = sys.argv[2] if len(sys.argv) > 2 else None
     proc = start(program_copy(sys.argv[1]), "lexomat.log")
     try:
-        app, form = main_window()
+        app, form = window_up()
         keys("ctrl+l")
         box, _ = wait_for("the backup message", lambda: dialog_text(app))
         keys_to(box, "Return")

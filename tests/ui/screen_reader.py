@@ -3,6 +3,7 @@ run-in-desktop.sh: its default settings, a Russian locale of its own (made
 with localedef, so the machine needs none installed), and speech-dispatcher
 whose one output module writes every text it is asked to speak into a file
 instead of sounding it. What that file holds is what the user would hear."""
+import fcntl
 import os
 import re
 import subprocess
@@ -23,6 +24,7 @@ class ScreenReader:
         self.env = dict(os.environ)
         self.speechd = None
         self.orca = None
+        self.lock = None
 
     def _make_locale(self):
         locales = os.path.join(self.dir, "locale")
@@ -61,15 +63,30 @@ class ScreenReader:
             f.write('AudioOutputMethod "alsa"\nAudioALSADevice "null"\n')
         return config
 
+    def _take_turn(self):
+        """Orca ends at once when another Orca of this user runs, even in
+        another session: screen-reader tests of one user run one at a time."""
+        self.lock = open("/tmp/lexomat-orca-%d.lock" % os.getuid(), "w")
+        deadline = time.monotonic() + 600
+        while True:
+            try:
+                fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise SystemExit("another screen-reader test has held its turn for ten minutes")
+                time.sleep(0.5)
+
     def start(self):
+        self._take_turn()
         self._make_locale()
         config = self._configure_speech()
         self.speechd = subprocess.Popen(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", config],
                                         env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.orca = subprocess.Popen(["orca", "--debug-file", os.path.join(self.dir, "orca-debug.txt")],
                                      env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Orca ends at once when another Orca of this user runs, even in
-        # another session: say so instead of waiting for speech that never comes.
+        # An Orca started outside these tests still ends this one at once:
+        # say so instead of waiting for speech that never comes.
         deadline = time.monotonic() + 60
         while not contains(STARTED, self.said(0)):
             if self.orca.poll() is not None:
@@ -89,6 +106,9 @@ class ScreenReader:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+        if self.lock is not None:
+            self.lock.close()
+            self.lock = None
 
     def mark(self):
         """Where the next step's speech begins."""
