@@ -47,7 +47,9 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
     m_text = new ReadingTextEdit(this);
     m_text->setObjectName(QStringLiteral("ReadingText"));
     m_text->setAccessibleName(QStringLiteral("Текст для чтения"));
-    m_text->setAccessibleDescription(QStringLiteral("Вставьте текст или откройте файл (Ctrl+O); F5 — читать с курсора"));
+    // What a screen reader says as it is: no signs it would name.
+    m_text->setAccessibleDescription(
+        QStringLiteral("Вставьте текст или откройте файл, клавиша Ctrl+O. Читать с курсора, клавиша F5."));
     m_text->setTabChangesFocus(true);
 
     // The buttons and their keys; each says its keys to a screen reader.
@@ -68,7 +70,7 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
          &ReadingWindow::previousSentence},
         {"ReadNext", "Вперёд", "Читать со следующего предложения", QKeySequence(Qt::ALT | Qt::Key_Down),
          &ReadingWindow::nextSentence},
-        {"ReadWrong", "Неверно", "Это слово читается неверно: исправить его в словаре", QKeySequence(Qt::Key_F4),
+        {"ReadWrong", "Неверно", "Это слово читается неверно, исправить его в словаре", QKeySequence(Qt::Key_F4),
          &ReadingWindow::markWrong},
         {"ReadAgain", "Ещё раз", "Прочитать предложение ещё раз со словарём, как он есть сейчас",
          QKeySequence(Qt::SHIFT | Qt::Key_F4), &ReadingWindow::rereadSentence},
@@ -81,8 +83,8 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
         b->setText(QString::fromUtf8(c.caption));
         const QString keys = c.keys.toString(QKeySequence::NativeText);
         b->setToolTip(QString::fromUtf8(c.tip) + QStringLiteral(" (") + keys + u')');
-        b->setAccessibleName(QString::fromUtf8(c.caption));
-        b->setAccessibleDescription(QString::fromUtf8(c.tip) + QStringLiteral(". Клавиши: ") + keys);
+        b->setAccessibleName(QString::fromUtf8(c.caption).remove(u'…'));
+        b->setAccessibleDescription(QString::fromUtf8(c.tip) + QStringLiteral(". Клавиша ") + keys + u'.');
         b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QToolButton::clicked, this, c.handler);
         auto *shortcut = new QShortcut(c.keys, this);

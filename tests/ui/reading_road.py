@@ -50,7 +50,7 @@ def main():
         type_text("Тут стоит кот. Зебра спит.")
         settled(lambda: text_of(text), "Тут стоит кот. Зебра спит.")
 
-        expected = ["Текст для чтения", "Открыть…", "Читать", "Пауза", "Стоп", "Назад", "Вперёд", "Неверно", "Ещё раз"]
+        expected = ["Текст для чтения", "Открыть", "Читать", "Пауза", "Стоп", "Назад", "Вперёд", "Неверно", "Ещё раз"]
         seen = []
         for i in range(len(expected)):
             node = focused(app)
@@ -91,8 +91,8 @@ def main():
         check(added is not None, "Enter adds the word: %r" % (added.name if added else None))
 
         keys("shift+F4")
-        again = settled(status, "Предложение прочитано. F5 — читать дальше.", timeout=30)
-        check(again == "Предложение прочитано. F5 — читать дальше.", "Shift+F4 reads the sentence again: %r" % again)
+        again = settled(status, "Предложение прочитано. F5, читать дальше.", timeout=30)
+        check(again == "Предложение прочитано. F5, читать дальше.", "Shift+F4 reads the sentence again: %r" % again)
 
         keys("alt+F4")
         box, labels = wait_for("the question about the unsaved edit", lambda: dialog_text(app))
