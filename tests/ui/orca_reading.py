@@ -11,10 +11,9 @@ Usage: orca_reading.py LEXOMAT_BINARY
 """
 import os
 import re
-import subprocess
 import sys
 
-from desktop import TITLE, app_of, check, program_copy, start, stop, verdict, wait_for, window
+from desktop import check, keys, program_copy, start, stop, type_text, verdict, window_up
 from screen_reader import ScreenReader, contains
 from sound_sink import SoundSink
 
@@ -30,19 +29,6 @@ ALL_WORDS = {w.lower() for w in re.findall(r"\w+", TEXT)}
 # longer ones, which no word of Orca's own holds).
 WORDS = sorted(w for w in ALL_WORDS if len(w) >= 4)
 heard = {}
-
-
-def keys(*names):
-    subprocess.run(["xdotool", "key", "--delay", "80", *names], check=True)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
-
-
-def activate():
-    subprocess.run(["xdotool", "search", "--sync", "--name", TITLE, "windowactivate", "--sync"],
-                   check=True, stdout=subprocess.DEVNULL)
 
 
 def others():
@@ -66,7 +52,7 @@ def learn_word(said):
 # ones it must not (a function: the word F4 takes is known only then), and
 # what the step learns from what was said.
 ROAD = [
-    ("the main window opens", activate, ["Проверить"], lambda: [], None),
+    ("the main window opens", window_up, ["Проверить"], lambda: [], None),
     ("Ctrl+L loads the dictionary", lambda: keys("ctrl+l"), ["Создана резервная копия словаря"], lambda: [], None),
     ("the message is closed", lambda: keys("Return"), ["Загружено"], lambda: [], None),
     ("Ctrl+T opens the reading window: its name, its text box, what to do", lambda: keys("ctrl+t"),
@@ -105,8 +91,6 @@ def main():
         since = reader.mark()
         os.environ.update(sink.environment())
         proc = start(program_copy(sys.argv[1]), "lexomat.log")
-        app = wait_for("the program on the accessibility bus", lambda: app_of("lexomat"), 60)
-        wait_for("the window", lambda: window(app, TITLE), 60)
         for step, (what, action, wanted, unwanted, learn) in enumerate(ROAD):
             wanted = [w.replace("{word}", heard.get("word", "")) for w in wanted]
             if step > 0:
