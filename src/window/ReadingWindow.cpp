@@ -183,7 +183,12 @@ void ReadingWindow::read()
         return;
     }
     halt();
-    startAt(m_text->textCursor().position(), false);
+    // The keys are told with the first reading; after that the state alone,
+    // which the screen reader says over the voice.
+    startAt(m_text->textCursor().position(), false,
+            m_keysTold ? QStringLiteral("Чтение.")
+                       : QStringLiteral("Чтение. Esc — стоп, F6 — пауза, F4 — слово читается неверно."));
+    m_keysTold = m_keysTold || m_state == State::Reading;
 }
 
 void ReadingWindow::stop()
@@ -202,7 +207,7 @@ void ReadingWindow::pauseOrResume()
         setState(State::Paused);
         setStatus(QStringLiteral("Пауза. F6 — продолжить."));
     } else if (m_state == State::Paused) {
-        startAt(m_text->textCursor().position(), false);
+        startAt(m_text->textCursor().position(), false, QStringLiteral("Чтение продолжено."));
     } else {
         read();
     }
@@ -212,7 +217,7 @@ void ReadingWindow::previousSentence()
 {
     const Sentences::Span here = currentSentence();
     halt();
-    startAt(Sentences::previous(text(), here).begin, false);
+    startAt(Sentences::previous(text(), here).begin, false, QStringLiteral("Предыдущее предложение."));
 }
 
 void ReadingWindow::nextSentence()
@@ -225,7 +230,7 @@ void ReadingWindow::nextSentence()
         setStatus(QStringLiteral("Это последнее предложение."));
         return;
     }
-    startAt(next.begin, false);
+    startAt(next.begin, false, QStringLiteral("Следующее предложение."));
 }
 
 void ReadingWindow::markWrong()
@@ -257,7 +262,8 @@ void ReadingWindow::rereadSentence()
         return;
     }
     halt();
-    startAt(Sentences::at(text(), std::min(m_wrongAt, text().size())).begin, true);
+    startAt(Sentences::at(text(), std::min(m_wrongAt, text().size())).begin, true,
+            QStringLiteral("Чтение предложения со словарём, как он есть сейчас."));
 }
 
 void ReadingWindow::openText()
@@ -312,7 +318,7 @@ Sentences::Span ReadingWindow::currentSentence() const
     return Sentences::at(all, m_heardBegin >= 0 ? m_heardBegin : m_text->textCursor().position());
 }
 
-void ReadingWindow::startAt(qsizetype pos, bool oneSentence)
+void ReadingWindow::startAt(qsizetype pos, bool oneSentence, const QString &status)
 {
     m_reading = text();
     pos = std::clamp<qsizetype>(pos, 0, m_reading.size());
@@ -331,8 +337,7 @@ void ReadingWindow::startAt(qsizetype pos, bool oneSentence)
     m_heardBegin = m_heardEnd = -1;
     showHeard();
     setState(State::Reading);
-    setStatus(oneSentence ? QStringLiteral("Чтение предложения со словарём, как он есть сейчас.")
-                          : QStringLiteral("Чтение. Esc — стоп, F6 — пауза, F4 — слово читается неверно."));
+    setStatus(status);
     // One sentence ahead of the one heard, so the voice runs on without a gap.
     sendNext();
     sendNext();

@@ -76,7 +76,8 @@ private:
         Sentences::Span span;
     };
 
-    void startAt(qsizetype pos, bool oneSentence);
+    /// Reads from @p pos, saying @p status once the reading is under way.
+    void startAt(qsizetype pos, bool oneSentence, const QString &status);
     /// Sends the next sentence to the engine, if any is left.
     void sendNext();
     void takeMark(const SpeechEngine::Mark &mark);
@@ -108,6 +109,8 @@ private:
     /// Where the next sentence to send begins; -1 when none is to be sent.
     qsizetype m_nextFrom = -1;
     bool m_oneSentence = false;
+    /// The keys were told with a reading before.
+    bool m_keysTold = false;
     qsizetype m_heardBegin = -1;
     qsizetype m_heardEnd = -1;
     /// Where the word F4 took begins, for Shift+F4; -1 before any.

@@ -152,6 +152,8 @@ void TestReading::highlightFollowsTheSoundHeard()
     open(kText);
     m_w->engine.heard = 0;
     press(Qt::Key_F5);
+    // The first reading tells its keys.
+    QCOMPARE(reading().statusText(), QStringLiteral("Чтение. Esc — стоп, F6 — пауза, F4 — слово читается неверно."));
     tellWords(QStringLiteral("Мама мыла раму."), 500);
     // Told ahead of the sound: nothing is shown until it is heard.
     QTest::qWait(30);
@@ -194,9 +196,10 @@ void TestReading::escapeStopsAndLeavesTheCaretAtTheWordHeard()
     QCOMPARE(reading().state(), ReadingWindow::State::Idle);
     QCOMPARE(text()->textCursor().position(), 5);
     QCOMPARE(reading().statusText(), QStringLiteral("Чтение остановлено."));
-    // F5 goes on from there.
+    // F5 goes on from there, saying only that it reads: a screen reader says it over the voice.
     press(Qt::Key_F5);
     QCOMPARE(m_w->engine.take(), (QStringList{"Watch:мыла раму.", "Watch:Кот спит!"}));
+    QCOMPARE(reading().statusText(), QStringLiteral("Чтение."));
     // Closing the window stops it too, and the text stays for the next Ctrl+T.
     QVERIFY(reading().close());
     QCOMPARE(m_w->engine.take(), QStringList{"StopAudio"});
@@ -215,6 +218,7 @@ void TestReading::pauseGoesOnFromTheWordHeard()
     press(Qt::Key_F6);
     QCOMPARE(m_w->engine.take(), (QStringList{"Watch:раму.", "Watch:Кот спит!"}));
     QCOMPARE(reading().state(), ReadingWindow::State::Reading);
+    QCOMPARE(reading().statusText(), QStringLiteral("Чтение продолжено."));
 }
 
 void TestReading::stopInTheMainWindowEndsTheReading()
@@ -238,10 +242,12 @@ void TestReading::previousAndNextSentence()
     readTo(5, 9);
     press(QKeySequence(Qt::ALT | Qt::Key_Down));
     QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Watch:Кот спит!", "Watch:Пёс лает."}));
+    QCOMPARE(reading().statusText(), QStringLiteral("Следующее предложение."));
     word(QStringLiteral("Кот спит!"), 4, 8, 100);
     QTRY_COMPARE(heardWord(), QStringLiteral("спит"));
     press(QKeySequence(Qt::ALT | Qt::Key_Up));
     QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Watch:Мама мыла раму.", "Watch:Кот спит!"}));
+    QCOMPARE(reading().statusText(), QStringLiteral("Предыдущее предложение."));
     // Before the first sentence there is none: it is read again.
     press(QKeySequence(Qt::ALT | Qt::Key_Up));
     QCOMPARE(m_w->engine.take(), (QStringList{"StopAudio", "Watch:Мама мыла раму.", "Watch:Кот спит!"}));
