@@ -36,6 +36,9 @@ def others():
     return [w for w in WORDS if w != heard.get("word")]
 
 
+# The reading window's buttons in their Tab order, with their keys as Orca says them.
+BUTTONS = [("Открыть", "Ctrl плюс O"), ("Читать", "F5"), ("Пауза", "F6"), ("Стоп", "Esc"), ("Назад", "Alt плюс Вверх"),
+           ("Вперёд", "Alt плюс Вниз"), ("Неверно", "F4"), ("Ещё раз", "Shift плюс F4")]
 # Signs Orca names aloud where a text should carry its meaning in words.
 SIGNS = ["двоеточие", "тире", "круглая", "троеточие", "точка с запятой"]
 
@@ -57,9 +60,11 @@ ROAD = [
     ("the message is closed", lambda: keys("Return"), ["Загружено"], lambda: [], None),
     ("Ctrl+T opens the reading window: its name, its text box, what to do", lambda: keys("ctrl+t"),
      ["Чтение текста", "Текст для чтения", "Вставьте текст или откройте файл", "F5"], lambda: SIGNS, None),
-    ("Tab to «Читать»: its name and key, in words", lambda: keys("Tab", "Tab"),
-     ["Читать", "Читать с курсора через словарь", "Клавиша F5"], lambda: SIGNS, None),
-    ("Shift+Tab back to the text", lambda: keys("shift+Tab", "shift+Tab"), ["Текст для чтения"], lambda: SIGNS, None),
+] + [
+    ("Tab to «%s»: its name and key, in words" % name, lambda: keys("Tab"), [name + " нажимаемая кнопка", "Клавиша " + key],
+     lambda: SIGNS, None) for name, key in BUTTONS
+] + [
+    ("Tab comes round to the text", lambda: keys("Tab"), ["Текст для чтения"], lambda: SIGNS, None),
     ("Ctrl+O asks for a text file", lambda: keys("ctrl+o"), ["Открыть"], lambda: [], None),
     ("its name is typed and the text opens", lambda: (type_text("lesen.txt"), keys("Return")),
      ["Открыт", "lesen"], lambda: [], None),
