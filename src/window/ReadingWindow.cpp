@@ -252,7 +252,13 @@ void ReadingWindow::markWrong()
         return;
     }
     m_wrongAt = word.first;
-    emit wordIsWrong(all.mid(word.first, word.second - word.first));
+    const QString wrong = all.mid(word.first, word.second - word.first);
+    if (reading) {
+        // Shown, not announced: the main window says where the word went.
+        const QString stopped = QStringLiteral("Остановлено на слове «%1»; F5 — читать дальше.").arg(wrong);
+        m_status->put(stopped, SpokenForm::plain(stopped));
+    }
+    emit wordIsWrong(wrong);
 }
 
 void ReadingWindow::rereadSentence()

@@ -280,6 +280,9 @@ void TestReading::f4BringsAWordInTheDictionary()
     QCOMPARE(textBox(form, "Text3")->text(), QStringLiteral("мы<ла"));
     QTRY_COMPARE(QApplication::focusWidget(), textBox(form, "Text3"));
     QVERIFY(form.statusText().contains(QStringLiteral("есть в словаре")));
+    // The reading window no longer says it reads.
+    QCOMPARE(reading().state(), ReadingWindow::State::Idle);
+    QCOMPARE(reading().statusText(), QStringLiteral("Остановлено на слове «мыла»; F5 — читать дальше."));
 
     // Without a reading, F4 takes the word at the caret; "Кот" as "кот" in either case.
     QApplication::setActiveWindow(&reading());
