@@ -3,28 +3,30 @@
 #include "Cp1251.h"
 #include "TextHelpers.h"
 
+#include <QVarLengthArray>
+
 namespace EntryRules {
 namespace {
 
-bool hasLineBreak(const QString &text)
+bool hasLineBreak(QStringView text)
 {
     return text.contains(u'\r') || text.contains(u'\n');
 }
 
-QString badCharacter(const QString &text, const QString &what)
+QString badCharacter(QStringView text, const QString &what)
 {
-    QByteArray encoded;
-    encoded.reserve(text.size());
-    const qsizetype bad = Cp1251::encodeAppend(text, encoded);
+    // Most texts are short: their bytes go on the stack.
+    QVarLengthArray<char, 256> encoded(text.size());
+    const qsizetype bad = Cp1251::encodeInto(text, encoded.data());
     if (bad < 0)
         return {};
     return QStringLiteral("%1 содержит символ %2, который нельзя записать в словарь (кодировка Windows-1251).")
-        .arg(what, characterAt(text, bad));
+        .arg(what, characterAt(text.toString(), bad));
 }
 
 } // namespace
 
-QString problem(const QString &word, const QString &pron)
+QString problem(QStringView word, QStringView pron)
 {
     if (word.contains(u':'))
         return QStringLiteral("Слово не может содержать двоеточие «:».");

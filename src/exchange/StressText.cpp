@@ -11,7 +11,7 @@ namespace {
 
 /// Characters that are markup in the editor's stored form and cannot come
 /// from another format's text.
-QString markupProblem(const QString &text)
+QString markupProblem(QStringView text)
 {
     for (const char16_t c : {u'<', u'>'}) {
         if (text.contains(c))
@@ -22,13 +22,20 @@ QString markupProblem(const QString &text)
     return {};
 }
 
-} // namespace
-
-bool isVowel(QChar c)
+/// Empties @p m for the next text, keeping its strings' room.
+void reset(Marked &m)
 {
-    static const QString vowels = QStringLiteral("аеёиоуыэюяАЕЁИОУЫЭЮЯaeiouyAEIOUY");
-    return vowels.contains(c);
+    m.letters.truncate(0);
+    m.display.truncate(0);
+    m.problem.truncate(0);
 }
+
+QString accentNotAfterVowel()
+{
+    return QStringLiteral("знак ударения U+0301 стоит не после гласной");
+}
+
+} // namespace
 
 QString decode(QByteArrayView bytes)
 {
@@ -41,44 +48,29 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
-std::vector<QStringView> lines(const QString &text)
+bool fromAcute(QStringView text, Marked &m)
 {
-    std::vector<QStringView> out;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\n' && c != u'\r')
-            continue;
-        out.push_back(QStringView(text).sliced(begin, i - begin));
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < text.size())
-        out.push_back(QStringView(text).sliced(begin));
-    return out;
-}
-
-Marked fromAcute(const QString &text)
-{
-    Marked m;
+    reset(m);
     if (m.problem = markupProblem(text); !m.problem.isEmpty())
-        return m;
+        return false;
     // NFC makes й and ё single letters again. Russian and Latin text whose
     // only combining mark is the acute needs none: what NFC would compose
     // with an acute is taken apart again below.
     const bool composed = std::all_of(text.begin(), text.end(), [](QChar c) {
         return c.unicode() < 0x0300 || c == QChar(acute) || (c.unicode() >= 0x0400 && c.unicode() < 0x0500);
     });
-    const QString normal = composed ? text : text.normalized(QString::NormalizationForm_C);
-    m.letters.reserve(normal.size());
-    m.display.reserve(normal.size() + 2);
-    for (qsizetype i = 0; i < normal.size(); ++i) {
-        QChar c = normal.at(i);
+    QString normalised;
+    if (!composed) {
+        normalised = text.toString().normalized(QString::NormalizationForm_C);
+        text = normalised;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text.at(i);
         // A letter that NFC composes with an acute (á, ќ) is taken apart so
-        // that its accent is judged as one.
+        // that its accent is judged as one. А..я and ASCII hold none.
         bool accented = false;
-        if (c.decompositionTag() == QChar::Canonical) {
+        if (c.unicode() >= 0xC0 && !(c.unicode() >= 0x0410 && c.unicode() <= 0x044F)
+            && c.decompositionTag() == QChar::Canonical) {
             const QString parts = c.decomposition();
             if (parts.size() == 2 && parts.at(1) == QChar(acute)) {
                 c = parts.at(0);
@@ -86,35 +78,35 @@ Marked fromAcute(const QString &text)
             }
         }
         if (c == QChar(acute)) {
-            if (i == 0 || !StressText::isVowel(normal.at(i - 1)) || m.display.endsWith(u'<')) {
-                m.problem = QStringLiteral("знак ударения U+0301 стоит не после гласной");
-                return m;
+            if (i == 0 || !StressText::isVowel(text.at(i - 1)) || m.display.endsWith(u'<')) {
+                m.problem = accentNotAfterVowel();
+                return false;
             }
             m.display += u'<';
             continue;
         }
         if (c.isMark()) {
-            m.problem = QStringLiteral("знак %1 не знак ударения").arg(characterAt(normal, i));
-            return m;
+            m.problem = QStringLiteral("знак %1 не знак ударения").arg(characterAt(text.toString(), i));
+            return false;
         }
         m.letters += c;
         m.display += c;
         if (accented) {
             if (!StressText::isVowel(c)) {
-                m.problem = QStringLiteral("знак ударения U+0301 стоит не после гласной");
-                return m;
+                m.problem = accentNotAfterVowel();
+                return false;
             }
             m.display += u'<';
         }
     }
-    return m;
+    return true;
 }
 
-Marked fromPlus(const QString &text, bool before)
+bool fromPlus(QStringView text, bool before, Marked &m)
 {
-    Marked m;
+    reset(m);
     if (m.problem = markupProblem(text); !m.problem.isEmpty())
-        return m;
+        return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'+') {
@@ -122,12 +114,11 @@ Marked fromPlus(const QString &text, bool before)
             m.display += c;
             continue;
         }
-        const bool marks = before ? i + 1 < text.size() && StressText::isVowel(text.at(i + 1))
-                                  : i > 0 && StressText::isVowel(text.at(i - 1));
+        const bool marks = before ? i + 1 < text.size() && StressText::isVowel(text.at(i + 1)) : i > 0 && StressText::isVowel(text.at(i - 1));
         if (!marks) {
             m.problem = before ? QStringLiteral("знак «+» стоит не перед гласной")
                                : QStringLiteral("знак «+» стоит не после гласной");
-            return m;
+            return false;
         }
         if (before) {
             m.letters += text.at(i + 1);
@@ -138,57 +129,56 @@ Marked fromPlus(const QString &text, bool before)
             m.display += u'<';
         }
     }
-    return m;
+    return true;
 }
 
 namespace {
 
 template<typename Stressed>
-Written marksAs(const DisplayPron &display, const Stressed &stressed)
+int appendMarked(QStringView text, QString &out, const Stressed &stressed)
 {
-    Written w;
-    QStringView text = display;
+    int stray = 0;
     while (text.endsWith(u' '))
         text.chop(1);
-    w.text.reserve(text.size() + 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'<') {
-            ++w.strayMarks; // a "<" that follows a vowel was taken with it
+            ++stray; // a "<" that follows a vowel was taken with it
             continue;
         }
-        if (StressText::isVowel(c) && i + 1 < text.size() && text.at(i + 1) == u'<') {
-            stressed(w.text, c);
+        if (i + 1 < text.size() && text.at(i + 1) == u'<' && StressText::isVowel(c)) {
+            stressed(out, c);
             ++i;
             continue;
         }
-        w.text += c;
+        out += c;
     }
-    return w;
+    return stray;
 }
 
 } // namespace
 
-Written toAcute(const DisplayPron &display)
+int appendAcute(QStringView display, QString &out)
 {
-    return marksAs(display, [](QString &out, QChar vowel) {
-        out += vowel;
-        out += QChar(acute);
+    return appendMarked(display, out, [](QString &to, QChar vowel) {
+        to += vowel;
+        to += QChar(acute);
     });
 }
 
-Written toPlus(const DisplayPron &display, bool before)
+int appendPlus(QStringView display, bool before, QString &out)
 {
-    return marksAs(display, [before](QString &out, QChar vowel) {
+    return appendMarked(display, out, [before](QString &to, QChar vowel) {
         if (before)
-            out += u'+';
-        out += vowel;
+            to += u'+';
+        to += vowel;
         if (!before)
-            out += u'+';
+            to += u'+';
     });
 }
 
-void add(Exchange::Imported &out, qsizetype line, const QString &word, const DisplayPron &display, bool caseSensitive)
+void add(Exchange::Imported &out, qsizetype line, QStringView word, QStringView display, bool caseSensitive,
+         QString &stored)
 {
     if (word.isEmpty()) {
         out.notes.push_back({line, QStringLiteral("пустое слово")});
@@ -196,21 +186,22 @@ void add(Exchange::Imported &out, qsizetype line, const QString &word, const Dis
     }
     // A control character would reach the dictionary file as a byte of its
     // own; a NUL makes the file binary to the next load.
-    for (const QString &text : {word, display}) {
+    for (const QStringView text : {word, display}) {
         if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; })) {
             out.notes.push_back({line, QStringLiteral("управляющий символ в записи")});
             return;
         }
     }
-    const StoredPron stored = PackPron(word, display, caseSensitive);
-    if (const QString problem = EntryRules::problem(word, stored); !problem.isEmpty()) {
-        out.notes.push_back({line, problem});
+    stored.truncate(0);
+    appendPacked(word, display, caseSensitive, stored);
+    if (QString problem = EntryRules::problem(word, stored); !problem.isEmpty()) {
+        out.notes.push_back({line, std::move(problem)});
         return;
     }
-    out.items.push_back({{word, stored}, line});
+    out.add(word, stored, line);
 }
 
-bool ignoresCase(const StoredPron &stored)
+bool ignoresCase(QStringView stored)
 {
     return stored.endsWith(QLatin1String(" /i"));
 }
