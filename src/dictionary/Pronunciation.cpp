@@ -1,11 +1,31 @@
 #include "Pronunciation.h"
 
+#include <algorithm>
+
 DisplayPron UnpackPron(const StoredPron &stored)
 {
     QString p;
     appendUnpacked(stored, p);
     return p;
 }
+
+namespace {
+
+/// Room for @p n more characters at the end of @p out, to be written through
+/// the pointer and cut to what was written by endWriting().
+char16_t *startWriting(QString &out, qsizetype n)
+{
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    return reinterpret_cast<char16_t *>(out.data()) + at;
+}
+
+void endWriting(QString &out, const char16_t *end)
+{
+    out.truncate(end - reinterpret_cast<const char16_t *>(out.constData()));
+}
+
+} // namespace
 
 void appendUnpacked(QStringView stored, QString &out)
 {
@@ -17,14 +37,18 @@ void appendUnpacked(QStringView stored, QString &out)
     if (p.endsWith(u'>'))
         p.chop(1);
     // Every "##" becomes a space, taken from the left: "###" is a space and "#".
-    for (qsizetype i = 0; i < p.size(); ++i) {
-        if (p[i] == u'#' && i + 1 < p.size() && p[i + 1] == u'#') {
-            out += u' ';
-            ++i;
+    char16_t *to = startWriting(out, p.size());
+    const char16_t *from = p.utf16();
+    const char16_t *const end = from + p.size();
+    for (; from < end; ++from) {
+        if (*from == u'#' && from + 1 < end && from[1] == u'#') {
+            *to++ = u' ';
+            ++from;
         } else {
-            out += p[i];
+            *to++ = *from;
         }
     }
+    endWriting(out, to);
 }
 
 StoredPron PackPron(const QString &word, const DisplayPron &display, bool caseSensitive)
@@ -37,21 +61,30 @@ StoredPron PackPron(const QString &word, const DisplayPron &display, bool caseSe
 void appendPacked(QStringView word, QStringView display, bool caseSensitive, QString &out)
 {
     // The counts are 16-bit values, as CountSpaces gives them.
-    const auto wordSpaces = static_cast<int16_t>(word.count(u' '));
-    const auto spaces = static_cast<int16_t>(display.count(u' '));
+    const auto wordSpaces = static_cast<int16_t>(std::count(word.begin(), word.end(), u' '));
+    const auto spaces = static_cast<int16_t>(std::count(display.begin(), display.end(), u' '));
     const int padding = wordSpaces > spaces ? wordSpaces - spaces : 0;
-    out += u'<';
+    char16_t *to = startWriting(out, display.size() * 2 + padding * 2 + 5);
+    *to++ = u'<';
     for (const QChar c : display) {
-        if (c == u' ')
-            out += QLatin1String("##");
-        else
-            out += c;
+        if (c == u' ') {
+            *to++ = u'#';
+            *to++ = u'#';
+        } else {
+            *to++ = c.unicode();
+        }
     }
-    for (int i = 0; i < padding; ++i)
-        out += QLatin1String("##");
-    out += u'>';
-    if (!caseSensitive)
-        out += QLatin1String(" /i");
+    for (int i = 0; i < padding; ++i) {
+        *to++ = u'#';
+        *to++ = u'#';
+    }
+    *to++ = u'>';
+    if (!caseSensitive) {
+        *to++ = u' ';
+        *to++ = u'/';
+        *to++ = u'i';
+    }
+    endWriting(out, to);
 }
 
 bool StoredPronMatchesCase(const StoredPron &stored)

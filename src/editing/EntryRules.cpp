@@ -24,10 +24,28 @@ QString badCharacter(QStringView text, const QString &what)
         .arg(what, characterAt(text.toString(), bad));
 }
 
+/// Whether every character of @p text is one that no rule is about: no
+/// line break, tab or (with @p colon) colon, and one that Windows-1251
+/// holds as plain ASCII or Cyrillic; most rows are checked by this one pass.
+bool plain(QStringView text, bool colon)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x0410 && c <= 0x044F)
+            continue;
+        if (c >= 0x80 || c == u'\t' || c == u'\r' || c == u'\n' || (colon && c == u':'))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString problem(QStringView word, QStringView pron)
 {
+    if (plain(word, true) && plain(pron, false) && !word.startsWith(u'/') && !word.startsWith(u' ')
+        && !word.endsWith(u' '))
+        return {};
     if (word.contains(u':'))
         return QStringLiteral("Слово не может содержать двоеточие «:».");
     if (word.contains(u'\t'))

@@ -41,6 +41,17 @@ bool capitalisedOf(QStringView word, QStringView lower)
         && word.sliced(1) == lower.sliced(1);
 }
 
+/// @p c in lower case; А..Я and ASCII without asking QChar's tables.
+QChar lowerCase(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x0410 && u <= 0x042F)
+        return QChar(char16_t(u + 0x20));
+    if (u < 0x80)
+        return QChar(char16_t(u >= 'A' && u <= 'Z' ? u + 0x20 : u));
+    return c.toLower();
+}
+
 bool allUpper(QStringView word)
 {
     return std::all_of(word.begin(), word.end(), [](QChar c) { return c == c.toUpper(); });
@@ -137,14 +148,13 @@ Exchange::Exported write(const EntryTable &rows)
         const QStringView pron = rows.pron(i);
         const qsizetype number = qsizetype(i) + 1;
         const auto skip = [&](const QString &reason) { out.notes.push_back({number, reason}); };
-        if (word.isEmpty() || word.contains(QLatin1String("//")) || word.contains(u'(') || word.contains(u')')
-            || word.contains(u'$') || word.contains(u'\t') || word.startsWith(u'?') || word.startsWith(u'_')) {
+        if (word.isEmpty() || StressText::holdsAny(word, u"()$\t") || word.contains(QLatin1String("//"))
+            || word.startsWith(u'?') || word.startsWith(u'_')) {
             skip(QStringLiteral("слово eSpeak NG прочтёт как свою разметку"));
             continue;
         }
-        lower.truncate(0);
-        for (const QChar c : word)
-            lower += c.toLower();
+        lower.resize(word.size());
+        std::transform(word.begin(), word.end(), lower.begin(), lowerCase);
         display.truncate(0);
         appendUnpacked(pron, display);
         plain.truncate(0);
@@ -164,7 +174,7 @@ Exchange::Exported write(const EntryTable &rows)
             }
             if (StressText::isVowel(c))
                 ++vowel;
-            if (at >= lower.size() || c.toLower() != lower.at(at)) {
+            if (at >= lower.size() || lowerCase(c) != lower.at(at)) {
                 spelled = false;
                 break;
             }

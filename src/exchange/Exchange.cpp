@@ -36,16 +36,20 @@ Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringVie
         const QStringView line = raw.trimmed();
         if (line.isEmpty())
             return;
+        const auto find = [&](QChar c, qsizetype from) {
+            const auto it = std::find(line.begin() + from, line.end(), c);
+            return it == line.end() ? qsizetype(-1) : qsizetype(it - line.begin());
+        };
         QChar separator = separators.front();
+        qsizetype at = -1;
         for (const QChar s : separators) {
-            if (line.contains(s)) {
+            if (at = find(s, 0); at >= 0) {
                 separator = s;
                 break;
             }
         }
-        const qsizetype at = line.indexOf(separator);
         const bool paired = at >= 0;
-        if (paired && line.indexOf(separator, at + 1) >= 0) {
+        if (paired && find(separator, at + 1) >= 0) {
             out.notes.push_back({number, tooManySeparators(separator)});
             return;
         }
@@ -111,10 +115,8 @@ Imported readExc(QByteArrayView bytes)
 /// Why a line of text cannot hold the entry, or nothing.
 std::optional<QString> unwritable(QStringView word, QStringView pron, QStringView display)
 {
-    for (const QStringView text : {word, pron}) {
-        if (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r'))
-            return QStringLiteral("табуляция или перевод строки в записи: строкой текста её не записать");
-    }
+    if (StressText::holdsAny(word, u"\t\n\r") || StressText::holdsAny(pron, u"\t\n\r"))
+        return QStringLiteral("табуляция или перевод строки в записи: строкой текста её не записать");
     if (display.trimmed().isEmpty())
         return QStringLiteral("пустое произношение");
     return std::nullopt;
@@ -138,6 +140,7 @@ Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
 {
     Exported out;
     QString text;
+    text.reserve(qsizetype(rows.size()) * 24);
     QString display;
     QString marked;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -150,7 +153,7 @@ Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
             out.notes.push_back({number, *why});
             continue;
         }
-        if (plus && (word.contains(u'=') || word.contains(u'+') || pron.contains(u'+'))) {
+        if (plus && (StressText::holdsAny(word, u"=+") || StressText::holdsAny(pron, u"+"))) {
             out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
             continue;
         }
@@ -196,14 +199,6 @@ Exported writeExc(const EntryTable &rows)
     out.bytes = DictionaryFile::serializeInWordOrder(table, &error).value_or(QByteArray());
     out.written = qsizetype(table.size());
     return out;
-}
-
-/// @p number in decimal, appended to @p out.
-void appendNumber(QByteArray &out, qsizetype number)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end - digits);
 }
 
 } // namespace
@@ -296,6 +291,7 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
     Converted out;
     Imported imported = read(from, bytes);
     std::vector<Note> notes = std::move(imported.notes);
+    const auto readNotes = std::ptrdiff_t(notes.size());
     if (imported.failure) {
         notes.push_back(*imported.failure);
         out.failed = true;
@@ -305,7 +301,10 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
         for (const Note &note : out.exported.notes)
             notes.push_back({imported.lines[std::size_t(note.line - 1)], note.reason});
     }
-    std::stable_sort(notes.begin(), notes.end(), [](const Note &a, const Note &b) { return a.line < b.line; });
+    // A reader's notes come in the order of the lines, and so do a writer's,
+    // entry by entry: the two are merged.
+    std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
+                       [](const Note &a, const Note &b) { return a.line < b.line; });
     const QByteArray name = inName.toUtf8();
     // Many lines share a reason: it is encoded once for them.
     QString reason;
@@ -315,12 +314,18 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
             reason = note.reason;
             reasonBytes = reason.toUtf8();
         }
-        out.report += name;
-        out.report += ':';
-        appendNumber(out.report, note.line);
-        out.report += ": ";
-        out.report += reasonBytes;
-        out.report += '\n';
+        const qsizetype at = out.report.size();
+        out.report.resize(at + name.size() + reasonBytes.size() + 28);
+        char *const begin = out.report.data();
+        char *to = begin + at;
+        to = std::copy(name.cbegin(), name.cend(), to);
+        *to++ = ':';
+        to = std::to_chars(to, to + 20, note.line).ptr;
+        *to++ = ':';
+        *to++ = ' ';
+        to = std::copy(reasonBytes.cbegin(), reasonBytes.cend(), to);
+        *to++ = '\n';
+        out.report.truncate(to - begin);
     }
     out.reported = !notes.empty();
     return out;

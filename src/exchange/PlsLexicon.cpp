@@ -294,41 +294,52 @@ private:
     /// appended to @p out as appendSimplified() appends.
     bool text(QString &out, qsizetype begin)
     {
-        char16_t units[2];
+        // A byte gives at most one UTF-16 unit: room for them all.
+        const char *lt = static_cast<const char *>(std::memchr(m_p, '<', std::size_t(m_end - m_p)));
+        if (!lt)
+            return false;
+        const qsizetype at = out.size();
+        out.resize(at + (lt - m_p));
+        char16_t *const base = reinterpret_cast<char16_t *>(out.data());
+        char16_t *to = base + at;
+        const auto done = [&](bool ok) {
+            out.truncate(to - base);
+            return ok;
+        };
         bool space = false;
         m_start = m_p;
-        while (m_p < m_end && *m_p != '<') {
+        while (m_p < lt) {
             char32_t c = 0;
             const auto byte = static_cast<unsigned char>(*m_p);
             if (byte == '&') {
-                if (!reference(c))
-                    return false;
+                if (!reference(c) || m_p > lt)
+                    return done(false);
             } else if (byte < 0x80) {
                 if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
-                    return false;
+                    return done(false);
                 if (byte == '>' && m_p - m_start >= 2 && m_p[-1] == ']' && m_p[-2] == ']')
-                    return false; // "]]>" may not stand in text
+                    return done(false); // "]]>" may not stand in text
                 c = byte;
                 advance();
             } else if (!utf8(c)) {
-                return false;
+                return done(false);
             }
-            if (c < 0x10000 && QChar::isSpace(c)) {
+            // Cyrillic holds no space; QChar asks its tables for it.
+            if (c < 0x10000 && !(c >= 0x0400 && c < 0x0500) && QChar::isSpace(c)) {
                 space = true;
                 continue;
             }
-            if (space && out.size() > begin)
-                out += u' ';
+            if (space && to > base + begin)
+                *to++ = u' ';
             space = false;
             if (c < 0x10000) {
-                out += QChar(char16_t(c));
+                *to++ = char16_t(c);
             } else {
-                units[0] = QChar::highSurrogate(c);
-                units[1] = QChar::lowSurrogate(c);
-                out.append(reinterpret_cast<const QChar *>(units), 2);
+                *to++ = QChar::highSurrogate(c);
+                *to++ = QChar::lowSurrogate(c);
             }
         }
-        return m_p < m_end;
+        return done(true);
     }
     /// A character reference or one of XML's five entities, at "&".
     bool reference(char32_t &c)
@@ -387,18 +398,23 @@ private:
     qsizetype m_line = 1;
 };
 
-/// @p text, which XML can hold, escaped and in UTF-8, appended to @p out.
-void appendText(QByteArray &out, QStringView text)
+/// @p text, which XML can hold, escaped and in UTF-8, written at @p to, which
+/// has room for five bytes a character; returns the end of what was written.
+char *writeText(char *to, QStringView text)
 {
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
+    const auto put = [&to](std::string_view s) {
+        std::memcpy(to, s.data(), s.size());
+        to += s.size();
+    };
     for (; p < end; ++p) {
         char32_t c = *p;
         switch (c) {
-        case '&': out += "&amp;"; continue;
-        case '<': out += "&lt;"; continue;
-        case '>': out += "&gt;"; continue;
-        case '\r': out += "&#13;"; continue; // a CR written as itself would be read as a line end
+        case '&': put("&amp;"); continue;
+        case '<': put("&lt;"); continue;
+        case '>': put("&gt;"); continue;
+        case '\r': put("&#13;"); continue; // a CR written as itself would be read as a line end
         default: break;
         }
         if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
@@ -408,32 +424,47 @@ void appendText(QByteArray &out, QStringView text)
             c = 0xFFFD;
         }
         if (c < 0x80) {
-            out += char(c);
+            *to++ = char(c);
         } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
+            *to++ = char(0xC0 | c >> 6);
+            *to++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *to++ = char(0xE0 | c >> 12);
+            *to++ = char(0x80 | (c >> 6 & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
         } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *to++ = char(0xF0 | c >> 18);
+            *to++ = char(0x80 | (c >> 12 & 0x3F));
+            *to++ = char(0x80 | (c >> 6 & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
         }
     }
+    return to;
 }
 
-void appendElement(QByteArray &out, const char *name, QStringView text)
+/// Appends a lexeme of @p word, @p alias and, unless it is empty, @p ipa.
+void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringView ipa)
 {
-    out += "    <";
-    out += name;
-    out += '>';
-    appendText(out, text);
-    out += "</";
-    out += name;
-    out += ">\n";
+    const qsizetype at = out.size();
+    out.resize(at + 5 * (word.size() + alias.size() + ipa.size()) + 128);
+    char *const begin = out.data();
+    char *to = begin + at;
+    const auto put = [&to](std::string_view s) {
+        std::memcpy(to, s.data(), s.size());
+        to += s.size();
+    };
+    put("  <lexeme>\n    <grapheme>");
+    to = writeText(to, word);
+    put("</grapheme>\n    <alias>");
+    to = writeText(to, alias);
+    put("</alias>\n");
+    if (!ipa.isEmpty()) {
+        put("    <phoneme>");
+        to = writeText(to, ipa);
+        put("</phoneme>\n");
+    }
+    put("  </lexeme>\n");
+    out.truncate(to - begin);
 }
 
 } // namespace
@@ -474,14 +505,7 @@ Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &tr
             out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
         if (!StressText::ignoresCase(pron))
             out.notes.push_back(StressText::caseRuleLost(number));
-        out.bytes += "  <lexeme>\n";
-        appendElement(out.bytes, "grapheme", word);
-        appendElement(out.bytes, "alias", alias);
-        if (transcribe) {
-            if (const QString ipa = transcribe(display); !ipa.isEmpty())
-                appendElement(out.bytes, "phoneme", ipa);
-        }
-        out.bytes += "  </lexeme>\n";
+        appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display) : QString());
         ++out.written;
     }
     out.bytes += "</lexicon>\n";

@@ -13,6 +13,8 @@ namespace {
 /// from another format's text.
 QString markupProblem(QStringView text)
 {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'<' || c == u'>' || c == u'#'; }))
+        return {};
     for (const char16_t c : {u'<', u'>'}) {
         if (text.contains(c))
             return QStringLiteral("знак «%1» в тексте: в словаре он разметка, а не буква").arg(QChar(c));
@@ -48,6 +50,51 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
+namespace {
+
+/// Writes a text's letters and its display form side by side, each through a
+/// pointer into room made for the longest they can be.
+class MarkedWriter
+{
+public:
+    MarkedWriter(Marked &m, qsizetype size) : m_m(m)
+    {
+        m.letters.resize(size);
+        m.display.resize(size * 2);
+        m_letters = reinterpret_cast<char16_t *>(m.letters.data());
+        m_display = reinterpret_cast<char16_t *>(m.display.data());
+        m_lettersBegin = m_letters;
+        m_displayBegin = m_display;
+    }
+    ~MarkedWriter()
+    {
+        m_m.letters.truncate(m_letters - m_lettersBegin);
+        m_m.display.truncate(m_display - m_displayBegin);
+    }
+    void letter(char16_t c)
+    {
+        *m_letters++ = c;
+        *m_display++ = c;
+    }
+    void stress() { *m_display++ = u'<'; }
+    bool stressedLast() const { return m_display > m_displayBegin && m_display[-1] == u'<'; }
+
+private:
+    Marked &m_m;
+    char16_t *m_letters;
+    char16_t *m_display;
+    char16_t *m_lettersBegin;
+    char16_t *m_displayBegin;
+};
+
+/// Whether @p c may be a combining mark: ASCII and А..я are none.
+bool mayBeMark(char16_t c)
+{
+    return c >= 0x0300 && !(c >= 0x0410 && c <= 0x044F);
+}
+
+} // namespace
+
 bool fromAcute(QStringView text, Marked &m)
 {
     reset(m);
@@ -64,6 +111,7 @@ bool fromAcute(QStringView text, Marked &m)
         normalised = text.toString().normalized(QString::NormalizationForm_C);
         text = normalised;
     }
+    MarkedWriter out(m, text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         QChar c = text.at(i);
         // A letter that NFC composes with an acute (á, ќ) is taken apart so
@@ -78,25 +126,24 @@ bool fromAcute(QStringView text, Marked &m)
             }
         }
         if (c == QChar(acute)) {
-            if (i == 0 || !StressText::isVowel(text.at(i - 1)) || m.display.endsWith(u'<')) {
+            if (i == 0 || !StressText::isVowel(text.at(i - 1)) || out.stressedLast()) {
                 m.problem = accentNotAfterVowel();
                 return false;
             }
-            m.display += u'<';
+            out.stress();
             continue;
         }
-        if (c.isMark()) {
+        if (mayBeMark(c.unicode()) && c.isMark()) {
             m.problem = QStringLiteral("знак %1 не знак ударения").arg(characterAt(text.toString(), i));
             return false;
         }
-        m.letters += c;
-        m.display += c;
+        out.letter(c.unicode());
         if (accented) {
             if (!StressText::isVowel(c)) {
                 m.problem = accentNotAfterVowel();
                 return false;
             }
-            m.display += u'<';
+            out.stress();
         }
     }
     return true;
@@ -107,26 +154,26 @@ bool fromPlus(QStringView text, bool before, Marked &m)
     reset(m);
     if (m.problem = markupProblem(text); !m.problem.isEmpty())
         return false;
+    MarkedWriter out(m, text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'+') {
-            m.letters += c;
-            m.display += c;
+            out.letter(c.unicode());
             continue;
         }
-        const bool marks = before ? i + 1 < text.size() && StressText::isVowel(text.at(i + 1)) : i > 0 && StressText::isVowel(text.at(i - 1));
+        const bool marks = before ? i + 1 < text.size() && StressText::isVowel(text.at(i + 1))
+                                  : i > 0 && StressText::isVowel(text.at(i - 1));
         if (!marks) {
             m.problem = before ? QStringLiteral("знак «+» стоит не перед гласной")
                                : QStringLiteral("знак «+» стоит не после гласной");
             return false;
         }
         if (before) {
-            m.letters += text.at(i + 1);
-            m.display += text.at(i + 1);
-            m.display += u'<';
+            out.letter(text.at(i + 1).unicode());
+            out.stress();
             ++i;
         } else {
-            m.display += u'<';
+            out.stress();
         }
     }
     return true;
@@ -134,12 +181,18 @@ bool fromPlus(QStringView text, bool before, Marked &m)
 
 namespace {
 
+/// Appends @p text to @p out with each stressed vowel written by @p stressed,
+/// which writes at most three characters; returns the stray marks.
 template<typename Stressed>
 int appendMarked(QStringView text, QString &out, const Stressed &stressed)
 {
     int stray = 0;
     while (text.endsWith(u' '))
         text.chop(1);
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 2);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *to = begin + at;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'<') {
@@ -147,12 +200,13 @@ int appendMarked(QStringView text, QString &out, const Stressed &stressed)
             continue;
         }
         if (i + 1 < text.size() && text.at(i + 1) == u'<' && StressText::isVowel(c)) {
-            stressed(out, c);
+            to = stressed(to, c.unicode());
             ++i;
             continue;
         }
-        out += c;
+        *to++ = c.unicode();
     }
+    out.truncate(to - begin);
     return stray;
 }
 
@@ -160,20 +214,22 @@ int appendMarked(QStringView text, QString &out, const Stressed &stressed)
 
 int appendAcute(QStringView display, QString &out)
 {
-    return appendMarked(display, out, [](QString &to, QChar vowel) {
-        to += vowel;
-        to += QChar(acute);
+    return appendMarked(display, out, [](char16_t *to, char16_t vowel) {
+        *to++ = vowel;
+        *to++ = acute;
+        return to;
     });
 }
 
 int appendPlus(QStringView display, bool before, QString &out)
 {
-    return appendMarked(display, out, [before](QString &to, QChar vowel) {
+    return appendMarked(display, out, [before](char16_t *to, char16_t vowel) {
         if (before)
-            to += u'+';
-        to += vowel;
+            *to++ = u'+';
+        *to++ = vowel;
         if (!before)
-            to += u'+';
+            *to++ = u'+';
+        return to;
     });
 }
 
@@ -213,6 +269,10 @@ Exchange::Note caseRuleLost(qsizetype entry)
 
 Exchange::Note strayMarksLeftOut(qsizetype entry, int count)
 {
+    // Nearly always one: that reason is made once and shared.
+    static const QString one = QStringLiteral("знак ударения «<» не после гласной ничего не ударяет и не записан (1)");
+    if (count == 1)
+        return {entry, one};
     return {entry, QStringLiteral("знак ударения «<» не после гласной ничего не ударяет и не записан (%1)").arg(count)};
 }
 

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 /// The pieces the formats share: text decoding, lines, and the stress marks
@@ -33,6 +35,17 @@ inline bool isVowel(QChar c)
     case 'a': case 'e': case 'i': case 'o': case 'u': case 'y': return u < 0x80;
     default: return false;
     }
+}
+
+/// Whether @p text holds any of @p chars, which are ASCII: one pass, for the
+/// few characters a format takes as markup.
+inline bool holdsAny(QStringView text, std::u16string_view chars)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80 && chars.find(c.unicode()) != chars.npos)
+            return true;
+    }
+    return false;
 }
 
 /// @p bytes as text: UTF-8 (without a leading byte order mark) when they are
