@@ -31,7 +31,7 @@ bool plain(QStringView text, bool colon)
 {
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (c >= 0x0410 && c <= 0x044F)
+        if (char16_t(c - 0x0410) < 0x40) // А..я
             continue;
         if (c >= 0x80 || c == u'\t' || c == u'\r' || c == u'\n' || (colon && c == u':'))
             return false;

@@ -141,22 +141,16 @@ Exchange::Exported write(const EntryTable &rows)
     Exchange::Exported out;
     QString text;
     QString lower;
-    QString display;
     QString plain;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QStringView word = rows.word(i);
-        const QStringView pron = rows.pron(i);
-        const qsizetype number = qsizetype(i) + 1;
+    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
         const auto skip = [&](const QString &reason) { out.notes.push_back({number, reason}); };
         if (word.isEmpty() || StressText::holdsAny(word, u"()$\t") || word.contains(QLatin1String("//"))
             || word.startsWith(u'?') || word.startsWith(u'_')) {
             skip(QStringLiteral("слово eSpeak NG прочтёт как свою разметку"));
-            continue;
+            return;
         }
         lower.resize(word.size());
         std::transform(word.begin(), word.end(), lower.begin(), lowerCase);
-        display.truncate(0);
-        appendUnpacked(pron, display);
         plain.truncate(0);
         const int stray = StressText::appendPlus(display, true, plain);
         // The letters, without the marks, must spell the word; and the
@@ -182,19 +176,19 @@ Exchange::Exported write(const EntryTable &rows)
         }
         if (!spelled || at != lower.size()) {
             skip(QStringLiteral("произношение пишется иначе, чем слово: eSpeak NG тут нужны фонемы"));
-            continue;
+            return;
         }
         if (stresses == 0) {
             skip(QStringLiteral("нет знака ударения: строке eSpeak NG нечего сказать"));
-            continue;
+            return;
         }
         if (stresses > 1) {
             skip(QStringLiteral("несколько ударений: флаг eSpeak NG даёт только одно"));
-            continue;
+            return;
         }
         if (syllable > maxSyllable) {
             skip(QStringLiteral("ударный слог %1: флаги eSpeak NG бывают от $1 до $7").arg(syllable));
-            continue;
+            return;
         }
         if (stray > 0)
             out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
@@ -216,7 +210,7 @@ Exchange::Exported write(const EntryTable &rows)
         }
         text += u'\n';
         ++out.written;
-    }
+    });
     out.bytes = text.toUtf8();
     return out;
 }

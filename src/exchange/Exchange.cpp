@@ -141,21 +141,15 @@ Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
     Exported out;
     QString text;
     text.reserve(qsizetype(rows.size()) * 24);
-    QString display;
     QString marked;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QStringView word = rows.word(i);
-        const QStringView pron = rows.pron(i);
-        const qsizetype number = qsizetype(i) + 1;
-        display.truncate(0);
-        appendUnpacked(pron, display);
+    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
         if (const auto why = unwritable(word, pron, display)) {
             out.notes.push_back({number, *why});
-            continue;
+            return;
         }
         if (plus && (StressText::holdsAny(word, u"=+") || StressText::holdsAny(pron, u"+"))) {
             out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
-            continue;
+            return;
         }
         marked.truncate(0);
         const int stray = plus ? StressText::appendPlus(display, before, marked) : StressText::appendAcute(display, marked);
@@ -173,7 +167,7 @@ Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
         text += marked;
         text += u'\n';
         ++out.written;
-    }
+    });
     out.bytes = text.toUtf8();
     return out;
 }

@@ -483,31 +483,25 @@ Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &tr
     out.bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"";
     out.bytes += ns;
     out.bytes += "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
-    QString display;
     QString alias;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QStringView word = rows.word(i);
-        const QStringView pron = rows.pron(i);
-        const qsizetype number = qsizetype(i) + 1;
-        display.truncate(0);
-        appendUnpacked(pron, display);
+    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
         alias.truncate(0);
         const int stray = StressText::appendAcute(display, alias);
         if (word.trimmed().isEmpty() || alias.trimmed().isEmpty()) {
             out.notes.push_back({number, QStringLiteral("пустое слово или произношение")});
-            continue;
+            return;
         }
         if (!xmlSafe(word) || !xmlSafe(alias)) {
             out.notes.push_back({number, QStringLiteral("управляющий символ в записи: в XML его не записать")});
-            continue;
+            return;
         }
         if (stray > 0)
             out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
         if (!StressText::ignoresCase(pron))
             out.notes.push_back(StressText::caseRuleLost(number));
-        appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display) : QString());
+        appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
         ++out.written;
-    }
+    });
     out.bytes += "</lexicon>\n";
     return out;
 }

@@ -100,6 +100,19 @@ int appendAcute(QStringView display, QString &out);
 /// As appendAcute(), with "+" before (@p before) or after each stressed vowel.
 int appendPlus(QStringView display, bool before, QString &out);
 
+/// Calls @p row(number, word, pron, display) for each row of @p rows: its
+/// number from 1, its texts, and its pronunciation in display form.
+template<typename Fn>
+void forEachRow(const EntryTable &rows, const Fn &row)
+{
+    QString display;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        display.truncate(0);
+        appendUnpacked(rows.pron(i), display);
+        row(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display));
+    }
+}
+
 /// Adds the entry (@p word, @p display) read from @p line to @p out, stored as
 /// the editor stores it; or, when the editor would refuse it, a note with the
 /// editor's reason. @p stored is room for the stored form, reused.
