@@ -208,23 +208,33 @@ private:
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
             advance();
     }
-    /// The XML declaration, of version 1.0 and UTF-8 if it names an encoding.
+    /// The XML declaration: version 1.0, then UTF-8 if it names an encoding,
+    /// and nothing else.
     bool declaration()
     {
         const char *end = static_cast<const char *>(std::memchr(m_p, '>', std::size_t(m_end - m_p)));
-        if (!end || end[-1] != '?')
+        if (!end)
             return false;
-        const std::string_view decl(m_p, std::size_t(end - m_p));
-        if (decl.find("version=\"1.0\"") == std::string_view::npos && decl.find("version='1.0'") == std::string_view::npos)
+        std::string_view rest(m_p + 5, std::size_t(end + 1 - (m_p + 5)));
+        const auto pseudoAttribute = [&rest](std::string_view name, std::initializer_list<std::string_view> values) {
+            // At least one blank, the name, "=", a value in either quotes.
+            const auto blanks = rest.find_first_not_of(" \t\r\n");
+            if (blanks == 0 || blanks == std::string_view::npos || rest.substr(blanks, name.size()) != name)
+                return false;
+            std::string_view v = rest.substr(blanks + name.size());
+            if (v.size() < 2 || v[0] != '=' || (v[1] != '"' && v[1] != '\''))
+                return false;
+            const auto close = v.find(v[1], 2);
+            if (close == std::string_view::npos
+                || std::find(values.begin(), values.end(), v.substr(2, close - 2)) == values.end())
+                return false;
+            rest = v.substr(close + 1);
+            return true;
+        };
+        if (!pseudoAttribute("version", {"1.0"}))
             return false;
-        if (const auto e = decl.find("encoding="); e != std::string_view::npos) {
-            if (decl.size() < e + 16 || (decl[e + 9] != '"' && decl[e + 9] != '\'') || decl[e + 15] != decl[e + 9])
-                return false;
-            const std::string_view name = decl.substr(e + 10, 5);
-            if (name != "UTF-8" && name != "utf-8")
-                return false;
-        }
-        if (decl.find_first_of("<&", 1) != std::string_view::npos || decl.find("standalone") != std::string_view::npos)
+        pseudoAttribute("encoding", {"UTF-8", "utf-8"});
+        if (rest.substr(rest.find_first_not_of(" \t\r\n")) != "?>")
             return false;
         while (m_p <= end)
             advance();

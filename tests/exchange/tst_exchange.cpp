@@ -8,6 +8,7 @@
 #include "ImportPlan.h"
 #include "TestFiles.h"
 
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -76,6 +77,7 @@ private slots:
     void plsCarriesPhonemes();
     void plsReadsAlikeWithOtherMarkup_data();
     void plsReadsAlikeWithOtherMarkup();
+    void plsPlainReadingNeverDiffers();
     void formatNames();
     void planSortsEntries();
     void planChoicesMakeTheChanges_data();
@@ -453,6 +455,39 @@ void TestExchange::plsReadsAlikeWithOtherMarkup()
     const Read full = readAs(Format::Pls, lexicon + "<!-- -->");
     QCOMPARE(full.entries, plain.entries);
     QCOMPARE(full.notes, plain.notes);
+}
+
+void TestExchange::plsPlainReadingNeverDiffers()
+{
+    // The fixture broken in many small ways, from a fixed seed: whatever the
+    // plain reading takes, a full XML reader (made to read it by a comment
+    // at the end) takes alike; what it cannot take it leaves to that reader.
+    const QByteArray lexicon = TestFiles::readAll(fixture("lexicon.pls"));
+    const QByteArray pieces[] = {"<", ">", "&", "&amp;", "&#0;", "&#x110000;", "]]>", "\r", "\n", "\xC3", "\xE2\x80",
+                                 "</lexeme>", "<lexeme>", "<alias>", "'", "\"", "=", " ", "\x01", "\xEF\xBF\xBE"};
+    QRandomGenerator random(29);
+    int taken = 0;
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray bytes = lexicon;
+        for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+            const auto at = qsizetype(random.bounded(quint32(bytes.size())));
+            switch (random.bounded(3)) {
+            case 0: bytes.remove(at, 1 + qsizetype(random.bounded(8))); break;
+            case 1: bytes.insert(at, pieces[random.bounded(quint32(std::size(pieces)))]); break;
+            default: bytes.truncate(at); break;
+            }
+        }
+        const Exchange::Imported plain = Exchange::read(Format::Pls, bytes);
+        if (plain.failure)
+            continue;
+        const Exchange::Imported full = Exchange::read(Format::Pls, bytes + "<!-- -->");
+        QVERIFY2(!full.failure, bytes.constData());
+        QCOMPARE(full.entries, plain.entries);
+        QCOMPARE(full.lines, plain.lines);
+        QCOMPARE(full.notes, plain.notes);
+        ++taken;
+    }
+    QVERIFY(taken > 100); // the mutations leave many lexicons whole
 }
 
 void TestExchange::formatNames()
