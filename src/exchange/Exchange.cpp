@@ -300,6 +300,8 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
     std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
                        [](const Note &a, const Note &b) { return a.line < b.line; });
     const QByteArray name = inName.toUtf8();
+    // A line holds the name, a number and a reason of some hundred bytes.
+    out.report.reserve(qsizetype(notes.size()) * (name.size() + 160));
     // Many lines share a reason: it is encoded once for them.
     QString reason;
     QByteArray reasonBytes;
