@@ -32,6 +32,19 @@ void reset(Marked &m)
     m.problem.truncate(0);
 }
 
+/// @p bytes as text: UTF-8 without a leading byte order mark when they are
+/// valid UTF-8, Windows-1251 otherwise.
+QString decodeAny(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return Cp1251::decode(bytes.data(), std::size_t(bytes.size()));
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    return text;
+}
+
 QString accentNotAfterVowel()
 {
     return QStringLiteral("знак ударения U+0301 стоит не после гласной");
@@ -41,12 +54,24 @@ QString accentNotAfterVowel()
 
 QString decode(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return Cp1251::decode(bytes.data(), std::size_t(bytes.size()));
-    if (text.startsWith(QChar(0xfeff)))
-        text.remove(0, 1);
+    // Russian text in UTF-8 is ASCII and two-byte letters and marks: those
+    // are decoded here at once; anything else goes through the decoder.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *to = begin;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *to++ = *p++;
+        } else if (*p >= 0xC2 && *p < 0xE0 && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+            *to++ = char16_t((*p & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            return decodeAny(bytes);
+        }
+    }
+    text.truncate(to - begin);
     return text;
 }
 
