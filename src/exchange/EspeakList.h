@@ -11,6 +11,6 @@
 namespace EspeakList {
 
 Exchange::Imported read(QByteArrayView bytes);
-Exchange::Exported write(const std::vector<Entry> &rows);
+Exchange::Exported write(const EntryTable &rows);
 
 } // namespace EspeakList

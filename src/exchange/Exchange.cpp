@@ -7,69 +7,66 @@
 #include "PlsLexicon.h"
 #include "StressText.h"
 
-#include <QList>
+#include <algorithm>
+#include <charconv>
 
 namespace Exchange {
 namespace {
 
 using StressText::Marked;
 
-/// A line of a text format split at its first @p separator into a word and
-/// its pronunciation, or taken whole as both.
-struct Pair
+QString tooManySeparators(QChar separator)
 {
-    QString word;
-    QString pron;
-    bool paired = false;
-    bool tooMany = false;
-};
-
-Pair split(const QString &line, QChar separator)
-{
-    const qsizetype at = line.indexOf(separator);
-    if (at < 0)
-        return {line, line, false, false};
-    return {line.left(at).trimmed(), line.mid(at + 1).trimmed(), true, line.indexOf(separator, at + 1) >= 0};
+    return QStringLiteral("в строке больше одного разделителя «%1»")
+        .arg(separator == u'\t' ? QStringLiteral("табуляция") : QString(separator));
 }
 
-Imported readMarkedText(QByteArrayView bytes, const std::function<Marked(const QString &)> &convert,
-                        const QList<QChar> &separators)
+/// A text format of one word or phrase a line, or of a word and its
+/// pronunciation split at the first of @p separators that the line holds;
+/// @p convert reads the format's marks.
+template<typename Convert>
+Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringView separators)
 {
     Imported out;
     const QString text = StressText::decode(bytes);
-    const std::vector<QStringView> lines = StressText::lines(text);
-    out.items.reserve(lines.size());
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const qsizetype number = qsizetype(n) + 1;
-        const QString line = lines[n].trimmed().toString();
+    Marked word;
+    Marked pron;
+    QString stored;
+    StressText::forEachLine(text, [&](qsizetype number, QStringView raw) {
+        const QStringView line = raw.trimmed();
         if (line.isEmpty())
-            continue;
+            return;
+        const auto find = [&](QChar c, qsizetype from) {
+            const auto it = std::find(line.begin() + from, line.end(), c);
+            return it == line.end() ? qsizetype(-1) : qsizetype(it - line.begin());
+        };
         QChar separator = separators.front();
+        qsizetype at = -1;
         for (const QChar s : separators) {
-            if (line.contains(s)) {
+            if (at = find(s, 0); at >= 0) {
                 separator = s;
                 break;
             }
         }
-        const Pair pair = split(line, separator);
-        if (pair.tooMany) {
-            out.notes.push_back({number, QStringLiteral("в строке больше одного разделителя «%1»")
-                                             .arg(separator == u'\t' ? QStringLiteral("табуляция") : QString(separator))});
-            continue;
+        const bool paired = at >= 0;
+        if (paired && find(separator, at + 1) >= 0) {
+            out.notes.push_back({number, tooManySeparators(separator)});
+            return;
         }
-        const Marked word = convert(pair.word);
-        const Marked pron = pair.paired ? convert(pair.pron) : word;
-        const QString problem = !word.problem.isEmpty() ? word.problem : pron.problem;
-        if (!problem.isEmpty()) {
-            out.notes.push_back({number, problem});
-            continue;
+        if (!convert(paired ? line.first(at).trimmed() : line, word)) {
+            out.notes.push_back({number, word.problem});
+            return;
         }
-        if (pair.paired && pron.display.isEmpty()) {
+        if (paired && !convert(line.sliced(at + 1).trimmed(), pron)) {
+            out.notes.push_back({number, pron.problem});
+            return;
+        }
+        if (paired && pron.display.isEmpty()) {
             out.notes.push_back({number, QStringLiteral("пустое произношение")});
-            continue;
+            return;
         }
-        StressText::add(out, number, word.letters, pron.display, false);
-    }
+        StressText::add(out, number, word.letters, paired ? pron.display : word.display, false, stored);
+    });
     return out;
 }
 
@@ -83,18 +80,25 @@ Imported readExc(QByteArrayView bytes)
     }
     const auto encoding =
         content == DictionaryFile::Content::Utf8 ? DictionaryFile::Encoding::Utf8 : DictionaryFile::Encoding::Cp1251;
+    // The reader's own parse gives the entries; the lines, split as it splits
+    // them, give each entry its line and the skipped lines their notes.
+    out.entries = DictionaryFile::parse(bytes, encoding);
+    out.lines.reserve(out.entries.size());
+    std::vector<std::size_t> refused;
+    std::size_t k = 0;
     for (const DictionaryLines::Line &line : DictionaryLines::split(bytes, encoding)) {
         switch (line.kind) {
         case DictionaryLines::Kind::Comment:
             break;
-        case DictionaryLines::Kind::Entry: {
-            Entry e = DictionaryLines::entry(bytes, line, encoding);
-            if (const QString problem = EntryRules::problem(e.word, e.pron); !problem.isEmpty())
-                out.notes.push_back({line.number, problem});
-            else
-                out.items.push_back({std::move(e), line.number});
+        case DictionaryLines::Kind::Entry:
+            if (QString problem = EntryRules::problem(out.entries.word(k), out.entries.pron(k)); !problem.isEmpty()) {
+                out.notes.push_back({line.number, std::move(problem)});
+                refused.push_back(k);
+            } else {
+                out.lines.push_back(line.number);
+            }
+            ++k;
             break;
-        }
         case DictionaryLines::Kind::NoColon:
         case DictionaryLines::Kind::TooShort:
             if (!DictionaryLines::decode(bytes.data() + line.begin, line.length, encoding).trimmed().isEmpty())
@@ -104,17 +108,16 @@ Imported readExc(QByteArrayView bytes)
             break;
         }
     }
+    out.entries.eraseAt(refused);
     return out;
 }
 
-/// An entry that a line of text cannot hold, or nothing.
-std::optional<QString> unwritable(const Entry &row)
+/// Why a line of text cannot hold the entry, or nothing.
+std::optional<QString> unwritable(QStringView word, QStringView pron, QStringView display)
 {
-    for (const QString &text : {row.word, row.pron}) {
-        if (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r'))
-            return QStringLiteral("табуляция или перевод строки в записи: строкой текста её не записать");
-    }
-    if (UnpackPron(row.pron).trimmed().isEmpty())
+    if (StressText::holdsAny(word, u"\t\n\r") || StressText::holdsAny(pron, u"\t\n\r"))
+        return QStringLiteral("табуляция или перевод строки в записи: строкой текста её не записать");
+    if (display.trimmed().isEmpty())
         return QStringLiteral("пустое произношение");
     return std::nullopt;
 }
@@ -133,55 +136,58 @@ bool spelledAs(QStringView marked, QStringView word)
     return at == word.size();
 }
 
-Exported writeMarkedText(const std::vector<Entry> &rows, bool plus, bool before)
+Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
 {
     Exported out;
     QString text;
     text.reserve(qsizetype(rows.size()) * 24);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Entry &row = rows[i];
-        const qsizetype number = qsizetype(i) + 1;
-        if (const auto why = unwritable(row)) {
+    QString marked;
+    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
+        if (const auto why = unwritable(word, pron, display)) {
             out.notes.push_back({number, *why});
-            continue;
+            return;
         }
-        if (plus && (row.word.contains(u'=') || row.word.contains(u'+') || row.pron.contains(u'+'))) {
+        if (plus && (StressText::holdsAny(word, u"=+") || StressText::holdsAny(pron, u"+"))) {
             out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
-            continue;
+            return;
         }
-        const DisplayPron display = UnpackPron(row.pron);
-        const StressText::Written w = plus ? StressText::toPlus(display, before) : StressText::toAcute(display);
-        if (w.strayMarks > 0)
-            out.notes.push_back(StressText::strayMarksLeftOut(number, w.strayMarks));
-        if (!StressText::ignoresCase(row.pron))
+        marked.truncate(0);
+        const int stray = plus ? StressText::appendPlus(display, before, marked) : StressText::appendAcute(display, marked);
+        if (stray > 0)
+            out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+        if (!StressText::ignoresCase(pron))
             out.notes.push_back(StressText::caseRuleLost(number));
         if (plus) {
-            text += row.word + u'=' + w.text;
-        } else if (spelledAs(w.text, row.word)) {
-            text += w.text;
-        } else {
-            text += row.word;
+            text += word;
+            text += u'=';
+        } else if (!spelledAs(marked, word)) {
+            text += word;
             text += u'\t';
-            text += w.text;
         }
+        text += marked;
         text += u'\n';
         ++out.written;
-    }
+    });
     out.bytes = text.toUtf8();
     return out;
 }
 
-Exported writeExc(const std::vector<Entry> &rows)
+Exported writeExc(const EntryTable &rows)
 {
     Exported out;
-    EntryTable table;
+    std::vector<std::size_t> refused;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (const QString problem = EntryRules::problem(rows[i].word, rows[i].pron); !problem.isEmpty()) {
-            out.notes.push_back({qsizetype(i) + 1, problem});
-            continue;
+        if (QString problem = EntryRules::problem(rows.word(i), rows.pron(i)); !problem.isEmpty()) {
+            out.notes.push_back({qsizetype(i) + 1, std::move(problem)});
+            refused.push_back(i);
         }
-        table.append(rows[i].word, rows[i].pron);
     }
+    EntryTable kept;
+    if (!refused.empty()) {
+        kept = rows;
+        kept.eraseAt(refused);
+    }
+    const EntryTable &table = refused.empty() ? rows : kept;
     DictionaryFile::Error error;
     // Every row left passes the editor's rules, Windows-1251 included.
     out.bytes = DictionaryFile::serializeInWordOrder(table, &error).value_or(QByteArray());
@@ -250,18 +256,18 @@ Imported read(Format format, QByteArrayView bytes)
 {
     switch (format) {
     case Format::Exc: return readExc(bytes);
-    case Format::Acute: return readMarkedText(bytes, StressText::fromAcute, {u'\t'});
+    case Format::Acute: return readMarkedText(bytes, StressText::fromAcute, u"\t");
     case Format::PlusBefore:
-        return readMarkedText(bytes, [](const QString &t) { return StressText::fromPlus(t, true); }, {u'=', u'\t'});
+        return readMarkedText(bytes, [](QStringView t, Marked &m) { return StressText::fromPlus(t, true, m); }, u"=\t");
     case Format::PlusAfter:
-        return readMarkedText(bytes, [](const QString &t) { return StressText::fromPlus(t, false); }, {u'=', u'\t'});
+        return readMarkedText(bytes, [](QStringView t, Marked &m) { return StressText::fromPlus(t, false, m); }, u"=\t");
     case Format::Espeak: return EspeakList::read(bytes);
     case Format::Pls: return PlsLexicon::read(bytes);
     }
     return {};
 }
 
-Exported write(Format format, const std::vector<Entry> &rows, const Transcriber &transcribe)
+Exported write(Format format, const EntryTable &rows, const Transcriber &transcribe)
 {
     switch (format) {
     case Format::Exc: return writeExc(rows);
@@ -272,6 +278,53 @@ Exported write(Format format, const std::vector<Entry> &rows, const Transcriber 
     case Format::Pls: return PlsLexicon::write(rows, transcribe);
     }
     return {};
+}
+
+Converted convert(Format from, Format to, QByteArrayView bytes, const QString &inName, const Transcriber &transcribe)
+{
+    Converted out;
+    Imported imported = read(from, bytes);
+    std::vector<Note> notes = std::move(imported.notes);
+    const auto readNotes = std::ptrdiff_t(notes.size());
+    if (imported.failure) {
+        notes.push_back(*imported.failure);
+        out.failed = true;
+    } else {
+        out.exported = write(to, imported.entries, transcribe);
+        // A writer counts entries; the report names the line each was read from.
+        for (const Note &note : out.exported.notes)
+            notes.push_back({imported.lines[std::size_t(note.line - 1)], note.reason});
+    }
+    // A reader's notes come in the order of the lines, and so do a writer's,
+    // entry by entry: the two are merged.
+    std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
+                       [](const Note &a, const Note &b) { return a.line < b.line; });
+    const QByteArray name = inName.toUtf8();
+    // A line holds the name, a number and a reason of some hundred bytes.
+    out.report.reserve(qsizetype(notes.size()) * (name.size() + 160));
+    // Many lines share a reason: it is encoded once for them.
+    QString reason;
+    QByteArray reasonBytes;
+    for (const Note &note : notes) {
+        if (note.reason != reason) {
+            reason = note.reason;
+            reasonBytes = reason.toUtf8();
+        }
+        const qsizetype at = out.report.size();
+        out.report.resize(at + name.size() + reasonBytes.size() + 28);
+        char *const begin = out.report.data();
+        char *to = begin + at;
+        to = std::copy(name.cbegin(), name.cend(), to);
+        *to++ = ':';
+        to = std::to_chars(to, to + 20, note.line).ptr;
+        *to++ = ':';
+        *to++ = ' ';
+        to = std::copy(reasonBytes.cbegin(), reasonBytes.cend(), to);
+        *to++ = '\n';
+        out.report.truncate(to - begin);
+    }
+    out.reported = !notes.empty();
+    return out;
 }
 
 } // namespace Exchange

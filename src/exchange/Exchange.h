@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Entry.h"
+#include "EntryTable.h"
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -48,23 +49,25 @@ struct Note
     friend bool operator==(const Note &, const Note &) = default;
 };
 
-/// An entry read, and the line it was read from.
-struct Item
-{
-    Entry entry;
-    qsizetype line = 0;
-};
-
 /// What a reader made of a file.
 struct Imported
 {
-    std::vector<Item> items;
+    /// The entries read, in file order, held as the editor stores them.
+    EntryTable entries;
+    /// The 1-based line of the input each entry was read from.
+    std::vector<qsizetype> lines;
     /// Lines that could not be carried, in file order.
     std::vector<Note> notes;
     /// Set when the file as a whole cannot be read in the format (no
-    /// lexicon, broken XML, binary data); items and notes then hold what came
-    /// before the fault.
+    /// lexicon, broken XML, binary data); entries and notes then hold what
+    /// came before the fault.
     std::optional<Note> failure;
+
+    void add(QStringView word, QStringView pron, qsizetype line)
+    {
+        entries.append(word, pron);
+        lines.push_back(line);
+    }
 };
 
 /// Reads @p bytes as @p format.
@@ -87,6 +90,24 @@ struct Exported
 
 /// Writes @p rows as @p format; the PLS writer adds a phoneme element where
 /// @p transcribe gives one.
-Exported write(Format format, const std::vector<Entry> &rows, const Transcriber &transcribe = {});
+Exported write(Format format, const EntryTable &rows, const Transcriber &transcribe = {});
+
+/// A file converted as lexomat-convert converts it.
+struct Converted
+{
+    Exported exported;
+    /// Every line not carried, read or written, as "IN:LINE: reason" lines
+    /// in the order of the lines, in UTF-8.
+    QByteArray report;
+    /// The input could not be read in its format: nothing was written.
+    bool failed = false;
+    /// Something was reported.
+    bool reported = false;
+};
+
+/// Reads @p bytes, the file @p inName, as @p from and writes what was read as
+/// @p to; writers' notes are told by the line of the input the entry came from.
+Converted convert(Format from, Format to, QByteArrayView bytes, const QString &inName,
+                  const Transcriber &transcribe = {});
 
 } // namespace Exchange

@@ -4,39 +4,89 @@
 
 #include <optional>
 
-ImportPlan::ImportPlan(const EntryTable &current, Exchange::Imported imported)
-    : m_notes(std::move(imported.notes))
-{
-    // The rows of the list by word, and the entries read so far by word.
-    QHash<QStringView, std::vector<int>> listed;
-    listed.reserve(qsizetype(current.size()));
-    for (std::size_t i = 0; i < current.size(); ++i)
-        listed[current.word(i)].push_back(int(i));
-    QHash<QString, std::vector<int>> read;
+namespace {
 
-    m_rows.reserve(imported.items.size());
-    for (Exchange::Item &item : imported.items) {
-        Row row;
-        row.theirs = std::move(item.entry);
-        row.line = item.line;
+/// Rows of a table by word: the first row of each word, and for each row the
+/// next one of its word, so that no word needs a list of its own.
+class WordIndex
+{
+public:
+    explicit WordIndex(std::size_t rows) : m_next(rows, -1) { m_first.reserve(qsizetype(rows)); }
+
+    /// Adds row @p row of word @p word, after the word's rows added before.
+    void add(QStringView word, int row)
+    {
+        const auto it = m_first.find(word);
+        if (it == m_first.end()) {
+            m_first.insert(word, {row, row});
+            return;
+        }
+        m_next[std::size_t(it->second)] = row;
+        it->second = row;
+    }
+    /// The first row of @p word, or -1.
+    int first(QStringView word) const { return m_first.value(word, {-1, -1}).first; }
+    int next(int row) const { return m_next[std::size_t(row)]; }
+
+private:
+    /// The first and the last row of each word.
+    QHash<QStringView, std::pair<int, int>> m_first;
+    std::vector<int> m_next;
+};
+
+} // namespace
+
+ImportPlan::ImportPlan(const EntryTable &current, Exchange::Imported imported)
+    : m_theirs(std::move(imported.entries))
+    , m_notes(std::move(imported.notes))
+{
+    WordIndex listed(current.size());
+    for (std::size_t i = 0; i < current.size(); ++i)
+        listed.add(current.word(i), int(i));
+    // The new entries read so far, by word.
+    WordIndex read(m_theirs.size());
+
+    m_rows.resize(m_theirs.size());
+    m_oursAt.resize(m_theirs.size(), 0);
+    for (std::size_t n = 0; n < m_theirs.size(); ++n) {
+        Row &row = m_rows[n];
+        row.line = imported.lines[n];
+        const QStringView word = m_theirs.word(n);
+        const QStringView pron = m_theirs.pron(n);
         // The row it meets: one with the same texts, else the word's first.
-        const auto meet = [&](const std::vector<int> &at, const auto &pronOf) {
-            const auto same = std::find_if(at.begin(), at.end(), [&](int i) { return pronOf(i) == row.theirs.pron; });
-            row.kind = same != at.end() ? Kind::Identical : Kind::Conflict;
-            return same != at.end() ? *same : at.front();
+        const auto meet = [&](const WordIndex &index, int first, const auto &pronOf) {
+            for (int i = first; i >= 0; i = index.next(i)) {
+                if (pronOf(i) == pron) {
+                    row.kind = Kind::Identical;
+                    return i;
+                }
+            }
+            row.kind = Kind::Conflict;
+            return first;
         };
-        if (const auto it = listed.constFind(row.theirs.word); it != listed.cend()) {
-            const int i = meet(it.value(), [&](int i) { return current.pron(std::size_t(i)); });
+        if (const int first = listed.first(word); first >= 0) {
+            const int i = meet(listed, first, [&](int i) { return current.pron(std::size_t(i)); });
             row.oursPos = i + 1;
-            row.ours = current.entry(std::size_t(i));
-        } else if (const auto earlier = read.constFind(row.theirs.word); earlier != read.cend()) {
-            row.oursItem = meet(earlier.value(), [&](int i) { return QStringView(m_rows[std::size_t(i)].theirs.pron); });
-            row.ours = m_rows[std::size_t(row.oursItem)].theirs;
+            if (row.kind == Kind::Conflict) {
+                m_oursAt[n] = std::uint32_t(m_ours.size());
+                m_ours.append(current.word(std::size_t(i)), current.pron(std::size_t(i)));
+            }
+        } else if (const int earlier = read.first(word); earlier >= 0) {
+            row.oursItem = meet(read, earlier, [&](int i) { return m_theirs.pron(std::size_t(i)); });
         }
         if (row.kind == Kind::New)
-            read[row.theirs.word].push_back(int(m_rows.size()));
-        m_rows.push_back(std::move(row));
+            read.add(word, int(n));
     }
+}
+
+Entry ImportPlan::ours(std::size_t index) const
+{
+    const Row &row = m_rows[index];
+    if (row.kind == Kind::New)
+        return {};
+    if (row.kind == Kind::Identical)
+        return theirs(index);
+    return row.oursPos > 0 ? m_ours.entry(m_oursAt[index]) : theirs(std::size_t(row.oursItem));
 }
 
 qsizetype ImportPlan::count(Kind kind) const
@@ -59,24 +109,25 @@ void ImportPlan::chooseAll(Choice choice)
 ImportPlan::Changes ImportPlan::changes() const
 {
     Changes out;
-    // Entries read that are added, each as the later decisions leave it.
-    std::vector<std::optional<Entry>> added(m_rows.size());
+    // Entries read that are added, each as the later decisions leave it: the
+    // row whose texts it takes.
+    std::vector<std::optional<std::size_t>> added(m_rows.size());
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows[i];
         if (row.kind == Kind::New) {
-            added[i] = row.theirs;
+            added[i] = i;
         } else if (row.kind == Kind::Conflict) {
             if (row.choice == Choice::KeepBoth)
-                added[i] = row.theirs;
+                added[i] = i;
             else if (row.choice == Choice::TakeTheirs && row.oursPos > 0)
-                out.stores.emplace_back(row.oursPos, row.theirs);
+                out.stores.emplace_back(row.oursPos, theirs(i));
             else if (row.choice == Choice::TakeTheirs)
-                added[std::size_t(row.oursItem)] = row.theirs;
+                added[std::size_t(row.oursItem)] = i;
         }
     }
-    for (const std::optional<Entry> &e : added) {
+    for (const std::optional<std::size_t> &e : added) {
         if (e)
-            out.added.append(e->word, e->pron);
+            out.added.append(m_theirs.word(*e), m_theirs.pron(*e));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "EntryTable.h"
 #include "Exchange.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -26,11 +27,9 @@ public:
     struct Row
     {
         Kind kind = Kind::New;
-        Entry theirs;
         qsizetype line = 0;
         /// Conflict: the pronunciation it meets, of a row of the list (at
         /// oursPos, 1-based) or of an entry read before it (at oursItem).
-        Entry ours;
         int oursPos = 0;
         int oursItem = -1;
         Choice choice = Choice::KeepOurs;
@@ -40,6 +39,11 @@ public:
     ImportPlan(const EntryTable &current, Exchange::Imported imported);
 
     const std::vector<Row> &rows() const { return m_rows; }
+    /// The entry read for the row at @p index.
+    Entry theirs(std::size_t index) const { return m_theirs.entry(index); }
+    /// The entry the row at @p index meets: for Identical its own texts, for
+    /// Conflict the other pronunciation, for New nothing.
+    Entry ours(std::size_t index) const;
     /// Lines that could not be carried, with their reasons.
     const std::vector<Exchange::Note> &notConvertible() const { return m_notes; }
     qsizetype count(Kind kind) const;
@@ -65,5 +69,10 @@ public:
 
 private:
     std::vector<Row> m_rows;
+    /// The entries read, row by row.
+    EntryTable m_theirs;
+    /// The list's texts that Conflict rows meet, at m_oursAt[row].
+    EntryTable m_ours;
+    std::vector<std::uint32_t> m_oursAt;
     std::vector<Exchange::Note> m_notes;
 };

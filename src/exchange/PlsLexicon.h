@@ -13,6 +13,6 @@ namespace PlsLexicon {
 inline constexpr char ns[] = "http://www.w3.org/2005/01/pronunciation-lexicon";
 
 Exchange::Imported read(QByteArrayView bytes);
-Exchange::Exported write(const std::vector<Entry> &rows, const Exchange::Transcriber &transcribe);
+Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe);
 
 } // namespace PlsLexicon

@@ -11,8 +11,10 @@ namespace {
 
 /// Characters that are markup in the editor's stored form and cannot come
 /// from another format's text.
-QString markupProblem(const QString &text)
+QString markupProblem(QStringView text)
 {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'<' || c == u'>' || c == u'#'; }))
+        return {};
     for (const char16_t c : {u'<', u'>'}) {
         if (text.contains(c))
             return QStringLiteral("знак «%1» в тексте: в словаре он разметка, а не буква").arg(QChar(c));
@@ -22,15 +24,17 @@ QString markupProblem(const QString &text)
     return {};
 }
 
-} // namespace
-
-bool isVowel(QChar c)
+/// Empties @p m for the next text, keeping its strings' room.
+void reset(Marked &m)
 {
-    static const QString vowels = QStringLiteral("аеёиоуыэюяАЕЁИОУЫЭЮЯaeiouyAEIOUY");
-    return vowels.contains(c);
+    m.letters.truncate(0);
+    m.display.truncate(0);
+    m.problem.truncate(0);
 }
 
-QString decode(QByteArrayView bytes)
+/// @p bytes as text: UTF-8 without a leading byte order mark when they are
+/// valid UTF-8, Windows-1251 otherwise.
+QString decodeAny(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -41,44 +45,105 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
-std::vector<QStringView> lines(const QString &text)
+QString accentNotAfterVowel()
 {
-    std::vector<QStringView> out;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\n' && c != u'\r')
-            continue;
-        out.push_back(QStringView(text).sliced(begin, i - begin));
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        begin = i + 1;
-    }
-    if (begin < text.size())
-        out.push_back(QStringView(text).sliced(begin));
-    return out;
+    return QStringLiteral("знак ударения U+0301 стоит не после гласной");
 }
 
-Marked fromAcute(const QString &text)
+} // namespace
+
+QString decode(QByteArrayView bytes)
 {
-    Marked m;
+    // Russian text in UTF-8 is ASCII and two-byte letters and marks: those
+    // are decoded here at once; anything else goes through the decoder.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *to = begin;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *to++ = *p++;
+        } else if (*p >= 0xC2 && *p < 0xE0 && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+            *to++ = char16_t((*p & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            return decodeAny(bytes);
+        }
+    }
+    text.truncate(to - begin);
+    return text;
+}
+
+namespace {
+
+/// Writes a text's letters and its display form side by side, each through a
+/// pointer into room made for the longest they can be.
+class MarkedWriter
+{
+public:
+    MarkedWriter(Marked &m, qsizetype size) : m_m(m)
+    {
+        m.letters.resize(size);
+        m.display.resize(size * 2);
+        m_letters = reinterpret_cast<char16_t *>(m.letters.data());
+        m_display = reinterpret_cast<char16_t *>(m.display.data());
+        m_lettersBegin = m_letters;
+        m_displayBegin = m_display;
+    }
+    ~MarkedWriter()
+    {
+        m_m.letters.truncate(m_letters - m_lettersBegin);
+        m_m.display.truncate(m_display - m_displayBegin);
+    }
+    void letter(char16_t c)
+    {
+        *m_letters++ = c;
+        *m_display++ = c;
+    }
+    void stress() { *m_display++ = u'<'; }
+    bool stressedLast() const { return m_display > m_displayBegin && m_display[-1] == u'<'; }
+
+private:
+    Marked &m_m;
+    char16_t *m_letters;
+    char16_t *m_display;
+    char16_t *m_lettersBegin;
+    char16_t *m_displayBegin;
+};
+
+/// Whether @p c may be a combining mark: ASCII and А..я are none.
+bool mayBeMark(char16_t c)
+{
+    return c >= 0x0300 && !(c >= 0x0410 && c <= 0x044F);
+}
+
+} // namespace
+
+bool fromAcute(QStringView text, Marked &m)
+{
+    reset(m);
     if (m.problem = markupProblem(text); !m.problem.isEmpty())
-        return m;
+        return false;
     // NFC makes й and ё single letters again. Russian and Latin text whose
     // only combining mark is the acute needs none: what NFC would compose
     // with an acute is taken apart again below.
     const bool composed = std::all_of(text.begin(), text.end(), [](QChar c) {
         return c.unicode() < 0x0300 || c == QChar(acute) || (c.unicode() >= 0x0400 && c.unicode() < 0x0500);
     });
-    const QString normal = composed ? text : text.normalized(QString::NormalizationForm_C);
-    m.letters.reserve(normal.size());
-    m.display.reserve(normal.size() + 2);
-    for (qsizetype i = 0; i < normal.size(); ++i) {
-        QChar c = normal.at(i);
+    QString normalised;
+    if (!composed) {
+        normalised = text.toString().normalized(QString::NormalizationForm_C);
+        text = normalised;
+    }
+    MarkedWriter out(m, text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text.at(i);
         // A letter that NFC composes with an acute (á, ќ) is taken apart so
-        // that its accent is judged as one.
+        // that its accent is judged as one. А..я and ASCII hold none.
         bool accented = false;
-        if (c.decompositionTag() == QChar::Canonical) {
+        if (c.unicode() >= 0xC0 && !(c.unicode() >= 0x0410 && c.unicode() <= 0x044F)
+            && c.decompositionTag() == QChar::Canonical) {
             const QString parts = c.decomposition();
             if (parts.size() == 2 && parts.at(1) == QChar(acute)) {
                 c = parts.at(0);
@@ -86,40 +151,39 @@ Marked fromAcute(const QString &text)
             }
         }
         if (c == QChar(acute)) {
-            if (i == 0 || !StressText::isVowel(normal.at(i - 1)) || m.display.endsWith(u'<')) {
-                m.problem = QStringLiteral("знак ударения U+0301 стоит не после гласной");
-                return m;
+            if (i == 0 || !StressText::isVowel(text.at(i - 1)) || out.stressedLast()) {
+                m.problem = accentNotAfterVowel();
+                return false;
             }
-            m.display += u'<';
+            out.stress();
             continue;
         }
-        if (c.isMark()) {
-            m.problem = QStringLiteral("знак %1 не знак ударения").arg(characterAt(normal, i));
-            return m;
+        if (mayBeMark(c.unicode()) && c.isMark()) {
+            m.problem = QStringLiteral("знак %1 не знак ударения").arg(characterAt(text.toString(), i));
+            return false;
         }
-        m.letters += c;
-        m.display += c;
+        out.letter(c.unicode());
         if (accented) {
             if (!StressText::isVowel(c)) {
-                m.problem = QStringLiteral("знак ударения U+0301 стоит не после гласной");
-                return m;
+                m.problem = accentNotAfterVowel();
+                return false;
             }
-            m.display += u'<';
+            out.stress();
         }
     }
-    return m;
+    return true;
 }
 
-Marked fromPlus(const QString &text, bool before)
+bool fromPlus(QStringView text, bool before, Marked &m)
 {
-    Marked m;
+    reset(m);
     if (m.problem = markupProblem(text); !m.problem.isEmpty())
-        return m;
+        return false;
+    MarkedWriter out(m, text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'+') {
-            m.letters += c;
-            m.display += c;
+            out.letter(c.unicode());
             continue;
         }
         const bool marks = before ? i + 1 < text.size() && StressText::isVowel(text.at(i + 1))
@@ -127,68 +191,75 @@ Marked fromPlus(const QString &text, bool before)
         if (!marks) {
             m.problem = before ? QStringLiteral("знак «+» стоит не перед гласной")
                                : QStringLiteral("знак «+» стоит не после гласной");
-            return m;
+            return false;
         }
         if (before) {
-            m.letters += text.at(i + 1);
-            m.display += text.at(i + 1);
-            m.display += u'<';
+            out.letter(text.at(i + 1).unicode());
+            out.stress();
             ++i;
         } else {
-            m.display += u'<';
+            out.stress();
         }
     }
-    return m;
+    return true;
 }
 
 namespace {
 
+/// Appends @p text to @p out with each stressed vowel written by @p stressed,
+/// which writes at most three characters; returns the stray marks.
 template<typename Stressed>
-Written marksAs(const DisplayPron &display, const Stressed &stressed)
+int appendMarked(QStringView text, QString &out, const Stressed &stressed)
 {
-    Written w;
-    QStringView text = display;
+    int stray = 0;
     while (text.endsWith(u' '))
         text.chop(1);
-    w.text.reserve(text.size() + 2);
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 2);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *to = begin + at;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'<') {
-            ++w.strayMarks; // a "<" that follows a vowel was taken with it
+            ++stray; // a "<" that follows a vowel was taken with it
             continue;
         }
-        if (StressText::isVowel(c) && i + 1 < text.size() && text.at(i + 1) == u'<') {
-            stressed(w.text, c);
+        if (i + 1 < text.size() && text.at(i + 1) == u'<' && StressText::isVowel(c)) {
+            to = stressed(to, c.unicode());
             ++i;
             continue;
         }
-        w.text += c;
+        *to++ = c.unicode();
     }
-    return w;
+    out.truncate(to - begin);
+    return stray;
 }
 
 } // namespace
 
-Written toAcute(const DisplayPron &display)
+int appendAcute(QStringView display, QString &out)
 {
-    return marksAs(display, [](QString &out, QChar vowel) {
-        out += vowel;
-        out += QChar(acute);
+    return appendMarked(display, out, [](char16_t *to, char16_t vowel) {
+        *to++ = vowel;
+        *to++ = acute;
+        return to;
     });
 }
 
-Written toPlus(const DisplayPron &display, bool before)
+int appendPlus(QStringView display, bool before, QString &out)
 {
-    return marksAs(display, [before](QString &out, QChar vowel) {
+    return appendMarked(display, out, [before](char16_t *to, char16_t vowel) {
         if (before)
-            out += u'+';
-        out += vowel;
+            *to++ = u'+';
+        *to++ = vowel;
         if (!before)
-            out += u'+';
+            *to++ = u'+';
+        return to;
     });
 }
 
-void add(Exchange::Imported &out, qsizetype line, const QString &word, const DisplayPron &display, bool caseSensitive)
+void add(Exchange::Imported &out, qsizetype line, QStringView word, QStringView display, bool caseSensitive,
+         QString &stored)
 {
     if (word.isEmpty()) {
         out.notes.push_back({line, QStringLiteral("пустое слово")});
@@ -196,21 +267,22 @@ void add(Exchange::Imported &out, qsizetype line, const QString &word, const Dis
     }
     // A control character would reach the dictionary file as a byte of its
     // own; a NUL makes the file binary to the next load.
-    for (const QString &text : {word, display}) {
+    for (const QStringView text : {word, display}) {
         if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; })) {
             out.notes.push_back({line, QStringLiteral("управляющий символ в записи")});
             return;
         }
     }
-    const StoredPron stored = PackPron(word, display, caseSensitive);
-    if (const QString problem = EntryRules::problem(word, stored); !problem.isEmpty()) {
-        out.notes.push_back({line, problem});
+    stored.truncate(0);
+    appendPacked(word, display, caseSensitive, stored);
+    if (QString problem = EntryRules::problem(word, stored); !problem.isEmpty()) {
+        out.notes.push_back({line, std::move(problem)});
         return;
     }
-    out.items.push_back({{word, stored}, line});
+    out.add(word, stored, line);
 }
 
-bool ignoresCase(const StoredPron &stored)
+bool ignoresCase(QStringView stored)
 {
     return stored.endsWith(QLatin1String(" /i"));
 }
@@ -222,6 +294,10 @@ Exchange::Note caseRuleLost(qsizetype entry)
 
 Exchange::Note strayMarksLeftOut(qsizetype entry, int count)
 {
+    // Nearly always one: that reason is made once and shared.
+    static const QString one = QStringLiteral("знак ударения «<» не после гласной ничего не ударяет и не записан (1)");
+    if (count == 1)
+        return {entry, one};
     return {entry, QStringLiteral("знак ударения «<» не после гласной ничего не ударяет и не записан (%1)").arg(count)};
 }
 

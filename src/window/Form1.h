@@ -212,7 +212,7 @@ private:
     void Command16Click();
     void imported(ImportRead read, const QString &path);
     void Command17Click();
-    void exported(const ExportWritten &written, const QString &path, const std::vector<Entry> &rows);
+    void exported(const ExportWritten &written, const QString &path, const EntryTable &rows);
     /// The formats offered, as a choice of @p what; nothing when cancelled.
     std::optional<Exchange::Format> chooseFormat(const QString &what, const QString &title, int &last);
 

@@ -171,7 +171,7 @@ void Form1::Command17Click()
 
     setBusy(true);
     const QString path = *chosen;
-    const auto entries = std::make_shared<const std::vector<Entry>>(rows->entries());
+    const std::shared_ptr<const EntryTable> entries = std::move(rows);
     const SpeechEngine *engine = &m_engine;
     inBackground<ExportWritten>(
         QStringLiteral("Экспорт"),
@@ -197,7 +197,7 @@ void Form1::Command17Click()
         [this, path, entries](ExportWritten written) { exported(written, path, *entries); });
 }
 
-void Form1::exported(const ExportWritten &written, const QString &path, const std::vector<Entry> &rows)
+void Form1::exported(const ExportWritten &written, const QString &path, const EntryTable &rows)
 {
     setBusy(false);
     if (written.cancelled) {
@@ -221,7 +221,7 @@ void Form1::exported(const ExportWritten &written, const QString &path, const st
         return;
     QStringList lines;
     for (const Exchange::Note &note : notes)
-        lines << QStringLiteral("«%1»: %2").arg(rows[std::size_t(note.line - 1)].word, note.reason);
+        lines << QStringLiteral("«%1»: %2").arg(rows.word(std::size_t(note.line - 1)), note.reason);
     showMessage(QStringLiteral("Файл «%1» записан, но не всё в этом формате переносится (%2):\n")
                         .arg(path)
                         .arg(notes.size())

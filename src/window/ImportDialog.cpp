@@ -56,9 +56,9 @@ public:
         const ImportPlan::Row &row = m_plan.rows()[std::size_t(item.row)];
         switch (index.column()) {
         case 1: return outcome(row);
-        case 2: return row.theirs.word;
-        case 3: return row.kind == ImportPlan::Kind::New ? QString() : shown(row.ours.pron);
-        case 4: return shown(row.theirs.pron);
+        case 2: return m_plan.theirs(std::size_t(item.row)).word;
+        case 3: return row.kind == ImportPlan::Kind::New ? QString() : shown(m_plan.ours(std::size_t(item.row)).pron);
+        case 4: return shown(m_plan.theirs(std::size_t(item.row)).pron);
         }
         return {};
     }
@@ -242,8 +242,7 @@ void ImportDialog::hear(bool ours)
     const int p = m_model->planRow(m_view->currentIndex().row());
     if (p < 0 || !m_listen)
         return;
-    const ImportPlan::Row &row = m_plan.rows()[std::size_t(p)];
-    m_listen(ours ? row.ours.pron : row.theirs.pron);
+    m_listen(ours ? m_plan.ours(std::size_t(p)).pron : m_plan.theirs(std::size_t(p)).pron);
 }
 
 void ImportDialog::showOutcome()

@@ -8,6 +8,7 @@
 #include "ImportPlan.h"
 #include "TestFiles.h"
 
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -29,8 +30,8 @@ Read readAs(Format format, const QByteArray &bytes)
 {
     const Exchange::Imported in = Exchange::read(format, bytes);
     Read out;
-    for (const Exchange::Item &item : in.items)
-        out.entries << QStringLiteral("%1|%2@%3").arg(item.entry.word, item.entry.pron).arg(item.line);
+    for (std::size_t i = 0; i < in.entries.size(); ++i)
+        out.entries << QStringLiteral("%1|%2@%3").arg(in.entries.word(i), in.entries.pron(i)).arg(in.lines[i]);
     for (const Exchange::Note &note : in.notes)
         out.notes << QStringLiteral("%1: %2").arg(note.line).arg(note.reason);
     return out;
@@ -74,6 +75,9 @@ private slots:
     void writesTheShapes_data();
     void writesTheShapes();
     void plsCarriesPhonemes();
+    void plsReadsAlikeWithOtherMarkup_data();
+    void plsReadsAlikeWithOtherMarkup();
+    void plsPlainReadingNeverDiffers();
     void formatNames();
     void planSortsEntries();
     void planChoicesMakeTheChanges_data();
@@ -240,8 +244,8 @@ void TestExchange::refusesWhatTheEditorRefuses()
     const Exchange::Imported in = Exchange::read(format, text.toUtf8());
     QCOMPARE(in.notes.size(), std::size_t(1));
     QCOMPARE(in.notes.front().reason, reason);
-    for (const Exchange::Item &item : in.items)
-        QVERIFY(!item.entry.pron.contains(u'ǆ'));
+    for (const Entry &e : in.entries)
+        QVERIFY(!e.pron.contains(u'ǆ'));
 }
 
 void TestExchange::brokenPlsIsAFailure_data()
@@ -261,7 +265,7 @@ void TestExchange::brokenPlsIsAFailure()
     const Exchange::Imported in = Exchange::read(Format::Pls, bytes);
     QVERIFY(in.failure);
     QCOMPARE(in.failure->line, line);
-    QVERIFY(in.items.empty());
+    QVERIFY(in.entries.empty());
 }
 
 void TestExchange::roundTrip_data()
@@ -298,9 +302,7 @@ void TestExchange::roundTrip()
     const Exchange::Imported back = Exchange::read(format, out.bytes);
     QVERIFY(!back.failure);
     QCOMPARE(noteLines(back.notes), QList<qsizetype>{});
-    std::vector<Entry> entries;
-    for (const Exchange::Item &item : back.items)
-        entries.push_back(item.entry);
+    std::vector<Entry> entries = back.entries.entries();
     if (format == Format::Exc) // written in word order, as a save writes
         std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.word < b.word; });
     QCOMPARE(entries, rows);
@@ -336,10 +338,7 @@ void TestExchange::generatedDictionaryRoundTrips()
     QVERIFY(carried.size() > rows.size() / 2);
     const Exchange::Imported back = Exchange::read(format, Exchange::write(format, carried).bytes);
     QCOMPARE(back.notes.size(), std::size_t(0));
-    std::vector<Entry> entries;
-    for (const Exchange::Item &item : back.items)
-        entries.push_back(item.entry);
-    QCOMPARE(entries, carried);
+    QCOMPARE(back.entries.entries(), carried);
 }
 
 void TestExchange::writersReportWhatTheyCannotCarry_data()
@@ -430,6 +429,67 @@ void TestExchange::plsCarriesPhonemes()
              (QStringList{u"замок|<за<мок> /i@3"_qs, u"мама|<мама> /i@8"_qs, u"a & b|<a<##&##b> /i@12"_qs}));
 }
 
+void TestExchange::plsReadsAlikeWithOtherMarkup_data()
+{
+    // A lexicon of the plain shape, and the same with markup only a full XML
+    // reader takes (a comment at its end, which changes no line): both give
+    // the same entries and notes at the same lines.
+    QTest::addColumn<QByteArray>("lexicon");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"http://www.w3.org/2005/01/"
+                            "pronunciation-lexicon\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
+    QTest::newRow("our shape") << head + "  <lexeme>\n    <grapheme>замок</grapheme>\n    <alias>за\xcc\x81мок</alias>\n"
+                                         "    <phoneme>x</phoneme>\n  </lexeme>\n</lexicon>\n";
+    QTest::newRow("CR LF, references, several graphemes, spaces")
+        << head + "<lexeme>\r\n<grapheme> a &amp;\r\n b </grapheme><grapheme>A&#x26;B</grapheme>\r\n"
+                  "<alias>a&#769; &quot;b&apos;</alias></lexeme>\r\n<lexeme><phoneme>p</phoneme></lexeme>\r\n</lexicon>";
+    QTest::newRow("no declaration, lone CR, an accent after a consonant")
+        << QByteArray("<lexicon>\r<lexeme><grapheme>мир</grapheme><alias>м\xcc\x81ир</alias></lexeme>\r"
+                      "<lexeme><grapheme>мама</grapheme><alias>ма\xcc\x81ма</alias></lexeme></lexicon>");
+}
+
+void TestExchange::plsReadsAlikeWithOtherMarkup()
+{
+    QFETCH(QByteArray, lexicon);
+    const Read plain = readAs(Format::Pls, lexicon);
+    QVERIFY(!plain.entries.isEmpty());
+    const Read full = readAs(Format::Pls, lexicon + "<!-- -->");
+    QCOMPARE(full.entries, plain.entries);
+    QCOMPARE(full.notes, plain.notes);
+}
+
+void TestExchange::plsPlainReadingNeverDiffers()
+{
+    // The fixture broken in many small ways, from a fixed seed: whatever the
+    // plain reading takes, a full XML reader (made to read it by a comment
+    // at the end) takes alike; what it cannot take it leaves to that reader.
+    const QByteArray lexicon = TestFiles::readAll(fixture("lexicon.pls"));
+    const QByteArray pieces[] = {"<", ">", "&", "&amp;", "&#0;", "&#x110000;", "]]>", "\r", "\n", "\xC3", "\xE2\x80",
+                                 "</lexeme>", "<lexeme>", "<alias>", "'", "\"", "=", " ", "\x01", "\xEF\xBF\xBE"};
+    QRandomGenerator random(29);
+    int taken = 0;
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray bytes = lexicon;
+        for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+            const auto at = qsizetype(random.bounded(quint32(bytes.size())));
+            switch (random.bounded(3)) {
+            case 0: bytes.remove(at, 1 + qsizetype(random.bounded(8))); break;
+            case 1: bytes.insert(at, pieces[random.bounded(quint32(std::size(pieces)))]); break;
+            default: bytes.truncate(at); break;
+            }
+        }
+        const Exchange::Imported plain = Exchange::read(Format::Pls, bytes);
+        if (plain.failure)
+            continue;
+        const Exchange::Imported full = Exchange::read(Format::Pls, bytes + "<!-- -->");
+        QVERIFY2(!full.failure, bytes.constData());
+        QCOMPARE(full.entries, plain.entries);
+        QCOMPARE(full.lines, plain.lines);
+        QCOMPARE(full.notes, plain.notes);
+        ++taken;
+    }
+    QVERIFY(taken > 100); // the mutations leave many lexicons whole
+}
+
 void TestExchange::formatNames()
 {
     for (const Format f : Exchange::formats()) {
@@ -443,25 +503,29 @@ void TestExchange::planSortsEntries()
 {
     const EntryTable current{{u"замок"_qs, u"<за<мок> /i"_qs}, {u"замок"_qs, u"<замо<к> /i"_qs}, {u"мама"_qs, u"<ма<ма> /i"_qs}};
     Exchange::Imported in;
-    in.items = {{{u"замок"_qs, u"<замо<к> /i"_qs}, 1}, // identical to the list's second замок
-                {{u"мама"_qs, u"<мама<> /i"_qs}, 2},   // conflict with the list
-                {{u"кот"_qs, u"<ко<т> /i"_qs}, 3},     // new
-                {{u"кот"_qs, u"<ко<т> /i"_qs}, 4},     // identical to line 3
-                {{u"кот"_qs, u"<кот> /i"_qs}, 5},      // conflict with line 3
-                {{u"Мама"_qs, u"<ма<ма>"_qs}, 6}};     // new: words differ in case
+    in.add(u"замок", u"<замо<к> /i", 1); // identical to the list's second замок
+    in.add(u"мама", u"<мама<> /i", 2);   // conflict with the list
+    in.add(u"кот", u"<ко<т> /i", 3);     // new
+    in.add(u"кот", u"<ко<т> /i", 4);     // identical to line 3
+    in.add(u"кот", u"<кот> /i", 5);      // conflict with line 3
+    in.add(u"Мама", u"<ма<ма>", 6);      // new: words differ in case
     in.notes = {{7, u"знак"_qs}};
-    const ImportPlan plan(current, in);
+    const ImportPlan plan(current, std::move(in));
     using K = ImportPlan::Kind;
     QList<K> kinds;
     for (const ImportPlan::Row &r : plan.rows())
         kinds << r.kind;
     QCOMPARE(kinds, (QList<K>{K::Identical, K::Conflict, K::New, K::Identical, K::Conflict, K::New}));
     QCOMPARE(plan.rows()[0].oursPos, 2);
-    QCOMPARE(plan.rows()[0].ours.pron, u"<замо<к> /i"_qs);
+    QCOMPARE(plan.ours(0).pron, u"<замо<к> /i"_qs);
     QCOMPARE(plan.rows()[1].oursPos, 3);
-    QCOMPARE(plan.rows()[1].ours.pron, u"<ма<ма> /i"_qs);
+    QCOMPARE(plan.ours(1), (Entry{u"мама"_qs, u"<ма<ма> /i"_qs}));
+    QCOMPARE(plan.theirs(1), (Entry{u"мама"_qs, u"<мама<> /i"_qs}));
     QCOMPARE(plan.rows()[4].oursPos, 0);
     QCOMPARE(plan.rows()[4].oursItem, 2);
+    QCOMPARE(plan.ours(4), (Entry{u"кот"_qs, u"<ко<т> /i"_qs}));
+    QCOMPARE(plan.ours(2), Entry{});
+    QCOMPARE(plan.rows()[5].line, qsizetype(6));
     QCOMPARE(plan.summary(), u"новых: 2, совпадают: 2, с другим произношением: 2, не переносятся: 1"_qs);
 }
 
@@ -485,8 +549,10 @@ void TestExchange::planChoicesMakeTheChanges()
     QFETCH(QStringList, added);
     const EntryTable current{{u"мама"_qs, u"<ма<ма> /i"_qs}};
     Exchange::Imported in;
-    in.items = {{{u"мама"_qs, u"<мама<> /i"_qs}, 1}, {{u"кот"_qs, u"<ко<т> /i"_qs}, 2}, {{u"кот"_qs, u"<кот> /i"_qs}, 3}};
-    ImportPlan plan(current, in);
+    in.add(u"мама", u"<мама<> /i", 1);
+    in.add(u"кот", u"<ко<т> /i", 2);
+    in.add(u"кот", u"<кот> /i", 3);
+    ImportPlan plan(current, std::move(in));
     plan.chooseAll(ImportPlan::Choice(choice));
     plan.choose(1, ImportPlan::Choice::TakeTheirs); // a new row takes no choice
     const ImportPlan::Changes changes = plan.changes();

@@ -103,8 +103,8 @@ private slots:
                 const ImportPlan::Row &conflict = plan.rows()[1];
                 QCOMPARE(conflict.kind, ImportPlan::Kind::Conflict);
                 m_w->engine.calls.clear();
-                listen(conflict.ours.pron);
-                listen(conflict.theirs.pron);
+                listen(plan.ours(1).pron);
+                listen(plan.theirs(1).pron);
                 QCOMPARE(m_w->engine.calls, (QStringList{u"StopAudio"_qs, u"Speak:моде<ль"_qs, u"StopAudio"_qs,
                                                          u"Speak:мо<дель"_qs}));
             }();
@@ -251,7 +251,7 @@ private slots:
         const QString xml = QString::fromUtf8(TestFiles::readAll(file("ru.pls")));
         QVERIFY2(xml.contains(u"<phoneme>ipa:моде<ль</phoneme>"_qs.replace(u"<ль"_qs, u"&lt;ль"_qs)), qPrintable(xml));
         const Exchange::Imported back = Exchange::read(Format::Pls, TestFiles::readAll(file("ru.pls")));
-        QCOMPARE(back.items.size(), std::size_t(2));
+        QCOMPARE(back.entries.size(), std::size_t(2));
     }
 
     void exportToAFolderIsRefused()
@@ -273,7 +273,8 @@ private slots:
     {
         const EntryTable current{{u"мама"_qs, u"<ма<ма> /i"_qs}};
         Exchange::Imported in;
-        in.items = {{{u"кот"_qs, u"<ко<т> /i"_qs}, 1}, {{u"мама"_qs, u"<мама<> /i"_qs}, 2}};
+        in.add(u"кот", u"<ко<т> /i", 1);
+        in.add(u"мама", u"<мама<> /i", 2);
         in.notes = {{3, u"знак «+» стоит не перед гласной"_qs}};
         for (const bool accept : {true, false}) {
             ImportPlan plan(current, in);

@@ -15,7 +15,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -128,39 +127,18 @@ int main(int argc, char *argv[])
         complain(error);
         return Failed;
     }
-    const Exchange::Imported imported = Exchange::read(o->from, *bytes);
-    // What could not be carried, by the line of the input it came from.
-    std::vector<Exchange::Note> report = imported.notes;
-    const auto printReport = [&] {
-        std::stable_sort(report.begin(), report.end(), [](const auto &a, const auto &b) { return a.line < b.line; });
-        QString text;
-        for (const Exchange::Note &note : report)
-            text += QStringLiteral("%1:%2: %3\n").arg(o->in).arg(note.line).arg(note.reason);
-        print(stderr, text);
-    };
-    if (imported.failure) {
-        report.push_back(*imported.failure);
-        printReport();
-        return Failed;
-    }
-
-    std::vector<Entry> rows;
-    rows.reserve(imported.items.size());
-    for (const Exchange::Item &item : imported.items)
-        rows.push_back(item.entry);
     const Exchange::Transcriber ipa = o->phonemes ? Exchange::Transcriber(EspeakSpeechEngine::ipaOf) : nullptr;
-    const Exchange::Exported exported = Exchange::write(o->to, rows, ipa);
-    // A writer counts entries; the report names the line each was read from.
-    for (const Exchange::Note &note : exported.notes)
-        report.push_back({imported.items[std::size_t(note.line - 1)].line, note.reason});
-    printReport();
+    const Exchange::Converted converted = Exchange::convert(o->from, o->to, *bytes, o->in, ipa);
+    fwrite(converted.report.constData(), 1, std::size_t(converted.report.size()), stderr);
+    if (converted.failed)
+        return Failed;
 
-    const FileCopy::Result written = FileCopy::write(o->out, exported.bytes);
+    const FileCopy::Result written = FileCopy::write(o->out, converted.exported.bytes);
     if (!written.ok) {
         complain(written.error);
         return Failed;
     }
     if (!written.warning.isEmpty())
         complain(written.warning);
-    return imported.notes.empty() && exported.notes.empty() ? Converted : Reported;
+    return converted.reported ? Reported : Converted;
 }
