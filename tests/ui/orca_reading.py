@@ -18,7 +18,8 @@ from screen_reader import ScreenReader, contains
 from sound_sink import SoundSink
 
 # Long enough to be still reading through the steps that pause, stop and go
-# on, each sentence with words no message of the program or of Orca holds.
+# on, each sentence with words no message of the program or of Orca holds,
+# and none the sample dictionary has: F4 prepares a new entry.
 TEXT = ("Жираф пьёт воду у реки. Барсук копает нору под дубом. Лисица бежит через луг. "
         "Зебра пасётся рядом с антилопой. Крокодил лежит на берегу. Филин сидит на ветке. "
         "Медведь ищет малину. Черепаха ползёт к пруду. Дельфин прыгает над волной. "
