@@ -97,10 +97,9 @@ void Form1::LoadDict(const QString &DicFileName)
     // Read off the window's thread: a big file must not freeze the window,
     // which stays closable and tells how far the read has come.
     setBusy(true);
-    const QString path = DicFileName;
     inBackground<DictionaryWorkflow::ReadOutcome>(
         QStringLiteral("Чтение словаря"),
-        [path](const Progress &progress) { return DictionaryWorkflow::readDictionary(path, progress); },
+        [path = DicFileName](const Progress &progress) { return DictionaryWorkflow::readDictionary(path, progress); },
         [this](DictionaryWorkflow::ReadOutcome read) { loadRead(std::move(read)); });
 }
 
