@@ -155,7 +155,10 @@ private slots:
         QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         const QString workingCopy = m_appDir + QStringLiteral("/exc_rus.txt");
         QCOMPARE(readAll(workingCopy), dictionary);
-        m_form->entryList().SetWord(1, QStringLiteral("изменено"));
+        m_form->selitem(1);
+        textBox(*m_form, "Text2")->setText(QStringLiteral("изменено"));
+        button(*m_form, "Command12")->click(); // stored: an edit not yet saved
+        QVERIFY(m_form->isWindowModified());
         const QByteArray changed("\xE8\xE7\xEC\xE5\xED\xE5\xED\xEE :"); // "изменено :" in Windows-1251
 
         m_dialogs.files.append(m_dic);
@@ -172,6 +175,7 @@ private slots:
         QSignalSpy ended(m_form.get(), &Form1::programEnded);
         QVERIFY(m_form->close());
         QCOMPARE(ended.count(), 1);
+        QVERIFY(m_dialogs.answers.isEmpty()); // the close asked
         const QByteArray written = readAll(workingCopy);
         QVERIFY(written.contains(changed));
         QVERIFY(written.endsWith("\r\n"));
