@@ -6,6 +6,7 @@
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
 #include "EditJournal.h"
+#include "ReplacingFile.h"
 #include "ImportPlan.h"
 
 #include <QElapsedTimer>
@@ -186,19 +187,16 @@ private:
     void redoListChange();
 
     // Import and export.
-    /// A file to import, read and compared with the rows off the window's thread.
-    struct ImportRead
-    {
-        std::optional<ImportPlan> plan;
-        QString error; ///< why it could not be read, naming the file
-        bool cancelled = false;
-    };
+    /// A file to import, read and compared with the rows off the window's
+    /// thread; or why not (cancelled when the user stopped the read).
+    using ImportRead = Result<ImportPlan>;
     /// Entries written in another format to a file, off the window's thread.
     struct ExportWritten
     {
         Exchange::Exported exported;
-        QString error;   ///< why the file was not written
-        QString warning; ///< what of the replaced file could not be kept
+        /// The file written, with what of the replaced one could not be kept; or why not.
+        Result<Replaced> file = Replaced{};
+        /// The user stopped the export before the file was written.
         bool cancelled = false;
     };
     void Command16Click();
