@@ -236,7 +236,10 @@ std::vector<Bench::Figure> readingFigures(Bench::Context &context)
     // has (every row looked at), and the engine's rows for an edited word;
     // beside grep looking through the file for it.
     EntryList list;
-    DictionaryFile::load(context.dictionary(1000000), list, nullptr);
+    if (!DictionaryFile::load(context.dictionary(1000000), list)) {
+        QTextStream(stderr) << "the 1,000,000-row dictionary did not load: the lookup figures are left out\n";
+        return figures;
+    }
     const QString missing = QStringLiteral("небывальщина");
     const double grep = Bench::shellMedianMs(
         context.runs, QStringLiteral("LC_ALL=C grep -c -F %1 %2 > /dev/null || true")

@@ -73,9 +73,9 @@ QString breakLongLines(QString text)
     return text;
 }
 
-std::optional<QByteArray> read(const QString &path, QString *error)
+Result<QByteArray> read(const QString &path)
 {
-    return InputFile::readFile(path, InputFile::defaultLimit, error);
+    return InputFile::readFile(path, InputFile::defaultLimit);
 }
 
 } // namespace ReadingText

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "DictionaryFile.h"
+#include "Result.h"
 
 #include <QByteArrayView>
 #include <QString>
 
-#include <optional>
 
 /// A text file to be read aloud: what its bytes look like and the text they hold.
 namespace ReadingText {
@@ -35,8 +35,7 @@ QString decode(QByteArrayView bytes, DictionaryFile::Encoding encoding);
 QString breakLongLines(QString text);
 
 /// The bytes of the regular file at @p path, at most as many as a
-/// dictionary may have; nothing, with a reason naming the file in @p error,
-/// on failure.
-std::optional<QByteArray> read(const QString &path, QString *error);
+/// dictionary may have, or why they could not be read.
+Result<QByteArray> read(const QString &path);
 
 } // namespace ReadingText

@@ -280,10 +280,9 @@ void ReadingWindow::openText()
     if (!chosen)
         return;
     m_fileName = *chosen;
-    QString error;
-    const auto bytes = ReadingText::read(*chosen, &error);
+    const Result<QByteArray> bytes = ReadingText::read(*chosen);
     if (!bytes) {
-        m_dialogs.message(this, QStringLiteral("Не удалось открыть текст.\n") + error,
+        m_dialogs.message(this, QStringLiteral("Не удалось открыть текст.\n") + bytes.problem().text() + u'.',
                           QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
         return;
     }

@@ -89,18 +89,18 @@ void TestReadingText::readRefusesWhatIsNoFile()
     QVERIFY(dir.isValid());
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QString error;
     // A FIFO with no writer is refused at once rather than waited on.
-    QVERIFY(!ReadingText::read(fifo, &error));
-    QVERIFY(error.contains(fifo));
-    QVERIFY(!ReadingText::read(dir.path(), &error));
-    QVERIFY(!ReadingText::read(dir.filePath(QStringLiteral("missing.txt")), &error));
+    const Result<QByteArray> fromFifo = ReadingText::read(fifo);
+    QVERIFY(!fromFifo);
+    QVERIFY(fromFifo.problem().text().contains(fifo));
+    QVERIFY(!ReadingText::read(dir.path()));
+    QVERIFY(!ReadingText::read(dir.filePath(QStringLiteral("missing.txt"))));
 
     QFile file(dir.filePath(QStringLiteral("text.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("abc");
     file.close();
-    QCOMPARE(ReadingText::read(file.fileName(), &error), QByteArray("abc"));
+    QCOMPARE(ReadingText::read(file.fileName()).valueOr({}), QByteArray("abc"));
 }
 
 QTEST_GUILESS_MAIN(TestReadingText)
