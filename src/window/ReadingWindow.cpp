@@ -113,6 +113,8 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
     layout->addWidget(m_text, 1);
     layout->addWidget(statusBar);
 
+    // An edited text goes on from the caret.
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] { m_resumeAt = -1; });
     m_follow.setInterval(kFollowMs);
     connect(&m_follow, &QTimer::timeout, this, &ReadingWindow::follow);
 
@@ -185,7 +187,7 @@ void ReadingWindow::read()
     halt();
     // The keys are told with the first reading; after that the state alone,
     // which the screen reader says over the voice.
-    startAt(m_text->textCursor().position(), false,
+    startAt(startPosition(), false,
             m_keysTold ? QStringLiteral("Чтение.")
                        : QStringLiteral("Чтение. Esc — стоп, F6 — пауза, F4 — слово читается неверно."));
     m_keysTold = m_keysTold || m_state == State::Reading;
@@ -207,7 +209,7 @@ void ReadingWindow::pauseOrResume()
         setState(State::Paused);
         setStatus(QStringLiteral("Пауза. F6 — продолжить."));
     } else if (m_state == State::Paused) {
-        startAt(m_text->textCursor().position(), false, QStringLiteral("Чтение продолжено."));
+        startAt(startPosition(), false, QStringLiteral("Чтение продолжено."));
     } else {
         read();
     }
@@ -242,7 +244,7 @@ void ReadingWindow::markWrong()
     // The word heard last; without a reading, the word at the caret.
     std::pair<qsizetype, qsizetype> word{m_heardBegin, m_heardEnd};
     if (!reading || word.first < 0) {
-        const qsizetype caret = m_text->textCursor().position();
+        const qsizetype caret = std::min(startPosition(), all.size());
         word = wholeWords(all, caret, std::min(caret + 1, all.size()));
         if (word.first == word.second)
             word = wholeWords(all, std::max<qsizetype>(caret - 1, 0), caret);
@@ -320,12 +322,19 @@ void ReadingWindow::openText()
 Sentences::Span ReadingWindow::currentSentence() const
 {
     const QString &all = m_state == State::Idle ? text() : m_reading;
-    return Sentences::at(all, m_heardBegin >= 0 ? m_heardBegin : m_text->textCursor().position());
+    return Sentences::at(all, m_heardBegin >= 0 ? m_heardBegin : startPosition());
+}
+
+qsizetype ReadingWindow::startPosition() const
+{
+    const qsizetype caret = m_text->textCursor().position();
+    return m_resumeAt >= 0 && caret == m_caretAtStop ? m_resumeAt : caret;
 }
 
 void ReadingWindow::startAt(qsizetype pos, bool oneSentence, const QString &status)
 {
     m_reading = text();
+    m_resumeAt = -1;
     pos = std::clamp<qsizetype>(pos, 0, m_reading.size());
     // From the beginning of the word the caret is in.
     while (pos > 0 && pos < m_reading.size() && !m_reading.at(pos - 1).isSpace() && !m_reading.at(pos).isSpace())
@@ -441,11 +450,10 @@ void ReadingWindow::letGo()
     m_marks.clear();
     m_nextFrom = -1;
     m_follow.stop();
-    // The next F5 goes on from the word heard last.
-    if (was == State::Reading && m_heardBegin >= 0 && m_heardBegin <= m_text->document()->characterCount()) {
-        QTextCursor caret = m_text->textCursor();
-        caret.setPosition(int(m_heardBegin));
-        m_text->setTextCursor(caret);
+    // The next F5 goes on from the word heard last; the caret stays.
+    if (was == State::Reading && m_heardBegin >= 0) {
+        m_resumeAt = m_heardBegin;
+        m_caretAtStop = m_text->textCursor().position();
     }
 }
 

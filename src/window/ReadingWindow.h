@@ -22,7 +22,9 @@ class QToolButton;
 /// output's sample at which it is heard; the window looks at the sample
 /// heard every few milliseconds and moves the highlight to the last word
 /// reached. The highlight is no selection and does not move the caret, so a
-/// screen reader does not read the words on top of the voice. While it
+/// screen reader does not read the words on top of the voice; nor does a stop,
+/// which a screen reader would take for the caret moved by the arrow keys
+/// just pressed (Alt+Up, Alt+Down) and read the line. While it
 /// reads, the text cannot be edited, so the places the engine tells stay
 /// right.
 class ReadingWindow final : public QWidget
@@ -40,7 +42,7 @@ public:
 
     /// «Читать» (F5): reads from the caret, on to the end; in a pause, goes on.
     void read();
-    /// Escape: stops, leaving the caret at the word heard last.
+    /// Escape: stops; F5 goes on from the word heard last, unless the caret was moved since.
     void stop();
     /// F6: pauses, or goes on from the word where the pause came.
     void pauseOrResume();
@@ -86,11 +88,14 @@ private:
     void finish(const QString &status);
     /// Stops the engine and lets go of the reading (letGo()).
     void halt();
-    /// Forgets what is sent and told; after a reading, the caret goes to the word heard last.
+    /// Forgets what is sent and told; after a reading, the next goes on from the word heard last.
     void letGo();
     void setState(State state);
     void showHeard();
     void setStatus(const QString &text);
+    /// Where a reading or F4 without one starts: the word heard last when the
+    /// reading stopped, or the caret once it was moved since.
+    qsizetype startPosition() const;
     /// The sentence the reading is in: the one of the word heard, or of the caret.
     Sentences::Span currentSentence() const;
     QString text() const;
@@ -113,6 +118,9 @@ private:
     bool m_keysTold = false;
     qsizetype m_heardBegin = -1;
     qsizetype m_heardEnd = -1;
+    /// Where the reading stopped, and the caret then; -1 when it goes on from the caret.
+    qsizetype m_resumeAt = -1;
+    qsizetype m_caretAtStop = -1;
     /// Where the word F4 took begins, for Shift+F4; -1 before any.
     qsizetype m_wrongAt = -1;
     QTimer m_follow;

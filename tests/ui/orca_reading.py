@@ -73,8 +73,10 @@ ROAD = [
      ["Чтение", "Esc, стоп, F6, пауза"], lambda: WORDS + SIGNS, None),
     ("F6 pauses", lambda: keys("F6"), ["Пауза", "F6, продолжить"], lambda: WORDS, None),
     ("F6 goes on", lambda: keys("F6"), ["Чтение продолжено"], lambda: WORDS, None),
+    # Arrow keys: a caret moved now would be read as a line by Orca.
     ("Alt+Down reads on from the next sentence", lambda: keys("alt+Down"), ["Следующее предложение"],
      lambda: WORDS, None),
+    ("Alt+Up reads from the sentence before", lambda: keys("alt+Up"), ["Предыдущее предложение"], lambda: WORDS, None),
     ("Escape stops", lambda: keys("Escape"), ["Чтение остановлено"], lambda: WORDS, None),
     ("F5 reads on, its keys not told again", lambda: keys("F5"), ["Чтение"], lambda: WORDS + ["Esc"], None),
     ("F4 takes the word heard into the main window: the focus is in the pronunciation box",

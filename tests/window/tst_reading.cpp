@@ -29,7 +29,7 @@ private slots:
     void readsFromTheCaretSentenceBySentence_data();
     void readsFromTheCaretSentenceBySentence();
     void highlightFollowsTheSoundHeard();
-    void escapeStopsAndLeavesTheCaretAtTheWordHeard();
+    void escapeStopsAndF5GoesOnFromTheWordHeard();
     void pauseGoesOnFromTheWordHeard();
     void stopInTheMainWindowEndsTheReading();
     void previousAndNextSentence();
@@ -186,7 +186,7 @@ void TestReading::highlightFollowsTheSoundHeard()
     QVERIFY(!text()->isReadOnly());
 }
 
-void TestReading::escapeStopsAndLeavesTheCaretAtTheWordHeard()
+void TestReading::escapeStopsAndF5GoesOnFromTheWordHeard()
 {
     open(kText);
     m_w->engine.heard = -1; // no sound device: a word counts as heard when told
@@ -194,7 +194,8 @@ void TestReading::escapeStopsAndLeavesTheCaretAtTheWordHeard()
     press(Qt::Key_Escape);
     QCOMPARE(m_w->engine.take(), QStringList{"StopAudio"});
     QCOMPARE(reading().state(), ReadingWindow::State::Idle);
-    QCOMPARE(text()->textCursor().position(), 5);
+    // The caret stays: a screen reader would read the line it went to.
+    QCOMPARE(text()->textCursor().position(), 0);
     QCOMPARE(reading().statusText(), QStringLiteral("Чтение остановлено."));
     // F5 goes on from there, saying only that it reads: a screen reader says it over the voice.
     press(Qt::Key_F5);
@@ -232,8 +233,17 @@ void TestReading::stopInTheMainWindowEndsTheReading()
     press(Qt::Key_Escape);
     QTRY_COMPARE(reading().state(), ReadingWindow::State::Idle);
     QCOMPARE(reading().statusText(), QStringLiteral("Чтение остановлено."));
-    QCOMPARE(text()->textCursor().position(), 5);
+    QCOMPARE(text()->textCursor().position(), 0);
     QVERIFY(!text()->isReadOnly());
+    // The caret moved since the stop: F5 reads from there, not from the word heard.
+    m_w->engine.take();
+    QApplication::setActiveWindow(&reading());
+    text()->setFocus();
+    QTextCursor c = text()->textCursor();
+    c.setPosition(16);
+    text()->setTextCursor(c);
+    press(Qt::Key_F5);
+    QCOMPARE(m_w->engine.take(), (QStringList{"Watch:Кот спит!", "Watch:Пёс лает."}));
 }
 
 void TestReading::previousAndNextSentence()
