@@ -929,6 +929,8 @@ void Form1::bringWord(const QString &word)
     }
     Text3->setFocus(Qt::OtherFocusReason);
     Text3->setCursorPosition(int(Text3->text().size()));
+    // Told once the screen reader has taken in the window coming up and the focus.
+    m_statusLabel->settle();
 }
 
 void Form1::Command11Click()
