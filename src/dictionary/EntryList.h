@@ -223,7 +223,7 @@ private:
     EntryTable m_rows;
     RowChanges *m_changes = nullptr;
     /// rowId of each row, beside m_rows.
-    std::vector<std::uint64_t, Memory::BigAllocator<std::uint64_t>> m_ids;
+    std::vector<std::uint64_t> m_ids;
     std::uint64_t m_nextId = 1;
     QItemSelectionModel *m_selection;
     SortColumn m_sortKey = SortColumn::Word;

@@ -31,9 +31,7 @@ std::size_t charsOf(QStringView word, QStringView pron)
 /// Uninitialised: pages nobody writes are never touched.
 std::shared_ptr<char16_t[]> newBlock(std::size_t chars)
 {
-    const std::size_t bytes = chars * sizeof(char16_t);
-    return std::shared_ptr<char16_t[]>(static_cast<char16_t *>(Memory::allocate(bytes)),
-                                       [bytes](char16_t *block) { Memory::release(block, bytes); });
+    return std::shared_ptr<char16_t[]>(new char16_t[chars]);
 }
 
 } // namespace

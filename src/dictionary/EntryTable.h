@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Entry.h"
-#include "Memory.h"
 
 #include <QStringView>
 
@@ -49,14 +48,9 @@ class EntryTable
         std::uint32_t wordSize;
         std::uint32_t pronSize;
     };
-    using Rows = std::vector<Ref, Memory::BigAllocator<Ref>>;
+    using Rows = std::vector<Ref>;
 
 public:
-    /// How many rows ahead a pass over all rows asks for their texts: rows
-    /// sorted since they were read have their texts all over the blocks, and
-    /// asking early hides the wait.
-    static constexpr std::size_t kFetchAhead = 16;
-
     EntryTable() = default;
     EntryTable(std::initializer_list<Entry> entries);
     /// The rows of @p entries, in their order.

@@ -1,3 +1,7 @@
+// First: oneTBB, under the parallel sort, has members named emit, a word
+// Qt's headers define away.
+#include <execution>
+
 #include "DictionaryLint.h"
 
 #include "Collation.h"
@@ -363,7 +367,7 @@ void checkGroups(Result &result, std::vector<Problem> &out)
         for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
             keys[i] = {foldedHash(result.entries[i].word), i};
     });
-    Parallel::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+    std::sort(std::execution::par, keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
     });
 
