@@ -124,6 +124,8 @@ public:
     }
     /// Position of the row with identity @p id, 0 when it is not in the list.
     int posOfRow(std::uint64_t id) const;
+    /// The identities of every row, in the rows' order.
+    const std::vector<std::uint64_t> &rowIds() const { return m_ids; }
 
     /// Removes the rows at @p positions in one step, as RemoveMany does, and
     /// hands them over in the order they stood, each with its identity and the

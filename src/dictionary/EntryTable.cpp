@@ -120,6 +120,16 @@ void EntryTable::copyFrom(const EntryTable &other)
     m_written = m_live = other.m_live;
 }
 
+EntryTable EntryTable::snapshot() const
+{
+    EntryTable shared;
+    shared.m_refs = m_refs;
+    shared.m_blocks = m_blocks;
+    shared.m_written = m_written;
+    shared.m_live = m_live;
+    return shared;
+}
+
 std::vector<Entry> EntryTable::entries() const
 {
     std::vector<Entry> out;

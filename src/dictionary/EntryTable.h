@@ -57,6 +57,11 @@ public:
     EntryTable(const std::vector<Entry> &entries);
     /// A copy holds its texts in one block of its own, shared with no table.
     EntryTable(const EntryTable &other);
+    /// The same rows holding the same texts, for another thread to read
+    /// while this table changes: only the rows are copied, 16 bytes each.
+    /// A text once written is never written again, and the snapshot stores
+    /// new texts in a block of its own.
+    EntryTable snapshot() const;
     EntryTable &operator=(const EntryTable &other);
     /// A table moved from is empty.
     EntryTable(EntryTable &&other) noexcept;

@@ -90,7 +90,7 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
 Form1::~Form1()
 {
     // A read still running must not outlive the window it reports to.
-    m_stopBackground = true;
+    m_stopBackground.request();
     m_background.waitForFinished();
     m_list->setRowChanges(nullptr);
 }
@@ -502,7 +502,7 @@ void Form1::shutDown()
     m_check->abandon();
     m_searchTimer.stop();
     // A load in the background stops at its next look at the progress.
-    m_stopBackground = true;
+    m_stopBackground.request();
     m_background.waitForFinished();
     m_engine.StopAudio();
     m_engine.ReleaseEngine();
