@@ -65,7 +65,8 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     , m_journal(AppPaths::join(appDir, Program::journalFileName()))
     , m_engineDictionary(engineDictionary)
 {
-    m_history.attach(*m_check);
+    // Each batch of repeats the check removes is one step of the history.
+    m_check->setBatchRemoval([this](const std::vector<int> &positions) { m_history.removeRepeats(positions); });
     m_list->setRowChanges(&m_journal);
     installScreenReaderRoles();
     setObjectName(QStringLiteral("Form1"));
