@@ -1,6 +1,5 @@
-// First: oneTBB, under the parallel sort, has members named emit, a word
-// Qt's headers define away.
-#include <execution>
+// First: oneTBB has members named emit, a word Qt's headers define away.
+#include <tbb/parallel_sort.h>
 
 #include "EntryList.h"
 
@@ -465,7 +464,9 @@ std::vector<std::uint32_t> orderOf(std::size_t n, Text text, SortDirection direc
             keys[i] = {Collation::prefixKey(text(std::uint32_t(i))), std::uint32_t(i)};
     });
     const bool ascending = direction == SortDirection::Ascending;
-    std::sort(std::execution::par, keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+    // Sorted in place: the standard parallel sort would take a buffer as big
+    // again, which oneTBB's allocator keeps after it.
+    tbb::parallel_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
         if (a.prefix != b.prefix)
             return ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
         const int c = Collation::compare(text(a.index), text(b.index));

@@ -1,6 +1,5 @@
-// First: oneTBB, under the parallel sort, has members named emit, a word
-// Qt's headers define away.
-#include <execution>
+// First: oneTBB has members named emit, a word Qt's headers define away.
+#include <tbb/parallel_sort.h>
 
 #include "DictionaryLint.h"
 
@@ -367,7 +366,7 @@ void checkGroups(Result &result, std::vector<Problem> &out)
         for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
             keys[i] = {foldedHash(result.entries[i].word), i};
     });
-    std::sort(std::execution::par, keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+    tbb::parallel_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
     });
 

@@ -56,6 +56,8 @@ namespace {
 /// event interval, rare enough that reading the clock costs nothing.
 constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
+/// How many rows ahead the groups' table slots are asked for.
+constexpr std::size_t kSlotsAhead = 16;
 /// Different rows in a group told apart by plain comparison before maps are used.
 constexpr std::size_t kFew = 8;
 
@@ -307,6 +309,11 @@ bool DuplicateCheck::Pass::buildGroups()
     m_groupOf.resize(n);
     int groups = 0;
     for (std::size_t r = 0; r < n; ++r) {
+        // The slots are looked at in no order: asked for a few rows early,
+        // they wait for memory side by side (half the check's time at a
+        // million rows).
+        if (r + kSlotsAhead < n)
+            __builtin_prefetch(&table[std::size_t(hashes[r + kSlotsAhead]) & mask]);
         if (due(r))
             return false;
         m_groupOf[r] = -1;

@@ -5,7 +5,7 @@
 
 /// Splitting big loops over the processor's cores, on oneTBB's pool of
 /// threads: a million rows parse, encode and sort several times faster than
-/// on one. Sorts use std::sort(std::execution::par, ...), over the same pool.
+/// on one. Big sorts are tbb::parallel_sort, on the same pool.
 namespace Parallel {
 
 /// The processors this process may run on: its affinity mask, which

@@ -48,6 +48,9 @@ private slots:
     // instead of staying with the heap because a bigger block was freed before.
     void freedBlocksGoBackAfterABiggerOne()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's allocator stands in for glibc's, which is what is tested here");
+#endif
         std::free(touched(30 * kMB));
         const qint64 before = residentBytes();
         QVERIFY(before > 0);
