@@ -15,9 +15,6 @@ namespace ConflictGroups {
 
 namespace {
 
-/// How many rows ahead the table's slots are asked for.
-constexpr std::size_t kSlotsAhead = 16;
-
 /// Adds the words of rows @p members (equal hashes, ascending indexes) that
 /// have more than one pronunciation to @p groups.
 void addWords(const EntryTable &rows, const std::uint32_t *members, std::size_t n, std::vector<Group> &groups)
@@ -83,10 +80,6 @@ std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &p
     std::vector<std::pair<std::uint32_t, std::uint32_t>> shared;
     std::uint32_t groupCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        // The slots are looked at in no order: asked for a few rows early,
-        // they wait for memory side by side.
-        if (i + kSlotsAhead < n)
-            __builtin_prefetch(&table[std::size_t(hashes[i + kSlotsAhead]) & mask]);
         const std::uint64_t h = hashes[i];
         for (std::size_t s = std::size_t(h) & mask;; s = (s + 1) & mask) {
             Slot &slot = table[s];

@@ -56,8 +56,11 @@ namespace {
 /// event interval, rare enough that reading the clock costs nothing.
 constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
-/// How many rows ahead the groups' table slots are asked for.
-constexpr std::size_t kSlotsAhead = 16;
+/// How many rows ahead the check asks for the texts and table slots it is
+/// about to look at: after a sort the rows' texts lie all over memory, and
+/// the slots are taken in no order; asked for early, they arrive side by
+/// side, which keeps the check at a million rows within its time.
+constexpr std::size_t kFetchAhead = 16;
 /// Different rows in a group told apart by plain comparison before maps are used.
 constexpr std::size_t kFew = 8;
 
@@ -285,6 +288,8 @@ bool DuplicateCheck::Pass::buildGroups()
 
     std::vector<std::uint64_t> hashes(n);
     for (std::size_t r = 0; r < n; ++r) {
+        if (r + kFetchAhead < n)
+            __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
         if (due(r))
             return false;
         hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
@@ -309,11 +314,8 @@ bool DuplicateCheck::Pass::buildGroups()
     m_groupOf.resize(n);
     int groups = 0;
     for (std::size_t r = 0; r < n; ++r) {
-        // The slots are looked at in no order: asked for a few rows early,
-        // they wait for memory side by side (half the check's time at a
-        // million rows).
-        if (r + kSlotsAhead < n)
-            __builtin_prefetch(&table[std::size_t(hashes[r + kSlotsAhead]) & mask]);
+        if (r + kFetchAhead < n)
+            __builtin_prefetch(&table[std::size_t(hashes[r + kFetchAhead]) & mask]);
         if (due(r))
             return false;
         m_groupOf[r] = -1;
@@ -390,6 +392,9 @@ bool DuplicateCheck::Pass::classify(int groups)
             if (k % int(kBuildStride) == int(kBuildStride) - 1 && intervalPassed()
                 && !handleEvents(m_check.m_removedCount))
                 return false;
+            // A row's word and pronunciation lie side by side.
+            if (std::size_t(k) + kFetchAhead < m_members.size())
+                __builtin_prefetch(m_rows.word(std::size_t(m_members[std::size_t(k) + kFetchAhead])).data());
             const int id = m_members[std::size_t(k)];
             const RowView e = rowAt(id);
             const bool few = firsts.size() < kFew;
