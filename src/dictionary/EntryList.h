@@ -126,6 +126,8 @@ public:
     int posOfRow(std::uint64_t id) const;
     /// The identities of every row, in the rows' order.
     const std::vector<std::uint64_t> &rowIds() const { return m_ids; }
+    /// Identities for @p count new rows, never given before, to put in with putBack().
+    std::vector<std::uint64_t> newIds(std::size_t count);
 
     /// Removes the rows at @p positions in one step, as RemoveMany does, and
     /// hands them over in the order they stood, each with its identity and the
