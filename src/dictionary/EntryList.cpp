@@ -430,6 +430,13 @@ bool EntryList::before(QStringView a, QStringView b) const
     return m_sortOrder == SortDirection::Ascending ? c < 0 : c > 0;
 }
 
+namespace {
+
+/// How many rows ahead inOrder() asks for the texts it compares.
+constexpr std::size_t kFetchAhead = 16;
+
+} // namespace
+
 bool EntryList::inOrder(const EntryTable &rows, SortColumn column, SortDirection direction)
 {
     const std::size_t n = rows.size();
@@ -440,6 +447,11 @@ bool EntryList::inOrder(const EntryTable &rows, SortColumn column, SortDirection
     Parallel::run(parts, [&](std::size_t part) {
         const std::size_t last = n * (part + 1) / parts;
         for (std::size_t i = std::max<std::size_t>(n * part / parts, 1); i < last; ++i) {
+            // Sorted, the rows have their texts all over memory: asked for a
+            // few rows early, they arrive side by side. Every save looks
+            // through the rows so, and on two cores needs it to keep its time.
+            if (i + kFetchAhead < last)
+                __builtin_prefetch(text(i + kFetchAhead).data());
             const int c = Collation::compare(text(i), text(i - 1));
             if (direction == SortDirection::Ascending ? c < 0 : c > 0) {
                 partInOrder[part] = 0;
