@@ -1,6 +1,5 @@
 #include "EditHistory.h"
 
-#include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "TextHelpers.h"
 
@@ -420,11 +419,6 @@ void EditHistory::keepOne(const std::vector<int> &positions, const QString &word
         words << m_list.Word(pos);
     words.removeDuplicates();
     push(new RowsStep(m_list, m_sorts, positions, text, words));
-}
-
-void EditHistory::attach(DuplicateCheck &check)
-{
-    check.setBatchRemoval([this](const std::vector<int> &positions) { removeRepeats(positions); });
 }
 
 void EditHistory::load(EntryTable rows, bool ordered)
