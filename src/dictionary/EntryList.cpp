@@ -108,6 +108,7 @@ void EntryList::SetWord(int pos, const QString &text)
     indexRemove(std::size_t(pos - 1), false);
     indexInsert(std::size_t(pos - 1), false);
     m_modified = true;
+    ++m_version;
     const QModelIndex i = index(pos - 1, int(SortColumn::Word));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -121,6 +122,7 @@ void EntryList::SetPron(int pos, const QString &text)
     if (m_sortKey == SortColumn::Pron)
         m_inOrder = false;
     m_modified = true;
+    ++m_version;
     const QModelIndex i = index(pos - 1, int(SortColumn::Pron));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -137,6 +139,7 @@ void EntryList::Remove(int pos)
     indexRemove(std::size_t(pos - 1), true);
     endRemoveRows();
     m_modified = true;
+    ++m_version;
 }
 
 namespace {
@@ -213,6 +216,7 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepText
     m_wordIndexValid = false;
     endResetModel();
     m_modified = true;
+    ++m_version;
     Select(newSelected); // the reset forgot the selection
     return texts;
 }
@@ -274,6 +278,7 @@ void EntryList::putBack(PlacedRows rows)
     }
 #endif
     m_modified = true;
+    ++m_version;
 }
 
 int EntryList::placeOf(QStringView word, QStringView pron) const
@@ -343,12 +348,17 @@ void EntryList::EnsureVisible(int pos)
     emit ensureVisibleRequested(pos);
 }
 
+void EntryList::keepWordIndexFor(SortColumn key)
+{
+    // Rows leaving word order are their own word index; the sort carries it along.
+    if (key != m_sortKey && m_sortKey == SortColumn::Word && m_inOrder)
+        wordIndex();
+}
+
 void EntryList::SetSortKey(SortColumn key)
 {
     if (key != m_sortKey) {
-        // Rows leaving word order are their own word index; the sort carries it along.
-        if (m_sortKey == SortColumn::Word && m_inOrder)
-            wordIndex();
+        keepWordIndexFor(key);
         m_sortKey = key;
         m_inOrder = false;
     }
@@ -364,15 +374,59 @@ void EntryList::SetSortOrder(SortDirection order)
     sortRows(true);
 }
 
-void EntryList::ColumnClick(int column)
+std::optional<std::pair<SortColumn, SortDirection>> EntryList::sortAfterClick(int column, SortColumn key,
+                                                                               SortDirection direction)
 {
     if (column != 1 && column != 2)
+        return std::nullopt;
+    const SortColumn clicked = column == 1 ? SortColumn::Word : SortColumn::Pron;
+    if (clicked != key)
+        return std::pair{clicked, direction};
+    return std::pair{clicked,
+                     direction == SortDirection::Ascending ? SortDirection::Descending : SortDirection::Ascending};
+}
+
+void EntryList::ColumnClick(int column)
+{
+    const auto wanted = sortAfterClick(column, m_sortKey, m_sortOrder);
+    if (!wanted)
         return;
-    const SortColumn key = column == 1 ? SortColumn::Word : SortColumn::Pron;
-    if (m_sortKey == key)
-        SetSortOrder(m_sortOrder == SortDirection::Ascending ? SortDirection::Descending : SortDirection::Ascending);
+    if (wanted->first != m_sortKey)
+        SetSortKey(wanted->first);
     else
-        SetSortKey(key);
+        SetSortOrder(wanted->second);
+}
+
+EntryList::Sorting EntryList::sortLater(SortColumn key, SortDirection direction) const
+{
+    Sorting sorting;
+    sorting.key = key;
+    sorting.direction = direction;
+    sorting.rows = m_rows.shared();
+    sorting.version = m_version;
+    return sorting;
+}
+
+void EntryList::workOut(Sorting &sorting)
+{
+    sorting.inOrder = inOrder(sorting.rows, sorting.key, sorting.direction);
+    if (!sorting.inOrder)
+        sorting.order = sortedOrder(sorting.rows, sorting.key, sorting.direction);
+    sorting.rows.clear();
+}
+
+bool EntryList::applySort(const Sorting &sorting)
+{
+    if (sorting.version != m_version)
+        return false;
+    keepWordIndexFor(sorting.key);
+    m_sortKey = sorting.key;
+    m_sortOrder = sorting.direction;
+    if (sorting.inOrder)
+        takeAsInOrder(true);
+    else
+        applyOrder(sorting.order, true);
+    return true;
 }
 
 void EntryList::AddList(const QString &col1, const QString &col2, int sel)
@@ -389,6 +443,7 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
     endInsertRows();
     tellEntered(std::size_t(pos - 1));
     m_modified = true;
+    ++m_version;
     if (sel == -1)
         Select(pos);
 }
@@ -399,6 +454,7 @@ void EntryList::Replace(EntryTable rows, bool ordered)
     beginResetModel();
     // Moving the new rows in frees the old ones: a few blocks, unmapped at once.
     m_rows = std::move(rows);
+    ++m_version;
     m_wordIndexValid = false;
     decltype(m_ids)().swap(m_ids);
     std::vector<std::uint32_t>().swap(m_wordIndex);
@@ -555,21 +611,29 @@ void EntryList::sortRows(bool emitLayout)
 {
     if (m_inOrder)
         return;
-    const std::size_t n = m_rows.size();
     // Rows already in order (sorted on another thread) stay as they are.
     // Found so after an edit, they are sorted all the same for whoever keeps
     // positions (the undo history): a step noted while they were out of order
     // must not be put back as if they had been in order all along.
-    if (inOrder(m_rows, m_sortKey, m_sortOrder)) {
-        m_inOrder = true;
-        if (emitLayout) {
-            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        }
-        return;
-    }
-    const std::vector<std::uint32_t> order = sortedOrder(m_rows, m_sortKey, m_sortOrder);
+    if (inOrder(m_rows, m_sortKey, m_sortOrder))
+        takeAsInOrder(emitLayout);
+    else
+        applyOrder(sortedOrder(m_rows, m_sortKey, m_sortOrder), emitLayout);
+}
 
+void EntryList::takeAsInOrder(bool emitLayout)
+{
+    m_inOrder = true;
+    if (emitLayout) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+}
+
+void EntryList::applyOrder(const std::vector<std::uint32_t> &order, bool emitLayout)
+{
+    const std::size_t n = m_rows.size();
+    Q_ASSERT(order.size() == n);
     // The selection model keeps its rows as persistent indexes and follows them.
     const OwnChange own(m_ownChange);
     QModelIndexList persistent;
@@ -588,6 +652,7 @@ void EntryList::sortRows(bool emitLayout)
         ids[i] = m_ids[order[i]];
     m_ids.swap(ids);
     m_inOrder = true;
+    ++m_version;
     // The index follows the rows: it names them by position.
     if (m_wordIndexValid) {
         for (std::uint32_t &pos : m_wordIndex)

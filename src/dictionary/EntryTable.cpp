@@ -122,6 +122,17 @@ void EntryTable::copyFrom(const EntryTable &other)
     m_written = m_live = other.m_live;
 }
 
+EntryTable EntryTable::shared() const
+{
+    // The blocks are only ever written past what rows refer to, so the
+    // texts seen here stay as they are.
+    EntryTable table;
+    table.shareBlocks(*this);
+    table.m_refs = m_refs;
+    table.m_live = m_live;
+    return table;
+}
+
 std::vector<Entry> EntryTable::entries() const
 {
     std::vector<Entry> out;

@@ -66,6 +66,10 @@ public:
     EntryTable &operator=(const EntryTable &other);
     /// A table moved from is empty.
     EntryTable(EntryTable &&other) noexcept;
+    /// The same rows holding the same texts, none of them copied: later
+    /// changes of this table leave it as it was, so it can be read on another
+    /// thread while this one is edited.
+    EntryTable shared() const;
     EntryTable &operator=(EntryTable &&other) noexcept;
     ~EntryTable() = default;
 

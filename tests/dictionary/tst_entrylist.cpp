@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <set>
 
@@ -100,6 +101,44 @@ private slots:
         QTEST(int(list.SortKey()), "key");
         QTEST(int(list.SortOrder()), "order");
         QTEST(words(list), "expected");
+    }
+
+    // A sort worked out on another thread is put in only onto the rows it
+    // was worked out for; the selection goes with its row.
+    void sortWorkedOutElsewhere_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing") << "" << true << QStringList{"в", "б", "а"};
+        QTest::newRow("word changed") << "set" << false << QStringList{"а", "я", "в"};
+        QTest::newRow("row removed") << "remove" << false << QStringList{"а", "в"};
+        QTest::newRow("row added") << "add" << false << QStringList{"а", "б", "бб", "в"};
+        QTest::newRow("sorted here") << "sort" << false << QStringList{"в", "б", "а"};
+    }
+    void sortWorkedOutElsewhere()
+    {
+        QFETCH(QString, meanwhile);
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(list, {"б", "в", "а"});
+        list.Select(2);
+        EntryList::Sorting sorting = list.sortLater(SortColumn::Word, SortDirection::Descending);
+        if (meanwhile == "set")
+            list.SetWord(2, QStringLiteral("я"));
+        else if (meanwhile == "remove")
+            list.Remove(2);
+        else if (meanwhile == "add")
+            list.AddList(QStringLiteral("бб"), QStringLiteral("<бб>"), 0);
+        else if (meanwhile == "sort")
+            list.SetSortOrder(SortDirection::Descending);
+        QtConcurrent::run([&sorting] { EntryList::workOut(sorting); }).waitForFinished();
+        QTEST(list.applySort(sorting), "applied");
+        QTEST(words(list), "expected");
+        QFETCH(bool, applied);
+        QCOMPARE(list.SortOrder(), applied || meanwhile == "sort" ? SortDirection::Descending : SortDirection::Ascending);
+        if (meanwhile.isEmpty())
+            QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("б"));
     }
 
     void selectionFollowsItsRow()

@@ -168,6 +168,25 @@ private slots:
         QVERIFY(table == std::vector<Entry>({{longWord + u'9', QStringLiteral("ко+т")}, {QStringLiteral("пёс"), QStringLiteral("пё+с")}}));
     }
 
+    // A shared table keeps the rows it was given while the one it came from
+    // is edited, its texts outgrown and dropped included: a sort reads it on
+    // another thread meanwhile.
+    void sharedTableKeepsItsRows()
+    {
+        EntryTable table{{QStringLiteral("кот"), QStringLiteral("ко+т")}, {QStringLiteral("пёс"), QStringLiteral("пё+с")}};
+        const std::vector<Entry> before = table.entries();
+        const EntryTable shared = table.shared();
+        const QString longWord = QStringLiteral("абв").repeated(400000);
+        table.set(0, longWord, QStringLiteral("x"));
+        table.set(0, longWord + u'1', QStringLiteral("y")); // the waste is dropped here
+        table.append(QStringLiteral("ёж"), QStringLiteral("ё+ж"));
+        table.erase(1);
+        table.permute({1, 0});
+        QVERIFY(shared == before);
+        QCOMPARE(table.size(), std::size_t(2));
+        QCOMPARE(table.word(1).toString(), longWord + u'1');
+    }
+
     void buildFromParts_data()
     {
         QTest::addColumn<QList<int>>("rowsPerPart");
