@@ -288,13 +288,15 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     figures.push_back({QStringLiteral("header sort, longest stretch without events, 1,000,000"),
                        Bench::median(headers), QStringLiteral("ms"), 0, 30,
                        QStringLiteral("worst of %1 clicks").arg(context.runs)});
-    {
+    std::vector<double> hugeHeaders;
+    for (int i = 0; i < 3; ++i) {
         const auto child = Bench::runChild({QStringLiteral("window"), QStringLiteral("5000000"),
                                             context.dictionary(5000000), QString::number(context.runs)});
-        figures.push_back({QStringLiteral("header sort, longest stretch without events, 5,000,000"),
-                           child.at(QStringLiteral("header")), QStringLiteral("ms"), 0, 50,
-                           QStringLiteral("worst of %1 clicks").arg(context.runs)});
+        hugeHeaders.push_back(child.at(QStringLiteral("header")));
     }
+    figures.push_back({QStringLiteral("header sort, longest stretch without events, 5,000,000"),
+                       Bench::median(hugeHeaders), QStringLiteral("ms"), 0, 50,
+                       QStringLiteral("worst of %1 clicks").arg(context.runs)});
     // The whole program above the same program with nothing loaded.
     std::vector<double> full, peaks, empties;
     for (int i = 0; i < context.runs; ++i) {

@@ -402,30 +402,78 @@ EntryList::Sorting EntryList::sortLater(SortColumn key, SortDirection direction)
     Sorting sorting;
     sorting.key = key;
     sorting.direction = direction;
-    sorting.rows = m_rows.shared();
     sorting.version = m_version;
+    sorting.rows = m_rows.shared();
+    sorting.ids = m_ids;
+    if (m_sortKey == SortColumn::Word && m_inOrder) {
+        sorting.index = Sorting::Index::Rows;
+        sorting.indexDirection = m_sortOrder;
+    } else if (m_wordIndexValid) {
+        sorting.index = Sorting::Index::Copy;
+        sorting.wordIndex = m_wordIndex;
+    }
     return sorting;
 }
 
 void EntryList::workOut(Sorting &sorting)
 {
     sorting.inOrder = inOrder(sorting.rows, sorting.key, sorting.direction);
-    if (!sorting.inOrder)
-        sorting.order = sortedOrder(sorting.rows, sorting.key, sorting.direction);
-    sorting.rows.clear();
+    if (sorting.inOrder) {
+        // Nothing moves: what was taken is let go here.
+        sorting.rows.clear();
+        decltype(sorting.ids)().swap(sorting.ids);
+        std::vector<std::uint32_t>().swap(sorting.wordIndex);
+        return;
+    }
+    // Everything the rows' new order moves is moved here, so that putting
+    // it in is a swap.
+    const std::vector<std::uint32_t> order = sortedOrder(sorting.rows, sorting.key, sorting.direction);
+    const std::size_t n = order.size();
+    sorting.rows.permute(order);
+    decltype(sorting.ids) ids(n);
+    sorting.newPos.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        ids[i] = sorting.ids[order[i]];
+        sorting.newPos[order[i]] = std::uint32_t(i);
+    }
+    sorting.ids.swap(ids);
+    if (sorting.index == Sorting::Index::Rows) {
+        // The rows stood in word order: the k-th word was at k, or at n-1-k.
+        sorting.wordIndex.resize(n);
+        const bool ascending = sorting.indexDirection == SortDirection::Ascending;
+        for (std::size_t k = 0; k < n; ++k)
+            sorting.wordIndex[k] = sorting.newPos[ascending ? k : n - 1 - k];
+    } else if (sorting.index == Sorting::Index::Copy) {
+        for (std::uint32_t &pos : sorting.wordIndex)
+            pos = sorting.newPos[pos];
+    }
 }
 
-bool EntryList::applySort(const Sorting &sorting)
+bool EntryList::applySort(Sorting &&sorting)
 {
     if (sorting.version != m_version)
         return false;
-    keepWordIndexFor(sorting.key);
+    if (sorting.inOrder) {
+        keepWordIndexFor(sorting.key);
+        m_sortKey = sorting.key;
+        m_sortOrder = sorting.direction;
+        takeAsInOrder(true);
+        return true;
+    }
+    Q_ASSERT(sorting.rows.size() == m_rows.size() && sorting.ids.size() == m_ids.size());
+    const OwnChange own(m_ownChange);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
     m_sortKey = sorting.key;
     m_sortOrder = sorting.direction;
-    if (sorting.inOrder)
-        takeAsInOrder(true);
-    else
-        applyOrder(sorting.order, true);
+    m_rows = std::move(sorting.rows);
+    m_ids.swap(sorting.ids);
+    m_wordIndexValid = sorting.index != Sorting::Index::None;
+    m_wordIndex.swap(sorting.wordIndex);
+    m_inOrder = true;
+    ++m_version;
+    movePersistent(persistent, sorting.newPos);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     return true;
 }
 
@@ -660,11 +708,16 @@ void EntryList::applyOrder(const std::vector<std::uint32_t> &order, bool emitLay
     }
 
     if (emitLayout) {
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex &p : persistent)
-            moved.append(index(int(newPosOf[std::size_t(p.row())]), p.column()));
-        changePersistentIndexList(persistent, moved);
+        movePersistent(persistent, newPosOf);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
+}
+
+void EntryList::movePersistent(const QModelIndexList &persistent, const std::vector<std::uint32_t> &newPos)
+{
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex &p : persistent)
+        moved.append(index(int(newPos[std::size_t(p.row())]), p.column()));
+    changePersistentIndexList(persistent, moved);
 }

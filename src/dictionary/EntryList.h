@@ -119,13 +119,21 @@ public:
     {
         SortColumn key = SortColumn::Word;
         SortDirection direction = SortDirection::Ascending;
-        /// The rows when it was asked for, sharing the list's texts; let go by workOut().
-        EntryTable rows;
         /// The list's count of changes when it was asked for.
         std::uint64_t version = 0;
-        /// What workOut() found: the rows in that order already, or the order.
+        /// The rows as they stood, sharing the list's texts, with their
+        /// identities and the word index; workOut() puts all in the new order.
+        EntryTable rows;
+        std::vector<std::uint64_t, Memory::BigAllocator<std::uint64_t>> ids;
+        /// How the word index comes along: none made, the rows themselves
+        /// in word order, or the copy in wordIndex.
+        enum class Index { None, Rows, Copy } index = Index::None;
+        SortDirection indexDirection = SortDirection::Ascending;
+        std::vector<std::uint32_t> wordIndex;
+        /// What workOut() found: the rows in that order already, or where
+        /// each row goes (newPos[old 0-based index]).
         bool inOrder = false;
-        std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> newPos;
     };
     Sorting sortLater(SortColumn key, SortDirection direction) const;
     static void workOut(Sorting &sorting);
@@ -133,7 +141,7 @@ public:
     /// SetSortKey() and SetSortOrder() would, keeping the selection on its
     /// row. Returns false, changing nothing, when the rows changed since
     /// sortLater(): the order worked out is not theirs.
-    bool applySort(const Sorting &sorting);
+    bool applySort(Sorting &&sorting);
 
     /// Replaces every row at once (one reset) and puts them in order; nothing
     /// selected. With @p ordered the rows are known to stand in the list's
@@ -240,6 +248,8 @@ private:
     /// Tells the view that the rows stand in the sort state's order now,
     /// none of them moved.
     void takeAsInOrder(bool emitLayout);
+    /// Moves the persistent indexes (the selection's) to where @p newPos takes their rows.
+    void movePersistent(const QModelIndexList &persistent, const std::vector<std::uint32_t> &newPos);
     /// The word index goes with the rows when they leave word order for @p key.
     void keepWordIndexFor(SortColumn key);
     /// Keep a made word index right when the row at 0-based @p at leaves it

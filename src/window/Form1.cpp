@@ -378,7 +378,7 @@ void Form1::wire()
     });
 
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ColumnClick);
-    connect(&m_sortJob, &QFutureWatcherBase::finished, this, [this] { sorted(*m_sortJob.result()); });
+    connect(&m_sortJob, &QFutureWatcherBase::finished, this, [this] { sorted(std::move(*m_sortJob.result())); });
     connect(m_list, &EntryList::ensureVisibleRequested, this, [this](int pos) {
         ListView1->scrollTo(m_list->index(pos - 1, 0));
     });
@@ -616,7 +616,7 @@ void Form1::sortInBackground()
     }));
 }
 
-void Form1::sorted(const EntryList::Sorting &sorting)
+void Form1::sorted(EntryList::Sorting &&sorting)
 {
     if (m_ended)
         return;
@@ -627,7 +627,7 @@ void Form1::sorted(const EntryList::Sorting &sorting)
     const bool asked = m_sortWanted && m_sortWanted->first == sorting.key && m_sortWanted->second == sorting.direction;
     // Not put in when another order was asked for meanwhile, or the rows
     // changed since they were taken: then it is worked out again.
-    if (!asked || !m_list->applySort(sorting)) {
+    if (!asked || !m_list->applySort(std::move(sorting))) {
         sortInBackground();
         return;
     }

@@ -202,7 +202,7 @@ private:
     /// but worked out again.
     void ColumnClick(int section);
     void sortInBackground();
-    void sorted(const EntryList::Sorting &sorting);
+    void sorted(EntryList::Sorting &&sorting);
     /// Starts the sort asked for while a check, a load or a save had the rows.
     void resumeSort();
     void showSortIndicator();

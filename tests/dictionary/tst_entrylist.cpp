@@ -133,12 +133,28 @@ private slots:
         else if (meanwhile == "sort")
             list.SetSortOrder(SortDirection::Descending);
         QtConcurrent::run([&sorting] { EntryList::workOut(sorting); }).waitForFinished();
-        QTEST(list.applySort(sorting), "applied");
+        QTEST(list.applySort(std::move(sorting)), "applied");
         QTEST(words(list), "expected");
         QFETCH(bool, applied);
         QCOMPARE(list.SortOrder(), applied || meanwhile == "sort" ? SortDirection::Descending : SortDirection::Ascending);
-        if (meanwhile.isEmpty())
-            QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("б"));
+        if (!meanwhile.isEmpty())
+            return;
+        QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("б"));
+        // The word index the search uses comes along: made from the rows in
+        // word order, and then carried through a sort by the other column.
+        const auto indexedWords = [&list] {
+            QStringList out;
+            for (const std::uint32_t at : list.wordIndex())
+                out << list.Word(int(at) + 1);
+            return out;
+        };
+        QCOMPARE(indexedWords(), (QStringList{"а", "б", "в"}));
+        list.SetWord(1, QStringLiteral("вв")); // out of order now, and in the index
+        sorting = list.sortLater(SortColumn::Pron, SortDirection::Ascending);
+        EntryList::workOut(sorting);
+        QVERIFY(list.applySort(std::move(sorting)));
+        QCOMPARE(words(list), (QStringList{"а", "б", "вв"}));
+        QCOMPARE(indexedWords(), (QStringList{"а", "б", "вв"}));
     }
 
     void selectionFollowsItsRow()
