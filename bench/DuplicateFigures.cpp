@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -77,22 +78,27 @@ private:
     QElapsedTimer m_stopTimer;
 };
 
-/// A dictionary without conflicts, and what the check must find in it.
+/// A dictionary with as many words with two pronunciations as asked, and
+/// what the check must find in it.
 struct CheckFile
 {
     QString path;
-    int repeats = 0;  ///< rows that repeat an earlier row exactly
-    int distinct = 0; ///< rows left after the check
-    int renamed = 0;  ///< rows given a word of their own
+    int repeats = 0;   ///< rows that repeat an earlier row exactly
+    int distinct = 0;  ///< rows left after the check
+    int renamed = 0;   ///< rows given a word of their own
+    int conflicts = 0; ///< words left with more than one pronunciation
 };
 
-/// The generator's file at @p source with its accidental conflicts taken out,
-/// written to @p path: random short words come out equal now and then with
-/// another stress. Each such (word, pronunciation) pair gets a word of its own
-/// ("-" and a number, which the generator never writes), so its exact repeats
-/// stay repeats. Works on the generator's lines, "WORD :<tab>PRON", so that
-/// the rows the check works on are the ones a load makes.
-CheckFile withoutConflicts(const QString &source, const QString &path)
+/// The generator's file at @p source with all but @p kept of its accidental
+/// conflicts taken out, written to @p path: random short words come out equal
+/// now and then with another stress, far more often than in a real
+/// dictionary, and the check stops at each of them. Each such (word,
+/// pronunciation) pair gets a word of its own ("-" and a number, which the
+/// generator never writes), so its exact repeats stay repeats; the first
+/// @p kept words met with a second pronunciation keep theirs. Works on the
+/// generator's lines, "WORD :<tab>PRON", so that the rows the check works on
+/// are the ones a load makes.
+CheckFile withConflicts(const QString &source, const QString &path, int kept)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -100,6 +106,7 @@ CheckFile withoutConflicts(const QString &source, const QString &path)
     const QByteArray bytes = in.readAll();
     CheckFile result{path};
     QHash<QByteArray, QHash<QByteArray, int>> pronsOf;
+    QSet<QByteArray> keptWords;
     QByteArray out;
     out.reserve(bytes.size() + bytes.size() / 20);
     int lines = 0;
@@ -119,7 +126,11 @@ CheckFile withoutConflicts(const QString &source, const QString &path)
                 it = prons.insert(pron.toByteArray(), int(prons.size()));
             const int n = it.value();
             out.append(word);
-            if (n != 0) {
+            if (n == 1 && result.conflicts < kept && !keptWords.contains(word)) {
+                keptWords.insert(word);
+                ++result.conflicts;
+            }
+            if (n != 0 && !keptWords.contains(word)) {
                 out.append('-').append(QByteArray::number(n));
                 ++result.renamed;
             }
@@ -152,20 +163,21 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
             : entries == 1000000             ? QStringLiteral("1,000,000")
                                              : QStringLiteral("5,000,000");
         const bool huge = entries == 5000000;
-        const CheckFile file = withoutConflicts(context.dictionary(entries),
-                                                context.workDir + QStringLiteral("/noconflict_%1.txt").arg(entries));
+        // A word with two pronunciations in every 10,000 rows; at 5,000,000,
+        // where the longest stretch is the figure, ten.
+        const CheckFile file = withConflicts(context.dictionary(entries),
+                                             context.workDir + QStringLiteral("/conflicts_%1.txt").arg(entries),
+                                             huge ? 10 : entries / 10000);
 
         // The list owns its texts, as after a load in the window: what the
         // check removes is freed.
         EntryList list;
         BenchHost host;
         DuplicateCheck check(list, host);
-        // The generated file as it is, repeats and words with two
-        // pronunciations: from the first click to the report, each pause at
-        // such a word gone on from at once, as a click on «Далее» does.
+        // From the first click to the report, each pause at a word with two
+        // pronunciations gone on from at once, as a click on «Далее» does.
         double longestGap = 0;
         int pauses = 0;
-        const QString asGenerated = context.dictionary(entries);
         const double pass = Bench::medianMs(
             huge ? std::max(context.runs / 2, 1) : context.runs,
             [&] {
@@ -179,7 +191,7 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
                 host.end();
                 longestGap = std::max(longestGap, host.m_longestGapMs);
             },
-            [&] { loadInto(list, asGenerated); });
+            [&] { loadInto(list, file.path); });
         if (host.m_lastReport != file.repeats || list.Count() != file.distinct)
             qFatal("duplicate check at %d rows: %d removed, %d rows left; expected %d repeats", entries,
                    host.m_lastReport, list.Count(), file.repeats);
@@ -193,8 +205,8 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
         const bool big = entries == 1000000;
         const double base = Bench::shellMedianMs(
             context.runs, QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort -u > /dev/null")
-                              .arg(Bench::quote(asGenerated)));
-        figures.push_back({QStringLiteral("duplicate check, %1 (%2 repeats, %3 conflicts)").arg(size).arg(file.repeats).arg(file.renamed), pass,
+                              .arg(Bench::quote(file.path)));
+        figures.push_back({QStringLiteral("duplicate check, %1 (%2 repeats, %3 conflicts)").arg(size).arg(file.repeats).arg(file.conflicts), pass,
                            QStringLiteral("ms"), pass / base, big ? 0.08 : 0,
                            QStringLiteral("iconv|sort -u %1 ms").arg(base, 0, 'f', 1)});
         figures.push_back({QStringLiteral("  longest stretch without events, %1").arg(size), longestGap,
@@ -203,14 +215,17 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
         // A stop clicked at each event handling in turn, until the click
         // returns; the slowest is reported. Events are handled every 10 ms
         // here, so that stops land in every stage of the check, also once
-        // removals are waiting to be applied.
+        // removals are waiting to be applied. No word with two
+        // pronunciations stops it before.
         if (big) {
+            const CheckFile plain = withConflicts(context.dictionary(entries),
+                                                  context.workDir + QStringLiteral("/noconflict_%1.txt").arg(entries), 0);
             DuplicateCheck stopped(list, host);
             stopped.setEventInterval(std::chrono::milliseconds(10));
             double slowest = -1;
             int points = 0;
             for (int stopAt = 1;; ++stopAt) {
-                loadInto(list, file.path);
+                loadInto(list, plain.path);
                 host.start(&stopped, stopAt);
                 stopped.Command5Click();
                 host.end();
@@ -223,7 +238,8 @@ std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)
                                QStringLiteral("ms"), 0, 0,
                                QStringLiteral("slowest of %1 stops").arg(points)});
         }
-        qInfo("duplicate check, %d rows: %d rows renamed to take accidental conflicts out", entries, file.renamed);
+        qInfo("duplicate check, %d rows: %d rows renamed to take all but %d accidental conflicts out", entries,
+              file.renamed, file.conflicts);
     }
     return figures;
 }
