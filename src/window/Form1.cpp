@@ -141,6 +141,12 @@ void Form1::buildControls()
          "Проба с загруженным словарём", nullptr, "Ctrl+F5"},
         {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr,
          "Переносит текст поиска в поля слова и произношения", nullptr},
+        {&Command16, "Command16", Frame1, {4440, 600, 795, 285}, nullptr, "Импорт",
+         "Добавить записи из другого словаря или файла с ударениями", nullptr,
+         "Показывает, что в файле нового, совпадающего и разного, и добавляет записи одним шагом", "Ctrl+Shift+I"},
+        {&Command17, "Command17", Frame1, {5340, 600, 795, 285}, nullptr, "Экспорт",
+         "Записать словарь или выделенную запись в другом формате", nullptr,
+         "Записывает весь словарь или выделенную запись с ударениями, для eSpeak NG или в PLS", "Ctrl+Shift+E"},
         {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}, "save", "Сохранить",
          "Сохранить словарь в каталог Vocalith", nullptr, "Сохраняет словарь в каталог Vocalith", "Ctrl+S"},
         {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь",
@@ -304,11 +310,11 @@ void Form1::setTabOrder()
 {
     // The way of a correction first: find the word, pick its row, edit the
     // pronunciation, stress it, hear it, store it; then the other buttons of
-    // the boxes and of the search box, the column of buttons on the right
-    // from the top, and the path.
+    // the boxes and of the search box, the import and the export, the column
+    // of buttons on the right from the top, and the path.
     const QList<QWidget *> order{Text4, ListView1, Text2, Text3, Command4, Command3, Check2,
                                  Command12, Command7, Command10, Command8, Command9, Command15, Command14,
-                                 Command2, Command6, Command5, Command11, Check1, Text1, Command1};
+                                 Command16, Command17, Command2, Command6, Command5, Command11, Check1, Text1, Command1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -329,6 +335,8 @@ void Form1::wire()
     connect(Command3, &QToolButton::clicked, this, &Form1::Command3Click);
     connect(Command15, &QToolButton::clicked, this, &Form1::Command15Click);
     connect(Command11, &QToolButton::clicked, this, &Form1::Command11Click);
+    connect(Command16, &QToolButton::clicked, this, &Form1::Command16Click);
+    connect(Command17, &QToolButton::clicked, this, &Form1::Command17Click);
     connect(Text4, &QLineEdit::textChanged, this, &Form1::Text4Change);
     // The toggles say their new state, pressed by key or by hand.
     connect(Check1, &QToolButton::clicked, this, [this](bool on) {
@@ -426,11 +434,6 @@ QString Form1::statusText() const
 QString Form1::spokenStatus() const
 {
     return m_statusLabel->spoken();
-}
-
-void Form1::HandleEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void Form1::showHelp()

@@ -7,6 +7,7 @@
 #include "EditHistory.h"
 #include "EditJournal.h"
 #include "EntryList.h"
+#include "ImportPlan.h"
 
 #include <QElapsedTimer>
 #include <QDialog>
@@ -181,6 +182,29 @@ private:
     void undoListChange();
     void redoListChange();
 
+    // Import and export.
+    /// A file to import, read and compared with the rows off the window's thread.
+    struct ImportRead
+    {
+        std::optional<ImportPlan> plan;
+        QString error; ///< why it could not be read, naming the file
+        bool cancelled = false;
+    };
+    /// Entries written in another format to a file, off the window's thread.
+    struct ExportWritten
+    {
+        Exchange::Exported exported;
+        QString error;   ///< why the file was not written
+        QString warning; ///< what of the replaced file could not be kept
+        bool cancelled = false;
+    };
+    void Command16Click();
+    void imported(ImportRead read, const QString &path);
+    void Command17Click();
+    void exported(const ExportWritten &written, const QString &path, const EntryTable &rows);
+    /// The formats offered, as a choice of @p what; nothing when cancelled.
+    std::optional<Exchange::Format> chooseFormat(const QString &what, const QString &title, int &last);
+
     // The duplicate check, as the window shows it.
     void Command5Click();
     void checkStateChanged(DuplicateCheckState state) override;
@@ -251,6 +275,10 @@ private:
     QFutureWatcher<std::shared_ptr<EntryList::Sorting>> m_sortJob;
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
+    /// The formats last chosen for an import and an export, and the file last used.
+    int m_importFormat = 0;
+    int m_exportFormat = 0;
+    QString m_exchangeFile;
 
     // Controls, named as the program's documentation names them.
     QGroupBox *Frame1 = nullptr;
@@ -263,6 +291,8 @@ private:
     QLineEdit *Text4 = nullptr;
     QToolButton *Command15 = nullptr;
     QToolButton *Command14 = nullptr;
+    QToolButton *Command16 = nullptr;
+    QToolButton *Command17 = nullptr;
     QToolButton *Command6 = nullptr;
     EntryView *ListView1 = nullptr;
     QToolButton *Command11 = nullptr;
