@@ -72,6 +72,28 @@ void click(Form1 &form, const char *button)
     b->click();
 }
 
+/// The window with a copy of @p dictionary chosen (Command1), not loaded yet;
+/// with none, nothing chosen. A save may replace the copy.
+struct WindowOnCopy
+{
+    WindowOnCopy(const QString &dictionary, SpeechEngine &engine)
+        : file(dataDir.filePath(QStringLiteral("exc_rus.txt"))), dialogs(file), form(engine, dialogs, appDir.path())
+    {
+        if (!dictionary.isEmpty() && !QFile::copy(dictionary, file))
+            qFatal("cannot copy the dictionary to %s", qPrintable(file));
+        form.show();
+        QApplication::processEvents();
+        if (!dictionary.isEmpty())
+            click(form, "Command1");
+    }
+
+    QTemporaryDir dataDir;
+    QTemporaryDir appDir;
+    const QString file;
+    NoDialogs dialogs;
+    Form1 form;
+};
+
 /// A click on "Загрузить" (what Ctrl+L presses) until the loaded rows are
 /// painted: the copies, the read and the parse off the window's thread, the
 /// rows shown. The window is disabled from the click until the rows are in.
@@ -176,17 +198,9 @@ int windowChild(const QStringList &args)
 {
     const int entries = args.value(0).toInt();
     const int runs = args.value(2).toInt();
-    QTemporaryDir dataDir;
-    const QString file = dataDir.filePath(QStringLiteral("exc_rus.txt"));
-    if (!QFile::copy(args.value(1), file))
-        qFatal("cannot copy the dictionary to %s", qPrintable(file));
     QuietEngine engine;
-    NoDialogs dialogs(file);
-    QTemporaryDir appDir;
-    Form1 form(engine, dialogs, appDir.path());
-    form.show();
-    QApplication::processEvents();
-    click(form, "Command1");
+    WindowOnCopy window(args.value(1), engine);
+    Form1 &form = window.form;
     QTextStream out(stdout);
     const auto timedLoad = [&] {
         QElapsedTimer timer;
@@ -217,23 +231,14 @@ const bool s_windowChild = Bench::registerChild("window", windowChild);
 int programChild(const QStringList &args)
 {
     const bool empty = args.value(0) == QLatin1String("empty");
-    QTemporaryDir dataDir;
-    const QString file = dataDir.filePath(QStringLiteral("exc_rus.txt"));
-    if (!empty && !QFile::copy(args.value(1), file))
-        qFatal("cannot copy the dictionary to %s", qPrintable(file));
-    EspeakSpeechEngine engine(file);
+    // The engine's own file is the same dictionary; none at all when empty.
+    EspeakSpeechEngine engine(empty ? QStringLiteral("/nonexistent/exc_rus.txt") : args.value(1));
     std::atomic<int> spoken{0};
     QObject::connect(&engine, &EspeakSpeechEngine::utteranceFinished, &engine,
                      [&spoken](const UtteranceReport &) { ++spoken; }, Qt::DirectConnection);
-    NoDialogs dialogs(file);
-    QTemporaryDir appDir;
-    Form1 form(engine, dialogs, appDir.path());
-    form.show();
-    QApplication::processEvents();
-    if (!empty) {
-        click(form, "Command1");
-        loadInWindow(form);
-    }
+    WindowOnCopy window(empty ? QString() : args.value(1), engine);
+    if (!empty)
+        loadInWindow(window.form);
     engine.Speak(QStringLiteral("слово"));
     QElapsedTimer timer;
     timer.start();
@@ -316,17 +321,11 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
                        QStringLiteral("B"), 0, 0, QStringLiteral("empty %1 MB").arg(emptyProgram / 1e6, 0, 'f', 1)});
 
     // A copy, which the save at the end replaces.
-    QTemporaryDir dataDir;
-    const QString file = dataDir.filePath(QStringLiteral("exc_rus.txt"));
-    if (!QFile::copy(context.dictionary(1000000), file))
-        qFatal("cannot copy the generated dictionary to %s", qPrintable(file));
     QuietEngine engine;
-    NoDialogs dialogs(file);
-    QTemporaryDir appDir;
-    Form1 form(engine, dialogs, appDir.path());
-    form.show();
-    QApplication::processEvents();
-    click(form, "Command1");
+    WindowOnCopy window(context.dictionary(1000000), engine);
+    Form1 &form = window.form;
+    const QString &file = window.file;
+    const QTemporaryDir &appDir = window.appDir;
     // The first load makes the copies and the backup beside the dictionary;
     // the timed ones load it again unchanged, into copies that hold its bytes.
     loadInWindow(form);
