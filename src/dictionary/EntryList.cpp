@@ -107,7 +107,6 @@ void EntryList::SetWord(int pos, const QString &text)
         m_inOrder = false;
     indexRemove(std::size_t(pos - 1), false);
     indexInsert(std::size_t(pos - 1), false);
-    m_modified = true;
     ++m_version;
     const QModelIndex i = index(pos - 1, int(SortColumn::Word));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
@@ -121,7 +120,6 @@ void EntryList::SetPron(int pos, const QString &text)
     tellEntered(std::size_t(pos - 1));
     if (m_sortKey == SortColumn::Pron)
         m_inOrder = false;
-    m_modified = true;
     ++m_version;
     const QModelIndex i = index(pos - 1, int(SortColumn::Pron));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
@@ -138,7 +136,6 @@ void EntryList::Remove(int pos)
     m_ids.erase(m_ids.begin() + (pos - 1));
     indexRemove(std::size_t(pos - 1), true);
     endRemoveRows();
-    m_modified = true;
     ++m_version;
 }
 
@@ -215,7 +212,6 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepText
     eraseIndices(m_ids, at);
     m_wordIndexValid = false;
     endResetModel();
-    m_modified = true;
     ++m_version;
     Select(newSelected); // the reset forgot the selection
     return texts;
@@ -285,7 +281,6 @@ void EntryList::putBack(PlacedRows rows)
         }
     }
 #endif
-    m_modified = true;
     ++m_version;
 }
 
@@ -498,7 +493,6 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
     indexInsert(std::size_t(pos - 1), true);
     endInsertRows();
     tellEntered(std::size_t(pos - 1));
-    m_modified = true;
     ++m_version;
     if (sel == -1)
         Select(pos);
@@ -522,7 +516,6 @@ void EntryList::Replace(EntryTable rows, bool ordered)
     sortRows(false);
     endResetModel();
     m_selection->clear();
-    m_modified = false;
 }
 
 bool EntryList::before(QStringView a, QStringView b) const
