@@ -75,6 +75,28 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
+void appendUtf8(QStringView text, QByteArray &out)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 2);
+    char *const begin = out.data();
+    char *to = begin + at;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            *to++ = char(c);
+        } else if (c < 0x800) {
+            *to++ = char(0xC0 | c >> 6);
+            *to++ = char(0x80 | (c & 0x3F));
+        } else {
+            out.truncate(at);
+            out += text.toUtf8();
+            return;
+        }
+    }
+    out.truncate(to - begin);
+}
+
 namespace {
 
 /// Writes a text's letters and its display form side by side, each through a

@@ -41,8 +41,13 @@ inline bool isVowel(QChar c)
 /// few characters a format takes as markup.
 inline bool holdsAny(QStringView text, std::u16string_view chars)
 {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80 && chars.find(c.unicode()) != chars.npos)
+    std::uint64_t low = 0; // the characters as bits of two words, below and above 64
+    std::uint64_t high = 0;
+    for (const char16_t c : chars)
+        (c < 64 ? low : high) |= std::uint64_t(1) << (c & 63);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 && ((c < 64 ? low : high) >> (c & 63) & 1))
             return true;
     }
     return false;
@@ -51,6 +56,11 @@ inline bool holdsAny(QStringView text, std::u16string_view chars)
 /// @p bytes as text: UTF-8 (without a leading byte order mark) when they are
 /// valid UTF-8, Windows-1251 otherwise.
 QString decode(QByteArrayView bytes);
+
+/// Appends @p text to @p out in UTF-8, as QString::toUtf8() gives it, with
+/// no QString between: ASCII and two-byte letters are written here at once,
+/// a text holding anything else goes through the encoder.
+void appendUtf8(QStringView text, QByteArray &out);
 
 /// Calls @p line(number, text) for each line of @p text, ended by LF, CR LF
 /// or a lone CR; numbers count from 1.
