@@ -78,22 +78,13 @@ QString decode(QByteArrayView bytes)
 void appendUtf8(QStringView text, QByteArray &out)
 {
     const qsizetype at = out.size();
-    out.resize(at + text.size() * 2);
+    out.resize(at + text.size() * 3);
     char *const begin = out.data();
     char *to = begin + at;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c < 0x80) {
-            *to++ = char(c);
-        } else if (c < 0x800) {
-            *to++ = char(0xC0 | c >> 6);
-            *to++ = char(0x80 | (c & 0x3F));
-        } else {
-            out.truncate(at);
-            out += text.toUtf8();
-            return;
-        }
-    }
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end)
+        to = putUtf8(to, p, end);
     out.truncate(to - begin);
 }
 

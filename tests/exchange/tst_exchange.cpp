@@ -508,7 +508,15 @@ void TestExchange::textHelpersAgreeWithQt()
             text += QChar(pool[random.bounded(quint32(std::size(pool)))]);
         QByteArray encoded("x");
         StressText::appendUtf8(text, encoded);
-        QCOMPARE(encoded, "x" + text.toUtf8());
+        // A lone surrogate is written as U+FFFD, not as Qt's "?".
+        QString whole = text;
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            if (whole.at(i).isHighSurrogate() && i + 1 < whole.size() && whole.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (whole.at(i).isSurrogate())
+                whole[i] = QChar::ReplacementCharacter;
+        }
+        QCOMPARE(encoded, "x" + whole.toUtf8());
         const QByteArray utf8 = text.toUtf8();
         QCOMPARE(StressText::decode(utf8), QString::fromUtf8(utf8.startsWith("\xEF\xBB\xBF") ? utf8.mid(3) : utf8));
         for (const std::u16string_view chars : markup) {
