@@ -307,7 +307,8 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
     for (const Note &note : notes) {
         if (note.reason != reason) {
             reason = note.reason;
-            reasonBytes = reason.toUtf8();
+            reasonBytes.truncate(0);
+            StressText::appendUtf8(reason, reasonBytes);
         }
         const qsizetype at = out.report.size();
         out.report.resize(at + name.size() + reasonBytes.size() + 28);

@@ -297,7 +297,8 @@ void add(Exchange::Imported &out, qsizetype line, QStringView word, QStringView 
 
 bool ignoresCase(QStringView stored)
 {
-    return stored.endsWith(QLatin1String(" /i"));
+    const qsizetype n = stored.size();
+    return n >= 3 && stored[n - 3] == u' ' && stored[n - 2] == u'/' && stored[n - 1] == u'i';
 }
 
 Exchange::Note caseRuleLost(qsizetype entry)
