@@ -349,7 +349,7 @@ private slots:
         Form1 &form = *m_w->form;
         const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
         QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEF\xB8\xF1 :\t<\xEF\xB8\xF1>\r\n"));
-        form.LoadDict(dic); // loaded: the save is possible
+        QVERIFY(loadDictionary(form, dic)); // loaded: the save is possible
         form.selitem(1);
         textBox(form, "Text3")->setText(QStringLiteral("ко<т"));
         textBox(form, "Text4")->blockSignals(true);
