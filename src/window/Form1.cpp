@@ -36,6 +36,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QtConcurrent>
 
 #include <limits>
 #include <variant>
@@ -402,6 +403,7 @@ void Form1::wire()
     });
 
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ColumnClick);
+    connect(&m_sortJob, &QFutureWatcherBase::finished, this, [this] { sorted(std::move(*m_sortJob.result())); });
     connect(m_list, &EntryList::ensureVisibleRequested, this, [this](int pos) {
         ListView1->scrollTo(m_list->index(pos - 1, 0));
     });
@@ -613,8 +615,52 @@ void Form1::viewClicked(int row)
 
 void Form1::ColumnClick(int section)
 {
-    m_list->ColumnClick(section + 1);
+    // A click while a sort is under way goes on from the order asked for.
+    const auto [key, direction] = m_sortWanted.value_or(std::pair{m_list->SortKey(), m_list->SortOrder()});
+    const auto wanted = EntryList::sortAfterClick(section + 1, key, direction);
+    // The header shows the order the rows stand in, until they stand in the new one.
     showSortIndicator();
+    if (!wanted)
+        return;
+    m_sortWanted = wanted;
+    sortInBackground();
+}
+
+void Form1::sortInBackground()
+{
+    // One at a time: the one under way starts the next when it is done.
+    if (m_sortJob.isRunning() || !m_sortWanted)
+        return;
+    auto sorting = std::make_shared<EntryList::Sorting>(m_list->sortLater(m_sortWanted->first, m_sortWanted->second));
+    m_sortJob.setFuture(QtConcurrent::run([sorting] {
+        EntryList::workOut(*sorting);
+        return sorting;
+    }));
+}
+
+void Form1::sorted(EntryList::Sorting &&sorting)
+{
+    if (m_ended)
+        return;
+    // A running check walks the rows by position, and a load or a save has
+    // them: the sort waits until they are done.
+    if (!isEnabled() || !Frame1->isEnabled())
+        return;
+    const bool asked = m_sortWanted && m_sortWanted->first == sorting.key && m_sortWanted->second == sorting.direction;
+    // Not put in when another order was asked for meanwhile, or the rows
+    // changed since they were taken: then it is worked out again.
+    if (!asked || !m_list->applySort(std::move(sorting))) {
+        sortInBackground();
+        return;
+    }
+    m_sortWanted.reset();
+    showSortIndicator();
+}
+
+void Form1::resumeSort()
+{
+    if (m_sortWanted && isEnabled() && Frame1->isEnabled())
+        sortInBackground();
 }
 
 void Form1::showSortIndicator()

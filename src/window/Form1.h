@@ -7,6 +7,7 @@
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
 #include "EditJournal.h"
+#include "EntryList.h"
 #include "ReplacingFile.h"
 #include "ImportPlan.h"
 
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -25,7 +27,6 @@
 
 class DuplicateCheck;
 class EntryView;
-class EntryList;
 class HelpWindow;
 class QCheckBox;
 class QGroupBox;
@@ -236,7 +237,15 @@ private:
     // The list's view.
     void viewSelected(int pos);
     void viewClicked(int row);
+    /// A header click: the rows are put in the order it asks for off the
+    /// window's thread. Meanwhile the window works on the rows as they are
+    /// shown; an order worked out for rows that changed since is not put in
+    /// but worked out again.
     void ColumnClick(int section);
+    void sortInBackground();
+    void sorted(EntryList::Sorting &&sorting);
+    /// Starts the sort asked for while a check, a load or a save had the rows.
+    void resumeSort();
     void showSortIndicator();
 
     SpeechEngine &m_engine;
@@ -278,6 +287,9 @@ private:
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;
     BackgroundJob::Stop m_stopBackground;
+    /// The sort the header asked for and the rows do not stand in yet.
+    std::optional<std::pair<SortColumn, SortDirection>> m_sortWanted;
+    QFutureWatcher<std::shared_ptr<EntryList::Sorting>> m_sortJob;
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
     /// The formats last chosen for an import and an export, and the file last used.

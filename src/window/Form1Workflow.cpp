@@ -305,6 +305,8 @@ void Form1::setBusy(bool busy)
     m_statusLabel->settle();
     if (!busy && m_focusBeforeBusy && m_focusBeforeBusy->isEnabled())
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    if (!busy)
+        resumeSort();
 }
 
 template<typename Result>

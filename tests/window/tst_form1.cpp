@@ -47,6 +47,21 @@ class TestForm1 final : public QObject
 
     std::unique_ptr<FreshWindow> m_w;
 
+    void clickHeader(int section)
+    {
+        QHeaderView *header = listView(*m_w->form)->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
+    }
+    QStringList column(int c) const
+    {
+        const QAbstractItemModel *model = listView(*m_w->form)->model();
+        QStringList out;
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->index(row, c).data().toString();
+        return out;
+    }
+
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -543,31 +558,66 @@ private slots:
         QCOMPARE(m_w->form->childAt(centre), button(*m_w->form, "Command5"));
     }
 
+    // The rows are put in order off the window's thread: the header shows the
+    // order they stand in until they stand in the new one.
     void headerClickSorts()
     {
         EntryList &list = m_w->form->entryList();
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.Replace({{"б", "<1>"}, {"в", "<3>"}, {"а", "<2>"}});
         QHeaderView *header = listView(*m_w->form)->horizontalHeader();
-        const auto clickHeader = [&](int section) {
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                              QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
-        };
-        const auto column = [&](int c) {
-            QStringList out;
-            for (int row = 0; row < list.rowCount(); ++row)
-                out << listView(*m_w->form)->model()->index(row, c).data().toString();
-            return out;
-        };
         QCOMPARE(column(0), (QStringList{"а", "б", "в"}));
         clickHeader(0);
-        QCOMPARE(column(0), (QStringList{"в", "б", "а"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QTRY_COMPARE(column(0), (QStringList{"в", "б", "а"}));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         clickHeader(1);
-        QCOMPARE(column(1), (QStringList{"<3>", "<2>", "<1>"}));
+        QTRY_COMPARE(column(1), (QStringList{"<3>", "<2>", "<1>"}));
         QCOMPARE(header->sortIndicatorSection(), 1);
         clickHeader(1);
-        QCOMPARE(column(1), (QStringList{"<1>", "<2>", "<3>"}));
+        QTRY_COMPARE(column(1), (QStringList{"<1>", "<2>", "<3>"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+    // What the user does while the rows are sorted acts on the rows shown,
+    // and the order comes for the rows as they are then: a row added, a row
+    // removed, a second click before the first one's order is in.
+    void headerSortAfterChangesMeanwhile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<Qt::SortOrder>("indicator");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("nothing") << "" << QStringList{"в", "б", "а"} << Qt::DescendingOrder << "б";
+        QTest::newRow("row added") << "add" << QStringList{"г", "в", "б", "а"} << Qt::DescendingOrder << "б";
+        // The row after the deleted one is selected in its place.
+        QTest::newRow("row deleted") << "delete" << QStringList{"в", "а"} << Qt::DescendingOrder << "в";
+        QTest::newRow("clicked again") << "click" << QStringList{"а", "б", "в"} << Qt::AscendingOrder << "б";
+    }
+
+    void headerSortAfterChangesMeanwhile()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, words);
+        QFETCH(Qt::SortOrder, indicator);
+        QFETCH(QString, selected);
+        EntryList &list = m_w->form->entryList();
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.Replace({{"б", "<1>"}, {"в", "<3>"}, {"а", "<2>"}});
+        list.Select(2);
+        clickHeader(0);
+        // The order worked out comes through the event loop, after these.
+        if (meanwhile == "add")
+            m_w->form->AddList(QStringLiteral("г"), QStringLiteral("<4>"), 0);
+        else if (meanwhile == "delete")
+            QTest::keyClick(listView(*m_w->form), Qt::Key_Delete);
+        else if (meanwhile == "click")
+            clickHeader(0);
+        QTRY_COMPARE(column(0), words);
+        QCOMPARE(listView(*m_w->form)->horizontalHeader()->sortIndicatorOrder(), indicator);
+        // The selected row stays selected where the order took it.
+        QVERIFY(list.SelectedPos() > 0);
+        QCOMPARE(list.Word(list.SelectedPos()), selected);
     }
 
     // The window closed while the search waits: the search never comes.
