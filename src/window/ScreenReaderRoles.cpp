@@ -1,9 +1,12 @@
 #include "ScreenReaderRoles.h"
 
+#include "LineEditAccessible.h"
 #include "StatusLine.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QLineEdit>
 
 namespace {
 
@@ -30,6 +33,8 @@ QAccessibleInterface *roles(const QString &className, QObject *object)
         return new AccessibleStatusLine(line);
     if (auto *announcement = qobject_cast<StatusAnnouncement *>(object))
         return new QAccessibleWidget(announcement, QAccessible::Notification);
+    if (auto *edit = qobject_cast<QLineEdit *>(object))
+        return new LineEditAccessible(edit);
     if (className == QLatin1String("Form1"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
@@ -40,6 +45,9 @@ QAccessibleInterface *roles(const QString &className, QObject *object)
 void installScreenReaderRoles()
 {
     static const bool installed = [] {
+        // Qt puts in its own factory for its widgets on the first question
+        // about one; ours goes in after it, to be asked first.
+        QAccessible::queryAccessibleInterface(qApp);
         QAccessible::installFactory(roles);
         return true;
     }();
