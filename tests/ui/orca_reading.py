@@ -48,6 +48,10 @@ def learn_word(said):
     """The word F4 took, as the main window says it: «Слова зебра нет в словаре…»."""
     found = re.search(r"Слов[оа] (\w+) (?:нет|есть) в словаре", said)
     heard["word"] = found.group(1).lower() if found else ""
+    # The pronunciation box is read with the whole word, its last letter too.
+    box = re.search(r"Произносится как\W+текст\W+(\w+)", said)
+    check(box is not None and box.group(1).lower() == heard["word"],
+          "the pronunciation box is read with the word F4 took, %r: %r" % (heard["word"], box and box.group(1)))
     check(heard["word"] in ALL_WORDS and heard["word"] != FIRST,
           "F4 takes a word of the text heard after its first: %r" % heard["word"])
 
