@@ -6,6 +6,7 @@
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
 #include "EditJournal.h"
+#include "HelpWindow.h"
 
 #include <QElapsedTimer>
 #include <QDialog>
@@ -22,7 +23,6 @@
 class DuplicateCheck;
 class EntryView;
 class EntryList;
-class HelpWindow;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -113,14 +113,20 @@ protected:
 
 private:
     void buildControls();
+    /// Makes every command a QAction from one table (what it does, its keys,
+    /// the control that shows it, what a screen reader and the help say of
+    /// it) and gives each button its command.
+    void buildCommands();
     void setTabOrder();
     void wire();
     void chooseCaptionFont();
 
     // Dictionary workflow.
+    /// The folder button: the user picks the dictionary file.
     void Command1Click();
     /// Tells that the dictionary path could not be remembered, if so.
     void showSettingsProblem(const std::optional<FileProblem> &problem);
+    /// «Загрузить»: the user loads the dictionary into the list.
     void Command2Click();
     void load(bool askAboutEdits);
     void loadRead(DictionaryWorkflow::ReadOutcome read);
@@ -128,6 +134,7 @@ private:
     /// Shows the rows of a load; @p ordered when they were put in the list's
     /// order on the worker; @p skipped lines of text gave no entry.
     void showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary);
+    /// «Сохранить»: the user saves the list as the dictionary.
     void Command6Click();
     void workingCopyWritten(std::optional<FileProblem> problem);
     void saveAfterRestart();
@@ -160,27 +167,42 @@ private:
     /// True, telling why, when the boxes show a long row cut.
     bool refusesCutRow();
     void ListView1ItemClick(int pos);
+    /// The green plus: the user adds the boxes' word and pronunciation as a new row.
     void Command7Click();
+    /// «ab»: the user stores the boxes into the selected row.
     void Command12Click();
+    /// The red cross: the user deletes the selected row.
     void Command10Click();
+    /// «--->»: the user copies the word into the pronunciation box.
     void Command9Click();
+    /// «<»: the user puts the stress mark at the caret in the pronunciation box.
     void Command4Click();
+    /// «Учитывать регистр»: the user switches the row's case rule; its state is said.
+    void Check2Click();
     bool refusesEntry(const QString &word, const QString &stored, const QString &outcome);
 
     // Search and listening.
     void Text4Change();
     void Text4KeyDown(int key);
+    /// The plus by the search box: the user starts a new entry from the search text.
     void Command14Click();
+    /// The speaker under the word: the user hears the word as written, without dictionaries.
     void Command8Click();
+    /// The speaker under the pronunciation: the user hears the typed pronunciation.
     void Command3Click();
+    /// The speaker by the search box: the user hears the search text with the loaded dictionary.
     void Command15Click();
+    /// «Обновить»: the user restarts the speech engine, which reads its dictionary again.
     void Command11Click();
+    /// «Авто озвучка»: the user switches the speaking of each row selected; its state is said.
+    void Check1Click();
     /// The keys that go to the search box, the list and the pronunciation box.
     void jumpTo(QWidget *w);
     void undoListChange();
     void redoListChange();
 
     // The duplicate check, as the window shows it.
+    /// «Проверить» (then «Стоп», «Далее»): the user removes repeats and stops at each conflict.
     void Command5Click();
     void checkStateChanged(DuplicateCheckState state) override;
     void checkProgress(int outer, int removed) override;
@@ -233,6 +255,8 @@ private:
     /// Since the window was disabled for the load or save under way.
     QElapsedTimer m_busyClock;
     QPointer<HelpWindow> m_help;
+    /// What the help window says of the window's keys: a line a command, in the table's order.
+    QList<HelpWindow::Line> m_keyHelp;
     QPointer<QDialog> m_review;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;

@@ -101,6 +101,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), text);
         const QString shown = text->toPlainText();
         QVERIFY(shown.contains(QStringLiteral("Клавиши")));
+        // Every key of the window, whether a command's or not.
+        for (const QAction *action : m_w->form->findChildren<QAction *>()) {
+            for (const QKeySequence &key : action->shortcuts())
+                QVERIFY2(shown.contains(key.toString(QKeySequence::NativeText)), qPrintable(action->objectName()));
+        }
         for (const QShortcut *shortcut : m_w->form->findChildren<QShortcut *>()) {
             const QString keys = shortcut->key().toString(QKeySequence::NativeText);
             QVERIFY2(shown.contains(keys), qPrintable(keys));
@@ -433,11 +438,14 @@ private slots:
         QVERIFY(w->accessibleDescription().contains(key.toString(QKeySequence::NativeText)));
         textBox(*m_w->form, "Text2")->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(m_w->form.get()));
+        // A button's key does the button's command, once.
         auto *button = qobject_cast<QAbstractButton *>(w);
-        QSignalSpy clicked(button ? button : static_cast<QObject *>(w), button ? SIGNAL(clicked(bool)) : SIGNAL(destroyed()));
+        QAction *command = button ? button->actions().value(0) : nullptr;
+        QVERIFY(!button || command);
+        QSignalSpy done(command ? static_cast<QObject *>(command) : w, command ? SIGNAL(triggered(bool)) : SIGNAL(destroyed()));
         QTest::keySequence(QApplication::focusWidget(), key);
         if (button)
-            QCOMPARE(clicked.count(), 1);
+            QCOMPARE(done.count(), 1);
         else
             QCOMPARE(QApplication::focusWidget(), w);
     }
