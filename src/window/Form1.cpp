@@ -503,11 +503,6 @@ QString Form1::spokenStatus() const
     return m_statusLabel->spoken();
 }
 
-void Form1::HandleEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 void Form1::showHelp()
 {
     if (!m_help)

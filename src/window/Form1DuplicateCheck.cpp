@@ -1,5 +1,5 @@
 // The duplicate check as the window shows it: its button's caption, the group
-// box disabled while it runs, its progress and its message boxes.
+// box disabled while it lets events run, its progress and its message boxes.
 
 #include "Form1.h"
 
@@ -27,10 +27,6 @@ void Form1::checkStateChanged(DuplicateCheckState state)
         break;
     case DuplicateCheckState::Running:
         Command5->defaultAction()->setText(QStringLiteral("Стоп"));
-        // The group box takes the focus with it; it comes back afterwards.
-        if (Frame1->isAncestorOf(QApplication::focusWidget()))
-            m_focusBeforeCheck = QApplication::focusWidget();
-        Frame1->setEnabled(false);
         break;
     case DuplicateCheckState::Paused: {
         const auto [outer, inner] = m_check->conflict();
@@ -55,8 +51,25 @@ void Form1::checkStateChanged(DuplicateCheckState state)
     }
 }
 
+void Form1::HandleEvents()
+{
+    // Only a check that lets events run disables the group box: one that ends
+    // or pauses within its first stretch leaves it alone, so that a screen
+    // reader is not told every control's state twice for nothing and still
+    // speaks what follows.
+    if (m_check->state() == DuplicateCheckState::Running && Frame1->isEnabled()) {
+        // The group box takes the focus with it; it comes back afterwards.
+        if (Frame1->isAncestorOf(QApplication::focusWidget()))
+            m_focusBeforeCheck = QApplication::focusWidget();
+        Frame1->setEnabled(false);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void Form1::enableAfterCheck()
 {
+    if (Frame1->isEnabled())
+        return;
     Frame1->setEnabled(true);
     if (m_focusBeforeCheck && m_focusBeforeCheck->isEnabled())
         m_focusBeforeCheck->setFocus(Qt::OtherFocusReason);

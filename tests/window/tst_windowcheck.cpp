@@ -19,6 +19,26 @@
 // status line and its message boxes.
 using namespace Controls;
 
+namespace {
+
+/// Counts the times a widget turns enabled or disabled: each time a screen
+/// reader is told of every control inside it.
+class EnabledChanges final : public QObject
+{
+public:
+    explicit EnabledChanges(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::EnabledChange;
+        return false;
+    }
+};
+
+} // namespace
+
 class TestWindowCheck final : public QObject
 {
     Q_OBJECT
@@ -38,6 +58,9 @@ private slots:
     {
         m_w->form->entryList().Replace({{"а", "<x>"}, {"а", "<x>"}, {"б", "<y>"}, {"б", "<y>"}, {"б", "<y>"}});
         QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Проверить"));
+        // A check that never lets events run leaves the group box alone.
+        m_w->form->duplicateCheck().setEventInterval(std::chrono::hours(1));
+        const EnabledChanges changes(groupBox(*m_w->form, "Frame1"));
         QTest::mouseClick(button(*m_w->form, "Command5"), Qt::LeftButton);
         QCOMPARE(m_w->dialogs.messages(), QStringList{"Обнаружено и удалено 3 повторных элемента."});
         QCOMPARE(m_w->dialogs.shown.last().title, QStringLiteral("Готово!"));
@@ -45,11 +68,14 @@ private slots:
         QCOMPARE(m_w->form->entryList().Count(), 2);
         QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Проверка"));
         QVERIFY(groupBox(*m_w->form, "Frame1")->isEnabled());
+        QCOMPARE(changes.count, 0);
     }
 
     void conflictPausesAndContinues()
     {
         m_w->form->entryList().Replace({{"а", "<x>"}, {"а", "<y>"}, {"в", "<z>"}, {"в", "<z>"}});
+        m_w->form->duplicateCheck().setEventInterval(std::chrono::hours(1));
+        const EnabledChanges changes(groupBox(*m_w->form, "Frame1"));
         button(*m_w->form, "Command5")->click();
         QCOMPARE(m_w->dialogs.messages(),
                  QStringList{"Обнаружены разные произношения одного слова!\nСлово «а»: «x» и «y»."});
@@ -58,6 +84,7 @@ private slots:
         QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Далее"));
         QCOMPARE(m_w->form->entryList().SelectedPos(), 2);
         QVERIFY(groupBox(*m_w->form, "Frame1")->isEnabled());
+        QCOMPARE(changes.count, 0);
         // The user settles the conflict, then goes on.
         button(*m_w->form, "Command10")->click();
         button(*m_w->form, "Command5")->click();
@@ -90,8 +117,8 @@ private slots:
         QCOMPARE(m_w->form->entryList().Count(), 5);
     }
 
-    // A click while the check runs stops it; the group box is disabled
-    // meanwhile and the check's own button stays live over it.
+    // A click while the check runs stops it; the group box is disabled while
+    // the check lets events run and the check's own button stays live over it.
     void stopWhileRunning()
     {
         std::vector<Entry> rows;
