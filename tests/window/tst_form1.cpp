@@ -531,6 +531,45 @@ private slots:
         QVERIFY(wideEnough);
     }
 
+    // A key does nothing while its button cannot be pressed: the save before
+    // a load, and the keys of the group box while a check has it disabled,
+    // where the check's own key still works.
+    void keysOfButtonsOutOfUse_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("acts");
+        QTest::newRow("Ctrl+S before a load") << false << "Ctrl+S" << false;
+        for (const char *keys : {"Ctrl+S", "Ctrl+N", "F5", "Shift+F5", "F2", "Ctrl+I", "F8", "F9", "Alt+1"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 in a check").arg(QLatin1String(keys)))) << true << keys << false;
+        QTest::newRow("F7 in a check") << true << "F7" << true;
+    }
+    void keysOfButtonsOutOfUse()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(QString, keys);
+        QFETCH(bool, acts);
+        Form1 &form = *m_w->form;
+        if (loaded) {
+            const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
+            QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n"));
+            form.LoadDict(dic);
+            form.selitem(1);
+            groupBox(form, "Frame1")->setEnabled(false);
+        }
+        button(form, "Command5")->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        m_w->engine.calls.clear();
+        m_w->dialogs.shown.clear();
+        const QString status = form.statusText();
+
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys));
+        const bool acted = !m_w->engine.calls.isEmpty() || !m_w->dialogs.shown.isEmpty() || !form.isEnabled()
+            || form.statusText() != status || form.entryList().Count() != (loaded ? 1 : 0)
+            || button(form, "Check1")->isChecked() || QApplication::focusWidget() != button(form, "Command5");
+        QCOMPARE(acted, acts);
+    }
+
     void frameDisabledLeavesCheckButton()
     {
         groupBox(*m_w->form, "Frame1")->setEnabled(false);
