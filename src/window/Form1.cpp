@@ -176,7 +176,6 @@ void Form1::buildControls()
 
     // Initial values.
     Text1->setReadOnly(true);
-    Check1->defaultAction()->setCheckable(true);
     Check1->setIconSize(QSize(16, 16));
 
     ListView1->setModel(m_list);
@@ -218,8 +217,8 @@ void Form1::buildCommands()
     // its name, the button that shows it or the control its keys go to (none
     // for keys of the whole window), the button's picture, caption and tool
     // tip, what a screen reader is told (as for the layout's controls), its
-    // keys in the window, whether it can be used at the start, what the help
-    // says the keys do, and what it does.
+    // keys in the window, whether it is a toggle and whether it can be used
+    // at the start, what the help says the keys do, and what it does.
     struct Command
     {
         const char *name;
@@ -231,8 +230,9 @@ void Form1::buildCommands()
         const char *about = nullptr;
         /// Separated by "; ".
         const char *keys = nullptr;
-        /// Where the platform has more keys for it than one.
+        /// The platform's keys, for a command every program has.
         QKeySequence::StandardKey standardKeys = QKeySequence::UnknownKey;
+        bool checkable = false;
         bool enabled = true;
         const char *help = nullptr;
         std::function<void()> run;
@@ -284,7 +284,7 @@ void Form1::buildCommands()
         {.name = "Check1", .control = Check1, .picture = "speaker", .caption = "Авто озвучка",
          .tip = "Автоматически произносить слово и произношение при выборе",
          .about = "Произносит слово и произношение при выборе", .keys = "F8",
-         .help = "включить или выключить автоматическую озвучку («Авто озвучка»)", .run = [this] { Check1Click(); }},
+         .checkable = true, .help = "включить или выключить автоматическую озвучку («Авто озвучка»)", .run = [this] { Check1Click(); }},
         {.name = "Command11", .control = Command11, .picture = "reload", .caption = "Обновить",
          .tip = "Перезагрузить голосовой движок", .about = "Перезагружает голосовой движок", .keys = "F9",
          .help = "перезапустить голосовой движок («Обновить»)", .run = [this] { Command11Click(); }},
@@ -321,6 +321,7 @@ void Form1::buildCommands()
         action->setToolTip(tip);
         if (c.picture)
             action->setIcon(icon(c.picture));
+        action->setCheckable(c.checkable);
         action->setEnabled(c.enabled);
         if (c.keys)
             action->setShortcuts(QKeySequence::listFromString(QLatin1String(c.keys)));
