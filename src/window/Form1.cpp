@@ -284,7 +284,8 @@ void Form1::buildCommands()
         {.name = "Check1", .control = Check1, .picture = "speaker", .caption = "Авто озвучка",
          .tip = "Автоматически произносить слово и произношение при выборе",
          .about = "Произносит слово и произношение при выборе", .keys = "F8",
-         .checkable = true, .help = "включить или выключить автоматическую озвучку («Авто озвучка»)", .run = [this] { Check1Click(); }},
+         .checkable = true, .help = "включить или выключить автоматическую озвучку («Авто озвучка»)",
+         .run = [this] { Check1Click(); }},
         {.name = "Command11", .control = Command11, .picture = "reload", .caption = "Обновить",
          .tip = "Перезагрузить голосовой движок", .about = "Перезагружает голосовой движок", .keys = "F9",
          .help = "перезапустить голосовой движок («Обновить»)", .run = [this] { Command11Click(); }},
@@ -913,12 +914,14 @@ void Form1::redoListChange()
 
 void Form1::Check1Click()
 {
-    SetStatus(Check1->isChecked() ? QStringLiteral("Авто озвучка: включена") : QStringLiteral("Авто озвучка: выключена"));
+    SetStatus(Check1->isChecked() ? QStringLiteral("Авто озвучка: включена")
+                                  : QStringLiteral("Авто озвучка: выключена"));
 }
 
 void Form1::Check2Click()
 {
-    SetStatus(Check2->isChecked() ? QStringLiteral("Учитывать регистр: да") : QStringLiteral("Учитывать регистр: нет"));
+    SetStatus(Check2->isChecked() ? QStringLiteral("Учитывать регистр: да")
+                                  : QStringLiteral("Учитывать регистр: нет"));
 }
 
 void Form1::Command11Click()

@@ -13,7 +13,8 @@ using Line = HelpWindow::Line;
 // The keys that act only inside one control, after the commands' keys.
 const QList<Line> kControlKeys{
     {QStringLiteral("Insert в поле произношения"), QStringLiteral("поставить знак ударения «<» у курсора")},
-    {QStringLiteral("Enter в поле произношения"), QStringLiteral("сохранить изменения в выделенном слове (кнопка «ab»)")},
+    {QStringLiteral("Enter в поле произношения"),
+     QStringLiteral("сохранить изменения в выделенном слове (кнопка «ab»)")},
     {QStringLiteral("Delete в списке"), QStringLiteral("удалить выделенное слово (красный крестик)")},
     {QStringLiteral("Стрелки вверх и вниз в поле поиска"), QStringLiteral("перейти к соседнему слову списка")},
     {QStringLiteral("Enter в поле поиска"), QStringLiteral("произнести текст поиска")},

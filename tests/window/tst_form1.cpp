@@ -442,7 +442,8 @@ private slots:
         auto *button = qobject_cast<QAbstractButton *>(w);
         QAction *command = button ? button->actions().value(0) : nullptr;
         QVERIFY(!button || command);
-        QSignalSpy done(command ? static_cast<QObject *>(command) : w, command ? SIGNAL(triggered(bool)) : SIGNAL(destroyed()));
+        QSignalSpy done(command ? static_cast<QObject *>(command) : w,
+                        command ? SIGNAL(triggered(bool)) : SIGNAL(destroyed()));
         QTest::keySequence(QApplication::focusWidget(), key);
         if (button)
             QCOMPARE(done.count(), 1);
@@ -541,7 +542,7 @@ private slots:
         QTest::addColumn<bool>("acts");
         QTest::newRow("Ctrl+S before a load") << false << "Ctrl+S" << false;
         for (const char *keys : {"Ctrl+S", "Ctrl+N", "F5", "Shift+F5", "F2", "Ctrl+I", "F8", "F9", "Alt+1"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 in a check").arg(QLatin1String(keys)))) << true << keys << false;
+            QTest::newRow(qPrintable(QLatin1String(keys) + QStringLiteral(" in a check"))) << true << keys << false;
         QTest::newRow("F7 in a check") << true << "F7" << true;
     }
     void keysOfButtonsOutOfUse()
