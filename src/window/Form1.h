@@ -37,7 +37,8 @@ class StatusLine;
 /// workflow with the two paths, and the duplicate check for the life of the
 /// process. Its controls are found by their object names (Command1 …
 /// Command15, Text1 … Text4, Check1, Check2, Frame1, Picture1, ListView1,
-/// StatusBar1).
+/// StatusBar1); each command is a QAction, named as its button or, with none,
+/// by what it does.
 class Form1 final : public QWidget, private DuplicateCheckHost
 {
     Q_OBJECT
