@@ -12,27 +12,25 @@ using Line = HelpWindow::Line;
 
 // The keys that act only inside one control, after the commands' keys.
 const QList<Line> kControlKeys{
-    {QStringLiteral("Insert в поле произношения"), QStringLiteral("поставить знак ударения «<» у курсора")},
-    {QStringLiteral("Enter в поле произношения"),
-     QStringLiteral("сохранить изменения в выделенном слове (кнопка «ab»)")},
-    {QStringLiteral("Delete в списке"), QStringLiteral("удалить выделенное слово (красный крестик)")},
-    {QStringLiteral("Стрелки вверх и вниз в поле поиска"), QStringLiteral("перейти к соседнему слову списка")},
-    {QStringLiteral("Enter в поле поиска"), QStringLiteral("произнести текст поиска")},
-    {QStringLiteral("Tab, Shift+Tab"), QStringLiteral("перейти к следующему или предыдущему элементу окна")},
+    {"Insert в поле произношения", "поставить знак ударения «<» у курсора"},
+    {"Enter в поле произношения", "сохранить изменения в выделенном слове (кнопка «ab»)"},
+    {"Delete в списке", "удалить выделенное слово (красный крестик)"},
+    {"Стрелки вверх и вниз в поле поиска", "перейти к соседнему слову списка"},
+    {"Enter в поле поиска", "произнести текст поиска"},
+    {"Tab, Shift+Tab", "перейти к следующему или предыдущему элементу окна"},
 };
 
 // The keys of the review that Shift+F7 opens.
 const QList<Line> kReviewKeys{
-    {QStringLiteral("1 … 9"), QStringLiteral("прослушать это произношение")},
-    {QStringLiteral("0"), QStringLiteral("прослушать все по очереди")},
-    {QStringLiteral("F5"), QStringLiteral("прослушать выделенное (в поле правки — введённое там)")},
-    {QStringLiteral("Enter"), QStringLiteral("оставить выделенное, удалить остальные строки слова")},
-    {QStringLiteral("Ctrl+Enter"), QStringLiteral("оставить все")},
-    {QStringLiteral("F2"),
-     QStringLiteral("исправить выделенное в поле ниже; Enter сохраняет, Insert ставит ударение, Esc возвращает")},
-    {QStringLiteral("Ctrl+Z"), QStringLiteral("отменить последнее решение или правку, и в списке тоже")},
-    {QStringLiteral("Page Down, Page Up"), QStringLiteral("следующее или предыдущее слово")},
-    {QStringLiteral("Esc"), QStringLiteral("закрыть пересмотр")},
+    {"1 … 9", "прослушать это произношение"},
+    {"0", "прослушать все по очереди"},
+    {"F5", "прослушать выделенное (в поле правки — введённое там)"},
+    {"Enter", "оставить выделенное, удалить остальные строки слова"},
+    {"Ctrl+Enter", "оставить все"},
+    {"F2", "исправить выделенное в поле ниже; Enter сохраняет, Insert ставит ударение, Esc возвращает"},
+    {"Ctrl+Z", "отменить последнее решение или правку, и в списке тоже"},
+    {"Page Down, Page Up", "следующее или предыдущее слово"},
+    {"Esc", "закрыть пересмотр"},
 };
 
 struct Button
