@@ -345,7 +345,8 @@ void Form1::buildCommands()
                                                          : Qt::ToolButtonTextUnderIcon);
             const int side = std::min(tool->height() - (caption.isEmpty() || !c.picture ? 6 : 18), 24);
             tool->setIconSize(QSize(side, side));
-            // The button offers the action's caption as its tool tip where it has none.
+            // The button would show the action's caption as its tool tip
+            // where the command has none, after each change of the action too.
             if (tip.isEmpty()) {
                 tool->setToolTip(tip);
                 connect(action, &QAction::changed, tool, [tool] { tool->setToolTip(QString()); });
@@ -374,11 +375,12 @@ void Form1::buildCommands()
                 button->setAccessibleName(tip);
         }
         if (c.control) {
+            // What the control does (a box's from the layout), then the keys
+            // that press it or go to it.
             QStringList description;
-            if (button && c.about)
-                description << QString::fromUtf8(c.about);
-            else if (!button && !c.control->accessibleDescription().isEmpty())
-                description << c.control->accessibleDescription();
+            if (const QString about = button ? QString::fromUtf8(c.about) : c.control->accessibleDescription();
+                !about.isEmpty())
+                description << about;
             if (!keys.isEmpty())
                 description << (keys.size() == 1 ? QStringLiteral("Клавиша ") : QStringLiteral("Клавиши "))
                                    + keys.join(QStringLiteral(" и "));
