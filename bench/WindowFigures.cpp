@@ -46,6 +46,8 @@ public:
     bool question(QWidget *, const QString &, const QString &, bool) override { return true; }
     std::optional<QString> openFileName(QWidget *, const FileRequest &) override { return m_file; }
     std::optional<QString> saveFileName(QWidget *, const FileRequest &) override { return m_file; }
+    std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int) override { return 0; }
+    bool reviewImport(QWidget *, ImportPlan &, const QString &, const Listen &) override { return true; }
 
 private:
     QString m_file;

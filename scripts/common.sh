@@ -16,6 +16,8 @@ PACKAGES="$PACKAGES pulseaudio pulseaudio-utils espeak-ng"
 PACKAGES="$PACKAGES groff-base man-db"
 # time: the bench reads GNU sort's peak memory from /usr/bin/time.
 PACKAGES="$PACKAGES time"
+# libxml2-utils: a test checks the PLS lexicons written with xmllint.
+PACKAGES="$PACKAGES libxml2-utils"
 # orca, speech-dispatcher: a test hears the window through the screen reader;
 # locales: the Russian locale it makes for Orca with localedef.
 PACKAGES="$PACKAGES orca speech-dispatcher locales"

@@ -12,6 +12,8 @@ public:
     void Speak(const QString &text) override { calls << QStringLiteral("Speak:") + text; }
     void StopAudio() override { calls << QStringLiteral("StopAudio"); }
     void ReleaseEngine() override { calls << QStringLiteral("ReleaseEngine"); }
+    /// Not recorded: it is asked from other threads. "ipa:" and the text.
+    QString transcribe(const QString &display) const override { return QStringLiteral("ipa:") + display; }
 
     /// The calls since the last take(), and forgets them.
     QStringList take()

@@ -15,7 +15,7 @@ class ScriptedDialogs final : public Dialogs
 public:
     struct Shown
     {
-        QString kind; // "message", "question", "open", "save"
+        QString kind; // "message", "question", "open", "save", "choose", "review"
         QString text;
         QString title;
         Icon icon = Icon::None;
@@ -48,6 +48,23 @@ public:
     {
         return file(QStringLiteral("save"), request);
     }
+    std::optional<int> choose(QWidget *, const QString &text, const QString &title, const QStringList &options,
+                              int) override
+    {
+        shown.append({QStringLiteral("choose"), text + u'\n' + options.join(u'\n'), title, Icon::None, {}});
+        if (onShow)
+            onShow(shown.last());
+        return choices.isEmpty() ? std::nullopt : choices.takeFirst();
+    }
+    bool reviewImport(QWidget *, ImportPlan &plan, const QString &file, const Listen &listen) override
+    {
+        shown.append({QStringLiteral("review"), file, {}, Icon::None, {}});
+        if (!review) {
+            unexpectedQuestion = true;
+            return false;
+        }
+        return review(plan, listen);
+    }
 
     /// Texts of the message boxes shown, in order.
     QStringList messages() const { return texts(QStringLiteral("message")); }
@@ -65,6 +82,9 @@ public:
 
     QList<std::optional<QString>> files; // answers of the file dialogs
     QList<bool> answers;                 // answers of the questions
+    QList<std::optional<int>> choices;   // answers of the choices
+    /// Decides an import's review as the user would; none makes a review a fault.
+    std::function<bool(ImportPlan &, const Listen &)> review;
     QList<Shown> shown;
     bool unexpectedQuestion = false;
     /// Runs while a box is "open", as a user acting during it would.

@@ -223,6 +223,14 @@ int EntryList::posOfRow(std::uint64_t id) const
     return it == m_ids.end() ? 0 : int(it - m_ids.begin()) + 1;
 }
 
+std::vector<std::uint64_t> EntryList::newIds(std::size_t count)
+{
+    std::vector<std::uint64_t> ids(count);
+    for (std::uint64_t &id : ids)
+        id = m_nextId++;
+    return ids;
+}
+
 void EntryList::putBack(PlacedRows rows)
 {
     if (rows.size() == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 /// A pronunciation as the dictionary file stores it: "<", the body with every
 /// space written as "##", ">", and " /i" when the word ignores letter case.
@@ -14,9 +15,16 @@ using DisplayPron = QString;
 /// every "##" becomes a space.
 DisplayPron UnpackPron(const StoredPron &stored);
 
+/// Appends UnpackPron(@p stored) to @p out, without a string of its own:
+/// for conversions of many rows through one buffer.
+void appendUnpacked(QStringView stored, QString &out);
+
 /// Display form to stored form for @p word. The pronunciation is padded with
 /// spaces at its end until it holds as many spaces as the word.
 StoredPron PackPron(const QString &word, const DisplayPron &display, bool caseSensitive);
+
+/// Appends PackPron(@p word, @p display, @p caseSensitive) to @p out.
+void appendPacked(QStringView word, QStringView display, bool caseSensitive, QString &out);
 
 /// The row-click test of the case flag: true (match case) unless the last two
 /// characters of @p stored are "/i". Differs from UnpackPron's " /i" test.

@@ -6,6 +6,7 @@
 
 #include <QUndoCommand>
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -89,6 +90,18 @@ public:
         setText(QStringLiteral("добавление ") + quoted(word));
     }
 
+    /// An add of the rows @p rows in one step; @p text names it.
+    RowsStep(EntryList &list, const std::uint64_t &sorts, EntryTable rows, const QString &text)
+        : Step(list, sorts)
+        , m_kind(Kind::Add)
+        , m_batch(true)
+    {
+        m_rows.ids = list.newIds(rows.size());
+        m_rows.positions.resize(rows.size());
+        m_rows.texts = std::move(rows);
+        setText(text);
+    }
+
     /// A removal of the rows at @p positions; @p text names it.
     RowsStep(EntryList &list, const std::uint64_t &sorts, std::vector<int> positions, const QString &text)
         : Step(list, sorts)
@@ -102,7 +115,9 @@ public:
     {
         if (!m_started) {
             m_started = true;
-            if (m_kind == Kind::Add) {
+            if (m_batch) {
+                putIn(m_selectedBefore);
+            } else if (m_kind == Kind::Add) {
                 m_list.AddList(m_rows.texts.word(0).toString(), m_rows.texts.pron(0).toString(), -1);
                 const int pos = m_list.SelectedPos();
                 m_rows = {{pos}, {m_list.rowId(pos)}, {}};
@@ -193,26 +208,41 @@ private:
     }
 
     const Kind m_kind;
+    /// An add of many rows, which come in where adding them one by one would put them.
+    const bool m_batch = false;
     bool m_started = false;
     /// The removal's positions until it is first applied.
     std::vector<int> m_positions;
     PlacedRows m_rows;
 };
 
-/// New texts stored into one row.
+/// New texts stored into one row, or into many at once (an import).
 class StoreStep final : public Step
 {
 public:
     StoreStep(EntryList &list, const std::uint64_t &sorts, int pos, const QString &word, const QString &pron)
         : Step(list, sorts)
-        , m_id(list.rowId(pos))
-        , m_before{list.Word(pos), list.Pron(pos)}
-        , m_after{word, pron}
+        , m_ids{list.rowId(pos)}
+        , m_before{{list.Word(pos), list.Pron(pos)}}
+        , m_after{{word, pron}}
         , m_inOrderBefore(list.IsInOrder())
     {
-        setText(m_before.word == word ? QStringLiteral("изменение ") + quoted(word)
-                                      : QStringLiteral("замена ") + quoted(m_before.word) + QStringLiteral(" на ")
-                                            + quoted(word));
+        const QString &was = m_before.front().word;
+        setText(was == word ? QStringLiteral("изменение ") + quoted(word)
+                            : QStringLiteral("замена ") + quoted(was) + QStringLiteral(" на ") + quoted(word));
+    }
+
+    /// The texts @p after stored into the rows with the identities @p ids; @p text names it.
+    StoreStep(EntryList &list, const std::uint64_t &sorts, std::vector<std::uint64_t> ids, std::vector<Entry> after,
+              const QString &text)
+        : Step(list, sorts)
+        , m_ids(std::move(ids))
+        , m_after(std::move(after))
+        , m_inOrderBefore(list.IsInOrder())
+    {
+        for (const int pos : positions())
+            m_before.push_back({list.Word(pos), list.Pron(pos)});
+        setText(text);
     }
 
     void redo() override
@@ -234,16 +264,38 @@ public:
     }
 
 private:
-    void set(const Entry &texts)
+    /// The positions of the rows now: one look through the list for all of them.
+    std::vector<int> positions() const
     {
-        const int pos = m_list.posOfRow(m_id);
-        m_list.SetWord(pos, texts.word);
-        m_list.SetPron(pos, texts.pron);
+        if (m_ids.size() == 1)
+            return {m_list.posOfRow(m_ids.front())};
+        std::unordered_map<std::uint64_t, int> at;
+        at.reserve(m_ids.size());
+        for (const std::uint64_t id : m_ids)
+            at.emplace(id, 0);
+        for (int pos = 1; pos <= m_list.Count(); ++pos) {
+            if (const auto it = at.find(m_list.rowId(pos)); it != at.end())
+                it->second = pos;
+        }
+        std::vector<int> out;
+        out.reserve(m_ids.size());
+        for (const std::uint64_t id : m_ids)
+            out.push_back(at.at(id));
+        return out;
+    }
+
+    void set(const std::vector<Entry> &texts)
+    {
+        const std::vector<int> at = positions();
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            m_list.SetWord(at[i], texts[i].word);
+            m_list.SetPron(at[i], texts[i].pron);
+        }
     }
 
     /// Whether the rows stood in order is restored with the texts unless a
     /// sort came between; then the texts change as a new store changes them.
-    void apply(const Entry &texts, bool inOrder, std::uint64_t selected)
+    void apply(const std::vector<Entry> &texts, bool inOrder, std::uint64_t selected)
     {
         const bool exact = inPlace();
         set(texts);
@@ -252,9 +304,9 @@ private:
         applied(selected, true);
     }
 
-    const std::uint64_t m_id;
-    const Entry m_before;
-    const Entry m_after;
+    const std::vector<std::uint64_t> m_ids;
+    std::vector<Entry> m_before;
+    const std::vector<Entry> m_after;
     /// Whether the rows stood in order before and after the step was last applied.
     bool m_inOrderBefore;
     bool m_inOrderAfter = false;
@@ -303,6 +355,31 @@ void EditHistory::removeRepeats(const std::vector<int> &positions)
     const QString text = QStringLiteral("удаление ") + countOf(qint64(positions.size()), QStringLiteral("повтора"),
                                                                QStringLiteral("повторов"), QStringLiteral("повторов"));
     apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
+}
+
+void EditHistory::merge(const std::vector<std::pair<int, Entry>> &stores, EntryTable added, const QString &text)
+{
+    if (stores.empty() && added.empty())
+        return;
+    // The rows come in first, at their sorted places while a store has not
+    // yet taken the rows out of order; the stored rows are known by identity.
+    std::vector<std::uint64_t> ids;
+    std::vector<Entry> texts;
+    ids.reserve(stores.size());
+    texts.reserve(stores.size());
+    for (const auto &[pos, entry] : stores) {
+        Q_ASSERT(pos >= 1 && pos <= m_list.Count());
+        ids.push_back(m_list.rowId(pos));
+        texts.push_back(entry);
+    }
+    apply([&] {
+        m_stack.beginMacro(text);
+        if (!added.empty())
+            m_stack.push(new RowsStep(m_list, m_sorts, std::move(added), text));
+        if (!ids.empty())
+            m_stack.push(new StoreStep(m_list, m_sorts, std::move(ids), std::move(texts), text));
+        m_stack.endMacro();
+    });
 }
 
 void EditHistory::keepOne(const std::vector<int> &positions, const QString &word)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class DuplicateCheck;
@@ -49,6 +50,11 @@ public:
     /// Removes the rows at @p positions in one step, as EntryList::RemoveMany
     /// does: the duplicate check's batch, named by its count.
     void removeRepeats(const std::vector<int> &positions);
+    /// An import as one step named @p text: each row at a position of
+    /// @p stores takes the texts given with it, then the rows @p added come
+    /// in, each at its sorted place while the rows are in order, after the
+    /// last row otherwise. The selection stays on its row.
+    void merge(const std::vector<std::pair<int, Entry>> &stores, EntryTable added, const QString &text);
     /// Removes the rows at @p positions, ascending, in one step: the other
     /// pronunciations of @p word, deleted by a choice of the one to keep.
     void keepOne(const std::vector<int> &positions, const QString &word);

@@ -69,6 +69,12 @@ QString phonemesOf(const QString &words)
     return out;
 }
 
+// Ends every synthesis at its first sound: only the phoneme trace is wanted.
+int stopAtOnce(short *, int, espeak_EVENT *)
+{
+    return 1;
+}
+
 } // namespace
 
 EspeakSpeechEngine::EspeakSpeechEngine(const QString &exceptionsPath, std::unique_ptr<AudioOutput> audio,
@@ -111,6 +117,34 @@ bool EspeakSpeechEngine::seedDataFolder()
 QString EspeakSpeechEngine::noSoundMessage()
 {
     return QStringLiteral("Нет устройства вывода звука: речь не слышна.");
+}
+
+QString EspeakSpeechEngine::ipaOf(const QString &display)
+{
+    QString ipa;
+    EspeakThread &library = EspeakThread::instance();
+    library.run([&] {
+        if (library.sampleRate() <= 0 || !library.selectVoice("ru"))
+            return;
+        const QByteArray input =
+            EspeakTextBuilder::build(SpeechMarkup::parseLiteral(display), phonemesOf).input.toUtf8();
+        char *traceText = nullptr;
+        size_t traceSize = 0;
+        FILE *trace = open_memstream(&traceText, &traceSize);
+        if (!trace)
+            return;
+        // The trace is written when a clause's phonemes are made, before its sound.
+        espeak_SetSynthCallback(stopAtOnce);
+        espeak_SetPhonemeTrace(espeakPHONEMES_IPA, trace);
+        espeak_Synth(input.constData(), size_t(input.size()) + 1, 0, POS_CHARACTER, 0,
+                     espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
+        espeak_SetPhonemeTrace(0, nullptr);
+        std::fclose(trace);
+        ipa = QString::fromUtf8(traceText, qsizetype(traceSize)).simplified();
+        std::free(traceText);
+    });
+    // "(en)…(ru)": eSpeak NG switched to another language's phonemes.
+    return ipa.contains(u'(') ? QString() : ipa;
 }
 
 void EspeakSpeechEngine::SelectVoice(const QString &name)

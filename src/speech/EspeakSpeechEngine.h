@@ -41,6 +41,7 @@ public:
     void Speak(const QString &text) override;
     void StopAudio() override;
     void ReleaseEngine() override;
+    QString transcribe(const QString &display) const override { return ipaOf(display); }
 
     /// The exceptions file the engine reads.
     QString exceptionsPath() const { return m_exceptionsPath; }
@@ -57,6 +58,13 @@ public:
 
     /// The status text sent once when there is no sound output.
     static QString noSoundMessage();
+
+    /// The IPA of the pronunciation @p display ("за<мок") as eSpeak NG's
+    /// Russian voice speaks it with the stress marked there: "zˈaməkʲ".
+    /// Empty when eSpeak NG is not available or gives no IPA of its own for
+    /// the text (words it reads in another language). Runs on the eSpeak
+    /// thread and waits for it; no sound is made.
+    static QString ipaOf(const QString &display);
 
 signals:
     /// A line for the window's status bar, sent from the eSpeak thread or

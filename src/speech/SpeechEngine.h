@@ -23,4 +23,13 @@ public:
     virtual void StopAudio() = 0;
     /// Makes the engine start afresh at its next use, reading the exceptions again.
     virtual void ReleaseEngine() = 0;
+
+    /// The IPA of the pronunciation @p display ("за<мок") as this engine
+    /// speaks it, or an empty text when it gives none. Safe from any thread;
+    /// makes no sound.
+    virtual QString transcribe(const QString &display) const
+    {
+        Q_UNUSED(display);
+        return {};
+    }
 };

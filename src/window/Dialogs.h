@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
+class ImportPlan;
 class QWidget;
 
 /// The window's message boxes and file dialogs. The program shows Qt's; the
@@ -37,4 +40,15 @@ public:
     /// The file to save to, or nothing when cancelled. No question about
     /// replacing a file, no extension added.
     virtual std::optional<QString> saveFileName(QWidget *parent, const FileRequest &request) = 0;
+    /// A modal choice of one of @p options, @p current first selected: the
+    /// index chosen, or nothing when cancelled.
+    virtual std::optional<int> choose(QWidget *parent, const QString &text, const QString &title,
+                                      const QStringList &options, int current) = 0;
+
+    /// Speaks a pronunciation in stored form.
+    using Listen = std::function<void(const QString &stored)>;
+    /// The dry run of an import of @p file: what @p plan would do, each
+    /// conflict to be heard with @p listen and decided in @p plan. True when
+    /// the user goes on with the import.
+    virtual bool reviewImport(QWidget *parent, ImportPlan &plan, const QString &file, const Listen &listen) = 0;
 };

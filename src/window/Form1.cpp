@@ -130,6 +130,8 @@ void Form1::buildControls()
          "Стрелки вверх и вниз выбирают соседние слова, Enter произносит текст поиска"},
         {&Command15, "Command15", Frame1, {3240, 600, 615, 255}},
         {&Command14, "Command14", Frame1, {3960, 600, 375, 255}},
+        {&Command16, "Command16", Frame1, {4440, 600, 795, 285}},
+        {&Command17, "Command17", Frame1, {5340, 600, 795, 285}},
         {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}},
         {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, "Словарь",
          "Delete удаляет выделенное слово"},
@@ -293,11 +295,21 @@ void Form1::buildCommands()
          .tip = "Различать заглавные и строчный буквы в этом слове",
          .about = "Различает заглавные и строчные буквы в этом слове", .keys = "Ctrl+I",
          .help = "включить или выключить «Учитывать регистр»", .run = [this] { Check2Click(); }},
+        {.name = "Command16", .control = Command16, .caption = "Импорт",
+         .tip = "Добавить записи из другого словаря или файла с ударениями",
+         .about = "Показывает, что в файле нового, совпадающего и разного, и добавляет записи одним шагом",
+         .keys = "Ctrl+Shift+I", .help = "добавить записи из другого файла, проверив их сначала («Импорт»)",
+         .run = [this] { Command16Click(); }},
+        {.name = "Command17", .control = Command17, .caption = "Экспорт",
+         .tip = "Записать словарь или выделенную запись в другом формате",
+         .about = "Записывает весь словарь или выделенную запись с ударениями, для eSpeak NG или в PLS",
+         .keys = "Ctrl+Shift+E", .help = "записать словарь или выделенную запись в другом формате («Экспорт»)",
+         .run = [this] { Command17Click(); }},
         // Undo and redo of the list's changes; in a text box the keys undo its
         // typing first, and the list's changes once the box has nothing left
         // to undo (the boxes' key filter).
         {.name = "undo", .standardKeys = QKeySequence::Undo,
-         .help = "отменить последнее изменение списка (добавление, изменение, удаление, удаление повторов)",
+         .help = "отменить последнее изменение списка (добавление, изменение, удаление, удаление повторов, импорт)",
          .run = [this] { undoListChange(); }},
         {.name = "redo", .keys = "Ctrl+Shift+Z; Ctrl+Y", .help = "повторить отменённое изменение",
          .run = [this] { redoListChange(); }},
@@ -418,11 +430,11 @@ void Form1::setTabOrder()
 {
     // The way of a correction first: find the word, pick its row, edit the
     // pronunciation, stress it, hear it, store it; then the other buttons of
-    // the boxes and of the search box, the column of buttons on the right
-    // from the top, and the path.
+    // the boxes and of the search box, the import and the export, the column
+    // of buttons on the right from the top, and the path.
     const QList<QWidget *> order{Text4, ListView1, Text2, Text3, Command4, Command3, Check2,
                                  Command12, Command7, Command10, Command8, Command9, Command15, Command14,
-                                 Command2, Command6, Command5, Command11, Check1, Text1, Command1};
+                                 Command16, Command17, Command2, Command6, Command5, Command11, Check1, Text1, Command1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -7,6 +7,7 @@
 #include "EditHistory.h"
 #include "EditJournal.h"
 #include "HelpWindow.h"
+#include "ImportPlan.h"
 
 #include <QElapsedTimer>
 #include <QDialog>
@@ -202,6 +203,31 @@ private:
     void undoListChange();
     void redoListChange();
 
+    // Import and export.
+    /// A file to import, read and compared with the rows off the window's thread.
+    struct ImportRead
+    {
+        std::optional<ImportPlan> plan;
+        QString error; ///< why it could not be read, naming the file
+        bool cancelled = false;
+    };
+    /// Entries written in another format to a file, off the window's thread.
+    struct ExportWritten
+    {
+        Exchange::Exported exported;
+        QString error;   ///< why the file was not written
+        QString warning; ///< what of the replaced file could not be kept
+        bool cancelled = false;
+    };
+    /// «Импорт»: the user adds the rows of another file, after seeing what they change.
+    void Command16Click();
+    void imported(ImportRead read, const QString &path);
+    /// «Экспорт»: the user writes the dictionary or the selected row in another format.
+    void Command17Click();
+    void exported(const ExportWritten &written, const QString &path, const EntryTable &rows);
+    /// The formats offered, as a choice of @p what; nothing when cancelled.
+    std::optional<Exchange::Format> chooseFormat(const QString &what, const QString &title, int &last);
+
     // The duplicate check, as the window shows it.
     /// «Проверить» (then «Стоп», «Далее»): the user removes repeats and stops at each conflict.
     void Command5Click();
@@ -264,6 +290,10 @@ private:
     std::atomic<bool> m_stopBackground{false};
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
+    /// The formats last chosen for an import and an export, and the file last used.
+    int m_importFormat = 0;
+    int m_exportFormat = 0;
+    QString m_exchangeFile;
 
     // Controls, named as the program's documentation names them.
     QGroupBox *Frame1 = nullptr;
@@ -276,6 +306,8 @@ private:
     QLineEdit *Text4 = nullptr;
     QToolButton *Command15 = nullptr;
     QToolButton *Command14 = nullptr;
+    QToolButton *Command16 = nullptr;
+    QToolButton *Command17 = nullptr;
     QToolButton *Command6 = nullptr;
     EntryView *ListView1 = nullptr;
     QToolButton *Command11 = nullptr;

@@ -502,6 +502,11 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
         load(false);
 }
 
+// The import's and the export's jobs, in Form1Exchange.cpp.
+template void Form1::inBackground<Form1::ImportRead>(const QString &, std::function<ImportRead(const Progress &)>,
+                                                     std::function<void(ImportRead)>);
+template void Form1::inBackground<Form1::ExportWritten>(const QString &, std::function<ExportWritten(const Progress &)>,
+                                                        std::function<void(ExportWritten)>);
 // The search for words with more than one pronunciation runs there too.
 template void Form1::inBackground<std::optional<std::vector<ConflictReview::Group>>>(
     const QString &, std::function<std::optional<std::vector<ConflictReview::Group>>(const Progress &)>,

@@ -1,11 +1,13 @@
 #include "QtDialogs.h"
 
+#include "ImportDialog.h"
 #include "Program.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
@@ -83,4 +85,27 @@ std::optional<QString> QtDialogs::openFileName(QWidget *parent, const FileReques
 std::optional<QString> QtDialogs::saveFileName(QWidget *parent, const FileRequest &request)
 {
     return runFileDialog(parent, request, true);
+}
+
+std::optional<int> QtDialogs::choose(QWidget *parent, const QString &text, const QString &title,
+                                     const QStringList &options, int current)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setComboBoxItems(options);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(options.value(current));
+    dialog.setOkButtonText(QStringLiteral("ОК"));
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const int chosen = int(options.indexOf(dialog.textValue()));
+    return chosen >= 0 ? std::optional<int>(chosen) : std::nullopt;
+}
+
+bool QtDialogs::reviewImport(QWidget *parent, ImportPlan &plan, const QString &file, const Listen &listen)
+{
+    ImportDialog dialog(plan, file, listen, parent);
+    return dialog.exec() == QDialog::Accepted;
 }

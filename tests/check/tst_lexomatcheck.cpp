@@ -513,6 +513,9 @@ private slots:
         QTest::newRow("ru lexomat-check") << QStringLiteral(MAN_DIR "/ru/lexomat-check.1") << checker << "ИМЯ" << 8;
         QTest::newRow("ru lexomat-say") << QStringLiteral(MAN_DIR "/ru/lexomat-say.1") << say << "ИМЯ" << 2;
         QTest::newRow("ru lexomat") << QStringLiteral(MAN_DIR "/ru/lexomat.1") << editor << "ИМЯ" << 2;
+        const QString convert = QStringLiteral(LEXOMAT_CONVERT);
+        QTest::newRow("lexomat-convert") << QStringLiteral(MAN_DIR "/lexomat-convert.1") << convert << "NAME" << 5;
+        QTest::newRow("ru lexomat-convert") << QStringLiteral(MAN_DIR "/ru/lexomat-convert.1") << convert << "ИМЯ" << 5;
     }
     void manPages()
     {

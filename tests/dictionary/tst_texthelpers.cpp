@@ -65,6 +65,9 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, display);
         QCOMPARE(UnpackPron(stored), display);
+        QString after = QStringLiteral("до:");
+        appendUnpacked(stored, after);
+        QCOMPARE(after, QStringLiteral("до:") + display);
     }
 
     void packPron_data()
@@ -86,6 +89,9 @@ private slots:
         QFETCH(bool, caseSensitive);
         QFETCH(QString, stored);
         QCOMPARE(PackPron(word, display, caseSensitive), stored);
+        QString after = QStringLiteral("до:");
+        appendPacked(word, display, caseSensitive, after);
+        QCOMPARE(after, QStringLiteral("до:") + stored);
     }
 
     // The two tests of the case flag differ: the row click looks at "/i" alone.

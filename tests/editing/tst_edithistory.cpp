@@ -254,6 +254,67 @@ private slots:
         QCOMPARE(prons, (QStringList{"<5>", "<9>", "<7>"}));
     }
 
+    /// An import is one step: its new rows at their sorted places and the
+    /// pronunciations it takes over; undo gives back the rows exactly, with
+    /// their identities and the selection, redo the import again, in either
+    /// sort order, also after a sort between.
+    void importIsOneStep_data()
+    {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("sortBetween");
+        QTest::newRow("ascending") << false << false;
+        QTest::newRow("descending") << true << false;
+        QTest::newRow("sorted by pronunciation before the undo") << false << true;
+    }
+    void importIsOneStep()
+    {
+        QFETCH(bool, descending);
+        QFETCH(bool, sortBetween);
+        EntryList list;
+        EditHistory history(list);
+        history.load({{QStringLiteral("аист"), QStringLiteral("<а<ист>")},
+                      {QStringLiteral("модель"), QStringLiteral("<моде<ль>")},
+                      {QStringLiteral("ящик"), QStringLiteral("<я<щик>")}});
+        if (descending)
+            list.ColumnClick(1);
+        list.Select(descending ? 1 : 3); // ящик
+        const Rows before = snapshot(list);
+        const int aist = descending ? 3 : 1;
+        history.merge({{2, {QStringLiteral("модель"), QStringLiteral("<мо<дель>")}},
+                       {aist, {QStringLiteral("аист"), QStringLiteral("<аи<ст>")}}},
+                      {{QStringLiteral("жук"), QStringLiteral("<жу<к>")}, {QStringLiteral("бак"), QStringLiteral("<ба<к>")},
+                       {QStringLiteral("юла"), QStringLiteral("<юла<>")}},
+                      QStringLiteral("импорт «слова.txt»"));
+        const Rows after = snapshot(list);
+        QStringList words;
+        for (const Row &r : after)
+            words << r.entry.word;
+        QStringList sorted{"аист", "бак", "жук", "модель", "юла", "ящик"};
+        if (descending)
+            std::reverse(sorted.begin(), sorted.end());
+        QCOMPARE(words, sorted);
+        QCOMPARE(list.Pron(list.posOfRow(before[1].id)), QStringLiteral("<мо<дель>"));
+        QCOMPARE(list.Pron(list.posOfRow(before[std::size_t(aist - 1)].id)), QStringLiteral("<аи<ст>"));
+        QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("ящик"));
+        QCOMPARE(history.stack().count(), 1);
+
+        if (sortBetween)
+            list.ColumnClick(2);
+        QCOMPARE(history.undo(), QStringLiteral("Отменено: импорт «слова.txt»"));
+        if (sortBetween) {
+            QCOMPARE(byId(snapshot(list)), byId(before));
+            list.ColumnClick(1);
+            if (descending)
+                list.ColumnClick(1);
+        }
+        QCOMPARE(snapshot(list), before);
+        QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("ящик"));
+        QVERIFY(!history.isModified());
+        QCOMPARE(history.redo(), QStringLiteral("Повторено: импорт «слова.txt»"));
+        QCOMPARE(byId(snapshot(list)), byId(after));
+        QVERIFY(history.isModified());
+    }
+
     /// With the history attached, every batch the check applies is one step;
     /// the check itself removes and pauses as without it.
     void checkBatchesAreSteps()

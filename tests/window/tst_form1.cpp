@@ -285,7 +285,8 @@ private slots:
         // buttons; the window opens on the check's button.
         const QStringList expected{"Command5", "Command11", "Check1", "Text1", "Command1", "Text4", "ListView1",
                                    "Text2", "Text3", "Command4", "Command3", "Check2", "Command12", "Command7",
-                                   "Command10", "Command8", "Command9", "Command15", "Command14", "Command2",
+                                   "Command10", "Command8", "Command9", "Command15", "Command14", "Command16",
+                                   "Command17", "Command2",
                                    "Command5"};
         // Command6 is disabled at start and is passed over.
         button(*m_w->form, "Command5")->setFocus();

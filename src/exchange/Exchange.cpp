@@ -1,0 +1,330 @@
+#include "Exchange.h"
+
+#include "DictionaryFile.h"
+#include "DictionaryLines.h"
+#include "EntryRules.h"
+#include "EspeakList.h"
+#include "PlsLexicon.h"
+#include "StressText.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace Exchange {
+namespace {
+
+using StressText::Marked;
+
+QString tooManySeparators(QChar separator)
+{
+    return QStringLiteral("в строке больше одного разделителя «%1»")
+        .arg(separator == u'\t' ? QStringLiteral("табуляция") : QString(separator));
+}
+
+/// A text format of one word or phrase a line, or of a word and its
+/// pronunciation split at the first of @p separators that the line holds;
+/// @p convert reads the format's marks.
+template<typename Convert>
+Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringView separators)
+{
+    Imported out;
+    const QString text = StressText::decode(bytes);
+    Marked word;
+    Marked pron;
+    QString stored;
+    StressText::forEachLine(text, [&](qsizetype number, QStringView raw) {
+        const QStringView line = raw.trimmed();
+        if (line.isEmpty())
+            return;
+        const auto find = [&](QChar c, qsizetype from) {
+            const auto it = std::find(line.begin() + from, line.end(), c);
+            return it == line.end() ? qsizetype(-1) : qsizetype(it - line.begin());
+        };
+        QChar separator = separators.front();
+        qsizetype at = -1;
+        for (const QChar s : separators) {
+            if (at = find(s, 0); at >= 0) {
+                separator = s;
+                break;
+            }
+        }
+        const bool paired = at >= 0;
+        if (paired && find(separator, at + 1) >= 0) {
+            out.notes.push_back({number, tooManySeparators(separator)});
+            return;
+        }
+        if (!convert(paired ? line.first(at).trimmed() : line, word)) {
+            out.notes.push_back({number, word.problem});
+            return;
+        }
+        if (paired && !convert(line.sliced(at + 1).trimmed(), pron)) {
+            out.notes.push_back({number, pron.problem});
+            return;
+        }
+        if (paired && pron.display.isEmpty()) {
+            out.notes.push_back({number, QStringLiteral("пустое произношение")});
+            return;
+        }
+        StressText::add(out, number, word.letters, paired ? pron.display : word.display, false, stored);
+    });
+    return out;
+}
+
+Imported readExc(QByteArrayView bytes)
+{
+    Imported out;
+    const DictionaryFile::Content content = DictionaryFile::classify(bytes);
+    if (content == DictionaryFile::Content::Binary) {
+        out.failure = Note{0, QStringLiteral("в файле есть нулевые байты: это не текстовый словарь")};
+        return out;
+    }
+    const auto encoding =
+        content == DictionaryFile::Content::Utf8 ? DictionaryFile::Encoding::Utf8 : DictionaryFile::Encoding::Cp1251;
+    // The reader's own parse gives the entries; the lines, split as it splits
+    // them, give each entry its line and the skipped lines their notes.
+    out.entries = DictionaryFile::parse(bytes, encoding);
+    out.lines.reserve(out.entries.size());
+    std::vector<std::size_t> refused;
+    std::size_t k = 0;
+    for (const DictionaryLines::Line &line : DictionaryLines::split(bytes, encoding)) {
+        switch (line.kind) {
+        case DictionaryLines::Kind::Comment:
+            break;
+        case DictionaryLines::Kind::Entry:
+            if (QString problem = EntryRules::problem(out.entries.word(k), out.entries.pron(k)); !problem.isEmpty()) {
+                out.notes.push_back({line.number, std::move(problem)});
+                refused.push_back(k);
+            } else {
+                out.lines.push_back(line.number);
+            }
+            ++k;
+            break;
+        case DictionaryLines::Kind::NoColon:
+        case DictionaryLines::Kind::TooShort:
+            if (!DictionaryLines::decode(bytes.data() + line.begin, line.length, encoding).trimmed().isEmpty())
+                out.notes.push_back({line.number, line.kind == DictionaryLines::Kind::NoColon
+                                                      ? QStringLiteral("нет двоеточия: строка не запись словаря")
+                                                      : QStringLiteral("строка короче четырёх знаков: словарь её пропускает")});
+            break;
+        }
+    }
+    out.entries.eraseAt(refused);
+    return out;
+}
+
+/// Why a line of text cannot hold the entry, or nothing.
+std::optional<QString> unwritable(QStringView word, QStringView pron, QStringView display)
+{
+    if (StressText::holdsAny(word, u"\t\n\r") || StressText::holdsAny(pron, u"\t\n\r"))
+        return QStringLiteral("табуляция или перевод строки в записи: строкой текста её не записать");
+    if (display.trimmed().isEmpty())
+        return QStringLiteral("пустое произношение");
+    return std::nullopt;
+}
+
+/// Whether @p marked, without its acute accents, is @p word.
+bool spelledAs(QStringView marked, QStringView word)
+{
+    qsizetype at = 0;
+    for (const QChar c : marked) {
+        if (c == QChar(StressText::acute))
+            continue;
+        if (at >= word.size() || word.at(at) != c)
+            return false;
+        ++at;
+    }
+    return at == word.size();
+}
+
+Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
+{
+    Exported out;
+    QString text;
+    text.reserve(qsizetype(rows.size()) * 24);
+    QString marked;
+    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
+        if (const auto why = unwritable(word, pron, display)) {
+            out.notes.push_back({number, *why});
+            return;
+        }
+        if (plus && (StressText::holdsAny(word, u"=+") || StressText::holdsAny(pron, u"+"))) {
+            out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
+            return;
+        }
+        marked.truncate(0);
+        const int stray = plus ? StressText::appendPlus(display, before, marked) : StressText::appendAcute(display, marked);
+        if (stray > 0)
+            out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+        if (!StressText::ignoresCase(pron))
+            out.notes.push_back(StressText::caseRuleLost(number));
+        if (plus) {
+            text += word;
+            text += u'=';
+        } else if (!spelledAs(marked, word)) {
+            text += word;
+            text += u'\t';
+        }
+        text += marked;
+        text += u'\n';
+        ++out.written;
+    });
+    out.bytes = text.toUtf8();
+    return out;
+}
+
+Exported writeExc(const EntryTable &rows)
+{
+    Exported out;
+    std::vector<std::size_t> refused;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (QString problem = EntryRules::problem(rows.word(i), rows.pron(i)); !problem.isEmpty()) {
+            out.notes.push_back({qsizetype(i) + 1, std::move(problem)});
+            refused.push_back(i);
+        }
+    }
+    EntryTable kept;
+    if (!refused.empty()) {
+        kept = rows;
+        kept.eraseAt(refused);
+    }
+    const EntryTable &table = refused.empty() ? rows : kept;
+    DictionaryFile::Error error;
+    // Every row left passes the editor's rules, Windows-1251 included.
+    out.bytes = DictionaryFile::serializeInWordOrder(table, &error).value_or(QByteArray());
+    out.written = qsizetype(table.size());
+    return out;
+}
+
+} // namespace
+
+const std::vector<Format> &formats()
+{
+    static const std::vector<Format> all{Format::Exc,       Format::Acute,  Format::PlusBefore,
+                                         Format::PlusAfter, Format::Espeak, Format::Pls};
+    return all;
+}
+
+QString name(Format format)
+{
+    switch (format) {
+    case Format::Exc: return QStringLiteral("exc");
+    case Format::Acute: return QStringLiteral("acute");
+    case Format::PlusBefore: return QStringLiteral("plus-before");
+    case Format::PlusAfter: return QStringLiteral("plus-after");
+    case Format::Espeak: return QStringLiteral("espeak");
+    case Format::Pls: return QStringLiteral("pls");
+    }
+    return {};
+}
+
+std::optional<Format> named(QStringView text)
+{
+    for (const Format f : formats()) {
+        if (name(f) == text)
+            return f;
+    }
+    return std::nullopt;
+}
+
+QString title(Format format)
+{
+    switch (format) {
+    case Format::Exc: return QStringLiteral("Словарь Vocalith (exc_rus.txt)");
+    case Format::Acute: return QStringLiteral("Текст со знаком ударения над гласной (за́мок)");
+    case Format::PlusBefore: return QStringLiteral("Текст с «+» перед ударной гласной (м+ало)");
+    case Format::PlusAfter: return QStringLiteral("Текст с «+» после ударной гласной (ма+ло)");
+    case Format::Espeak: return QStringLiteral("Словарь eSpeak NG (ru_extra: замок $1)");
+    case Format::Pls: return QStringLiteral("Лексикон W3C PLS (.pls)");
+    }
+    return {};
+}
+
+QString filePattern(Format format)
+{
+    switch (format) {
+    case Format::Exc:
+    case Format::Acute:
+    case Format::PlusBefore:
+    case Format::PlusAfter: return QStringLiteral("*.txt");
+    case Format::Espeak: return QStringLiteral("*_extra *_list");
+    case Format::Pls: return QStringLiteral("*.pls *.xml");
+    }
+    return {};
+}
+
+Imported read(Format format, QByteArrayView bytes)
+{
+    switch (format) {
+    case Format::Exc: return readExc(bytes);
+    case Format::Acute: return readMarkedText(bytes, StressText::fromAcute, u"\t");
+    case Format::PlusBefore:
+        return readMarkedText(bytes, [](QStringView t, Marked &m) { return StressText::fromPlus(t, true, m); }, u"=\t");
+    case Format::PlusAfter:
+        return readMarkedText(bytes, [](QStringView t, Marked &m) { return StressText::fromPlus(t, false, m); }, u"=\t");
+    case Format::Espeak: return EspeakList::read(bytes);
+    case Format::Pls: return PlsLexicon::read(bytes);
+    }
+    return {};
+}
+
+Exported write(Format format, const EntryTable &rows, const Transcriber &transcribe)
+{
+    switch (format) {
+    case Format::Exc: return writeExc(rows);
+    case Format::Acute: return writeMarkedText(rows, false, false);
+    case Format::PlusBefore: return writeMarkedText(rows, true, true);
+    case Format::PlusAfter: return writeMarkedText(rows, true, false);
+    case Format::Espeak: return EspeakList::write(rows);
+    case Format::Pls: return PlsLexicon::write(rows, transcribe);
+    }
+    return {};
+}
+
+Converted convert(Format from, Format to, QByteArrayView bytes, const QString &inName, const Transcriber &transcribe)
+{
+    Converted out;
+    Imported imported = read(from, bytes);
+    std::vector<Note> notes = std::move(imported.notes);
+    const auto readNotes = std::ptrdiff_t(notes.size());
+    if (imported.failure) {
+        notes.push_back(*imported.failure);
+        out.failed = true;
+    } else {
+        out.exported = write(to, imported.entries, transcribe);
+        // A writer counts entries; the report names the line each was read from.
+        for (const Note &note : out.exported.notes)
+            notes.push_back({imported.lines[std::size_t(note.line - 1)], note.reason});
+    }
+    // A reader's notes come in the order of the lines, and so do a writer's,
+    // entry by entry: the two are merged.
+    std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
+                       [](const Note &a, const Note &b) { return a.line < b.line; });
+    const QByteArray name = inName.toUtf8();
+    // A line holds the name, a number and a reason of some hundred bytes.
+    out.report.reserve(qsizetype(notes.size()) * (name.size() + 160));
+    // Many lines share a reason: it is encoded once for them.
+    QString reason;
+    QByteArray reasonBytes;
+    for (const Note &note : notes) {
+        if (note.reason != reason) {
+            reason = note.reason;
+            reasonBytes = reason.toUtf8();
+        }
+        const qsizetype at = out.report.size();
+        out.report.resize(at + name.size() + reasonBytes.size() + 28);
+        char *const begin = out.report.data();
+        char *to = begin + at;
+        to = std::copy(name.cbegin(), name.cend(), to);
+        *to++ = ':';
+        to = std::to_chars(to, to + 20, note.line).ptr;
+        *to++ = ':';
+        *to++ = ' ';
+        to = std::copy(reasonBytes.cbegin(), reasonBytes.cend(), to);
+        *to++ = '\n';
+        out.report.truncate(to - begin);
+    }
+    out.reported = !notes.empty();
+    return out;
+}
+
+} // namespace Exchange

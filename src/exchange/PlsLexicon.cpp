@@ -1,0 +1,519 @@
+#include "PlsLexicon.h"
+
+#include "StressText.h"
+
+#include <QXmlStreamReader>
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace PlsLexicon {
+namespace {
+
+using Exchange::Imported;
+
+/// XML 1.0 cannot hold control characters other than tab and line ends.
+bool xmlSafe(QStringView text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() >= 0xfffe;
+    });
+}
+
+/// What a lexeme gave, and what the lexicon makes of it.
+struct Lexeme
+{
+    /// The texts of the lexeme's graphemes and aliases, simplified, one after the other.
+    QString texts;
+    std::vector<std::pair<qsizetype, qsizetype>> graphemes;
+    std::vector<std::pair<qsizetype, qsizetype>> aliases;
+    int phonemes = 0;
+
+    void clear()
+    {
+        texts.truncate(0);
+        graphemes.clear();
+        aliases.clear();
+        phonemes = 0;
+    }
+    QStringView text(std::pair<qsizetype, qsizetype> at) const { return QStringView(texts).sliced(at.first, at.second); }
+};
+
+/// Adds what @p lexeme, read at @p line, holds to @p out.
+void take(Imported &out, qsizetype line, const Lexeme &lexeme, StressText::Marked &pron, QString &stored)
+{
+    const auto note = [&](const QString &reason) { out.notes.push_back({line, reason}); };
+    if (lexeme.aliases.empty()) {
+        note(lexeme.phonemes > 0 ? QStringLiteral("лексема задаёт только фонемы (phoneme), их не перенести")
+                                 : QStringLiteral("в лексеме нет alias"));
+        return;
+    }
+    if (lexeme.aliases.size() > 1) {
+        note(QStringLiteral("в лексеме несколько alias: неясно, какой взять"));
+        return;
+    }
+    if (lexeme.graphemes.empty()) {
+        note(QStringLiteral("в лексеме нет grapheme"));
+        return;
+    }
+    if (!StressText::fromAcute(lexeme.text(lexeme.aliases.front()), pron)) {
+        note(pron.problem);
+        return;
+    }
+    for (const auto &grapheme : lexeme.graphemes)
+        StressText::add(out, line, lexeme.text(grapheme), pron.display, false, stored);
+}
+
+/// Appends @p text to @p out as QString::simplified() gives it, after a
+/// space when @p out already holds text of this element.
+void appendSimplified(QString &out, qsizetype begin, QStringView text)
+{
+    bool space = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        if (space && out.size() > begin)
+            out += u' ';
+        space = false;
+        out += c;
+    }
+}
+
+/// Reads a lexicon through QXmlStreamReader: any lexicon XML allows.
+Imported readAnyXml(QByteArrayView bytes)
+{
+    Imported out;
+    QXmlStreamReader xml(bytes.toByteArray());
+    if (xml.readNextStartElement() && xml.name() != QLatin1String("lexicon")) {
+        out.failure = Exchange::Note{xml.lineNumber(),
+                                     QStringLiteral("это не лексикон PLS: главный элемент «%1»").arg(xml.name())};
+        return out;
+    }
+    Lexeme lexeme;
+    StressText::Marked pron;
+    QString stored;
+    while (!xml.hasError() && xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("lexeme")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const qsizetype line = xml.lineNumber();
+        lexeme.clear();
+        while (xml.readNextStartElement()) {
+            const bool grapheme = xml.name() == QLatin1String("grapheme");
+            if (grapheme || xml.name() == QLatin1String("alias")) {
+                const qsizetype begin = lexeme.texts.size();
+                appendSimplified(lexeme.texts, begin, xml.readElementText());
+                (grapheme ? lexeme.graphemes : lexeme.aliases).emplace_back(begin, lexeme.texts.size() - begin);
+            } else {
+                lexeme.phonemes += xml.name() == QLatin1String("phoneme") ? 1 : 0;
+                xml.skipCurrentElement();
+            }
+        }
+        if (xml.hasError())
+            break;
+        take(out, line, lexeme, pron, stored);
+    }
+    if (xml.hasError())
+        out.failure = Exchange::Note{xml.lineNumber(), QStringLiteral("файл не читается как XML: %1").arg(xml.errorString())};
+    return out;
+}
+
+/// A reader for the plain shape of lexicon this program writes and most
+/// lexicons have: a declaration, a lexicon element, lexemes of grapheme,
+/// alias and phoneme elements holding text and character references, no
+/// comments, no other markup. It reads straight from the bytes; on anything
+/// else it gives up, and the lexicon is read by readAnyXml, so that both read
+/// a file alike.
+class PlainLexicon
+{
+public:
+    explicit PlainLexicon(QByteArrayView bytes)
+        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_start(bytes.data())
+    {
+    }
+
+    std::optional<Imported> read()
+    {
+        if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+            m_p += 3;
+        if (startsWith("<?xml") && !declaration())
+            return std::nullopt;
+        skipSpace();
+        if (!startTag("lexicon", true))
+            return std::nullopt;
+        Imported out;
+        Lexeme lexeme;
+        StressText::Marked pron;
+        QString stored;
+        for (;;) {
+            skipSpace();
+            if (startsWith("</")) {
+                if (!endTag("lexicon"))
+                    return std::nullopt;
+                skipSpace();
+                return m_p == m_end ? std::optional<Imported>(std::move(out)) : std::nullopt;
+            }
+            if (!startTag("lexeme", false))
+                return std::nullopt;
+            const qsizetype line = m_line;
+            lexeme.clear();
+            for (;;) {
+                skipSpace();
+                if (startsWith("</")) {
+                    if (!endTag("lexeme"))
+                        return std::nullopt;
+                    break;
+                }
+                const char *const names[] = {"grapheme", "alias", "phoneme"};
+                int kind = 0;
+                while (kind < 3 && !startTag(names[kind], false))
+                    ++kind;
+                if (kind == 3)
+                    return std::nullopt;
+                const qsizetype begin = lexeme.texts.size();
+                if (!text(lexeme.texts, begin) || !endTag(names[kind]))
+                    return std::nullopt;
+                if (kind == 2) {
+                    ++lexeme.phonemes;
+                    lexeme.texts.truncate(begin);
+                } else {
+                    (kind == 0 ? lexeme.graphemes : lexeme.aliases).emplace_back(begin, lexeme.texts.size() - begin);
+                }
+            }
+            take(out, line, lexeme, pron, stored);
+        }
+    }
+
+private:
+    bool startsWith(const char *s) const
+    {
+        const std::size_t n = std::strlen(s);
+        return std::size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
+    }
+    void advance()
+    {
+        // A line ends at LF, CR LF or a lone CR, as XML reads them.
+        if (*m_p == '\n' || (*m_p == '\r' && (m_p + 1 == m_end || m_p[1] != '\n')))
+            ++m_line;
+        ++m_p;
+    }
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            advance();
+    }
+    /// The XML declaration: version 1.0, then UTF-8 if it names an encoding,
+    /// and nothing else.
+    bool declaration()
+    {
+        const char *end = static_cast<const char *>(std::memchr(m_p, '>', std::size_t(m_end - m_p)));
+        if (!end)
+            return false;
+        std::string_view rest(m_p + 5, std::size_t(end + 1 - (m_p + 5)));
+        const auto pseudoAttribute = [&rest](std::string_view name, std::initializer_list<std::string_view> values) {
+            // At least one blank, the name, "=", a value in either quotes.
+            const auto blanks = rest.find_first_not_of(" \t\r\n");
+            if (blanks == 0 || blanks == std::string_view::npos || rest.substr(blanks, name.size()) != name)
+                return false;
+            std::string_view v = rest.substr(blanks + name.size());
+            if (v.size() < 2 || v[0] != '=' || (v[1] != '"' && v[1] != '\''))
+                return false;
+            const auto close = v.find(v[1], 2);
+            if (close == std::string_view::npos
+                || std::find(values.begin(), values.end(), v.substr(2, close - 2)) == values.end())
+                return false;
+            rest = v.substr(close + 1);
+            return true;
+        };
+        if (!pseudoAttribute("version", {"1.0"}))
+            return false;
+        pseudoAttribute("encoding", {"UTF-8", "utf-8"});
+        if (rest.substr(rest.find_first_not_of(" \t\r\n")) != "?>")
+            return false;
+        while (m_p <= end)
+            advance();
+        return true;
+    }
+    /// The start tag <@p name>; with @p attributes, attributes of plain
+    /// names or of the xml and xmlns prefixes, their values without
+    /// references or markup.
+    bool startTag(const char *name, bool attributes)
+    {
+        const std::size_t n = std::strlen(name);
+        if (std::size_t(m_end - m_p) < n + 2 || m_p[0] != '<' || std::memcmp(m_p + 1, name, n) != 0)
+            return false;
+        const char *p = m_p + 1 + n;
+        if (*p == '>') {
+            m_p = p + 1;
+            return true;
+        }
+        if (!attributes || (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r'))
+            return false;
+        m_p = p;
+        for (;;) {
+            skipSpace();
+            if (m_p < m_end && *m_p == '>') {
+                ++m_p;
+                return true;
+            }
+            const char *nameStart = m_p;
+            while (m_p < m_end && (std::isalnum(static_cast<unsigned char>(*m_p)) || *m_p == ':' || *m_p == '-' || *m_p == '_'))
+                ++m_p;
+            const std::string_view attribute(nameStart, std::size_t(m_p - nameStart));
+            const auto colon = attribute.find(':');
+            if (attribute.empty() || !std::isalpha(static_cast<unsigned char>(attribute[0]))
+                || (colon != std::string_view::npos && attribute.substr(0, colon) != "xml"
+                    && attribute.substr(0, colon) != "xmlns"))
+                return false;
+            if (m_end - m_p < 2 || *m_p != '=' || (m_p[1] != '"' && m_p[1] != '\''))
+                return false;
+            const char quote = m_p[1];
+            m_p += 2;
+            while (m_p < m_end && *m_p != quote) {
+                if (*m_p == '<' || *m_p == '&' || static_cast<unsigned char>(*m_p) >= 0x80 || static_cast<unsigned char>(*m_p) < 0x20)
+                    return false;
+                ++m_p;
+            }
+            if (m_p == m_end)
+                return false;
+            ++m_p;
+            if (m_p < m_end && *m_p != '>' && *m_p != ' ' && *m_p != '\t' && *m_p != '\n' && *m_p != '\r')
+                return false;
+        }
+    }
+    /// The end tag </@p name>.
+    bool endTag(const char *name)
+    {
+        const std::size_t n = std::strlen(name);
+        if (std::size_t(m_end - m_p) < n + 3 || std::memcmp(m_p, "</", 2) != 0 || std::memcmp(m_p + 2, name, n) != 0)
+            return false;
+        m_p += 2 + n;
+        skipSpace();
+        if (m_p == m_end || *m_p != '>')
+            return false;
+        ++m_p;
+        return true;
+    }
+    /// The text up to the next "<", its UTF-8 and references decoded,
+    /// appended to @p out as appendSimplified() appends.
+    bool text(QString &out, qsizetype begin)
+    {
+        // A byte gives at most one UTF-16 unit: room for them all.
+        const char *lt = static_cast<const char *>(std::memchr(m_p, '<', std::size_t(m_end - m_p)));
+        if (!lt)
+            return false;
+        const qsizetype at = out.size();
+        out.resize(at + (lt - m_p));
+        char16_t *const base = reinterpret_cast<char16_t *>(out.data());
+        char16_t *to = base + at;
+        const auto done = [&](bool ok) {
+            out.truncate(to - base);
+            return ok;
+        };
+        bool space = false;
+        m_start = m_p;
+        while (m_p < lt) {
+            char32_t c = 0;
+            const auto byte = static_cast<unsigned char>(*m_p);
+            if (byte == '&') {
+                if (!reference(c) || m_p > lt)
+                    return done(false);
+            } else if (byte < 0x80) {
+                if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+                    return done(false);
+                if (byte == '>' && m_p - m_start >= 2 && m_p[-1] == ']' && m_p[-2] == ']')
+                    return done(false); // "]]>" may not stand in text
+                c = byte;
+                advance();
+            } else if (!utf8(c)) {
+                return done(false);
+            }
+            // Cyrillic holds no space; QChar asks its tables for it.
+            if (c < 0x10000 && !(c >= 0x0400 && c < 0x0500) && QChar::isSpace(c)) {
+                space = true;
+                continue;
+            }
+            if (space && to > base + begin)
+                *to++ = u' ';
+            space = false;
+            if (c < 0x10000) {
+                *to++ = char16_t(c);
+            } else {
+                *to++ = QChar::highSurrogate(c);
+                *to++ = QChar::lowSurrogate(c);
+            }
+        }
+        return done(true);
+    }
+    /// A character reference or one of XML's five entities, at "&".
+    bool reference(char32_t &c)
+    {
+        const char *semicolon = static_cast<const char *>(std::memchr(m_p, ';', std::size_t(std::min<qsizetype>(m_end - m_p, 12))));
+        if (!semicolon)
+            return false;
+        const std::string_view name(m_p + 1, std::size_t(semicolon - m_p - 1));
+        m_start = m_p = semicolon + 1;
+        static constexpr std::pair<std::string_view, char32_t> entities[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto &[entity, value] : entities) {
+            if (name == entity) {
+                c = value;
+                return true;
+            }
+        }
+        if (name.size() < 2 || name[0] != '#')
+            return false;
+        const bool hex = name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        std::uint32_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+            return false;
+        c = value;
+        // Only the characters XML allows.
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+            || (c >= 0x10000 && c <= 0x10FFFF);
+    }
+    /// A UTF-8 sequence of a character XML allows.
+    bool utf8(char32_t &c)
+    {
+        const auto b0 = static_cast<unsigned char>(*m_p);
+        const int n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
+        if (n == 0 || m_end - m_p < n || b0 > 0xF4)
+            return false;
+        c = b0 & (0x7F >> n);
+        for (int i = 1; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(m_p[i]);
+            if ((b & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (b & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        m_p += n;
+        return true;
+    }
+
+    const char *m_p;
+    const char *const m_end;
+    /// Where the text after the last reference begins: "]]>" is looked for after it.
+    const char *m_start;
+    qsizetype m_line = 1;
+};
+
+/// @p text, which XML can hold, escaped and in UTF-8, written at @p to, which
+/// has room for five bytes a character; returns the end of what was written.
+char *writeText(char *to, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    const auto put = [&to](std::string_view s) {
+        std::memcpy(to, s.data(), s.size());
+        to += s.size();
+    };
+    for (; p < end; ++p) {
+        char32_t c = *p;
+        switch (c) {
+        case '&': put("&amp;"); continue;
+        case '<': put("&lt;"); continue;
+        case '>': put("&gt;"); continue;
+        case '\r': put("&#13;"); continue; // a CR written as itself would be read as a line end
+        default: break;
+        }
+        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            c = QChar::surrogateToUcs4(char16_t(c), p[1]);
+            ++p;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            *to++ = char(c);
+        } else if (c < 0x800) {
+            *to++ = char(0xC0 | c >> 6);
+            *to++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *to++ = char(0xE0 | c >> 12);
+            *to++ = char(0x80 | (c >> 6 & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else {
+            *to++ = char(0xF0 | c >> 18);
+            *to++ = char(0x80 | (c >> 12 & 0x3F));
+            *to++ = char(0x80 | (c >> 6 & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return to;
+}
+
+/// Appends a lexeme of @p word, @p alias and, unless it is empty, @p ipa.
+void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringView ipa)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 5 * (word.size() + alias.size() + ipa.size()) + 128);
+    char *const begin = out.data();
+    char *to = begin + at;
+    const auto put = [&to](std::string_view s) {
+        std::memcpy(to, s.data(), s.size());
+        to += s.size();
+    };
+    put("  <lexeme>\n    <grapheme>");
+    to = writeText(to, word);
+    put("</grapheme>\n    <alias>");
+    to = writeText(to, alias);
+    put("</alias>\n");
+    if (!ipa.isEmpty()) {
+        put("    <phoneme>");
+        to = writeText(to, ipa);
+        put("</phoneme>\n");
+    }
+    put("  </lexeme>\n");
+    out.truncate(to - begin);
+}
+
+} // namespace
+
+Exchange::Imported read(QByteArrayView bytes)
+{
+    if (std::optional<Imported> plain = PlainLexicon(bytes).read())
+        return std::move(*plain);
+    return readAnyXml(bytes);
+}
+
+Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)
+{
+    Exchange::Exported out;
+    out.bytes.reserve(qsizetype(rows.size()) * 120 + 256);
+    out.bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"";
+    out.bytes += ns;
+    out.bytes += "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
+    QString alias;
+    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
+        alias.truncate(0);
+        const int stray = StressText::appendAcute(display, alias);
+        if (word.trimmed().isEmpty() || alias.trimmed().isEmpty()) {
+            out.notes.push_back({number, QStringLiteral("пустое слово или произношение")});
+            return;
+        }
+        if (!xmlSafe(word) || !xmlSafe(alias)) {
+            out.notes.push_back({number, QStringLiteral("управляющий символ в записи: в XML его не записать")});
+            return;
+        }
+        if (stray > 0)
+            out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+        if (!StressText::ignoresCase(pron))
+            out.notes.push_back(StressText::caseRuleLost(number));
+        appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
+        ++out.written;
+    });
+    out.bytes += "</lexicon>\n";
+    return out;
+}
+
+} // namespace PlsLexicon

@@ -1,0 +1,304 @@
+#include "StressText.h"
+
+#include "Cp1251.h"
+#include "EntryRules.h"
+#include "TextHelpers.h"
+
+#include <QStringDecoder>
+
+namespace StressText {
+namespace {
+
+/// Characters that are markup in the editor's stored form and cannot come
+/// from another format's text.
+QString markupProblem(QStringView text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'<' || c == u'>' || c == u'#'; }))
+        return {};
+    for (const char16_t c : {u'<', u'>'}) {
+        if (text.contains(c))
+            return QStringLiteral("знак «%1» в тексте: в словаре он разметка, а не буква").arg(QChar(c));
+    }
+    if (text.contains(QLatin1String("##")))
+        return QStringLiteral("«##» в тексте: в словаре так записан пробел");
+    return {};
+}
+
+/// Empties @p m for the next text, keeping its strings' room.
+void reset(Marked &m)
+{
+    m.letters.truncate(0);
+    m.display.truncate(0);
+    m.problem.truncate(0);
+}
+
+/// @p bytes as text: UTF-8 without a leading byte order mark when they are
+/// valid UTF-8, Windows-1251 otherwise.
+QString decodeAny(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return Cp1251::decode(bytes.data(), std::size_t(bytes.size()));
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    return text;
+}
+
+QString accentNotAfterVowel()
+{
+    return QStringLiteral("знак ударения U+0301 стоит не после гласной");
+}
+
+} // namespace
+
+QString decode(QByteArrayView bytes)
+{
+    // Russian text in UTF-8 is ASCII and two-byte letters and marks: those
+    // are decoded here at once; anything else goes through the decoder.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *to = begin;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *to++ = *p++;
+        } else if (*p >= 0xC2 && *p < 0xE0 && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+            *to++ = char16_t((*p & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            return decodeAny(bytes);
+        }
+    }
+    text.truncate(to - begin);
+    return text;
+}
+
+namespace {
+
+/// Writes a text's letters and its display form side by side, each through a
+/// pointer into room made for the longest they can be.
+class MarkedWriter
+{
+public:
+    MarkedWriter(Marked &m, qsizetype size) : m_m(m)
+    {
+        m.letters.resize(size);
+        m.display.resize(size * 2);
+        m_letters = reinterpret_cast<char16_t *>(m.letters.data());
+        m_display = reinterpret_cast<char16_t *>(m.display.data());
+        m_lettersBegin = m_letters;
+        m_displayBegin = m_display;
+    }
+    ~MarkedWriter()
+    {
+        m_m.letters.truncate(m_letters - m_lettersBegin);
+        m_m.display.truncate(m_display - m_displayBegin);
+    }
+    void letter(char16_t c)
+    {
+        *m_letters++ = c;
+        *m_display++ = c;
+    }
+    void stress() { *m_display++ = u'<'; }
+    bool stressedLast() const { return m_display > m_displayBegin && m_display[-1] == u'<'; }
+
+private:
+    Marked &m_m;
+    char16_t *m_letters;
+    char16_t *m_display;
+    char16_t *m_lettersBegin;
+    char16_t *m_displayBegin;
+};
+
+/// Whether @p c may be a combining mark: ASCII and А..я are none.
+bool mayBeMark(char16_t c)
+{
+    return c >= 0x0300 && !(c >= 0x0410 && c <= 0x044F);
+}
+
+} // namespace
+
+bool fromAcute(QStringView text, Marked &m)
+{
+    reset(m);
+    if (m.problem = markupProblem(text); !m.problem.isEmpty())
+        return false;
+    // NFC makes й and ё single letters again. Russian and Latin text whose
+    // only combining mark is the acute needs none: what NFC would compose
+    // with an acute is taken apart again below.
+    const bool composed = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x0300 || c == QChar(acute) || (c.unicode() >= 0x0400 && c.unicode() < 0x0500);
+    });
+    QString normalised;
+    if (!composed) {
+        normalised = text.toString().normalized(QString::NormalizationForm_C);
+        text = normalised;
+    }
+    MarkedWriter out(m, text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text.at(i);
+        // A letter that NFC composes with an acute (á, ќ) is taken apart so
+        // that its accent is judged as one. А..я and ASCII hold none.
+        bool accented = false;
+        if (c.unicode() >= 0xC0 && !(c.unicode() >= 0x0410 && c.unicode() <= 0x044F)
+            && c.decompositionTag() == QChar::Canonical) {
+            const QString parts = c.decomposition();
+            if (parts.size() == 2 && parts.at(1) == QChar(acute)) {
+                c = parts.at(0);
+                accented = true;
+            }
+        }
+        if (c == QChar(acute)) {
+            if (i == 0 || !StressText::isVowel(text.at(i - 1)) || out.stressedLast()) {
+                m.problem = accentNotAfterVowel();
+                return false;
+            }
+            out.stress();
+            continue;
+        }
+        if (mayBeMark(c.unicode()) && c.isMark()) {
+            m.problem = QStringLiteral("знак %1 не знак ударения").arg(characterAt(text.toString(), i));
+            return false;
+        }
+        out.letter(c.unicode());
+        if (accented) {
+            if (!StressText::isVowel(c)) {
+                m.problem = accentNotAfterVowel();
+                return false;
+            }
+            out.stress();
+        }
+    }
+    return true;
+}
+
+bool fromPlus(QStringView text, bool before, Marked &m)
+{
+    reset(m);
+    if (m.problem = markupProblem(text); !m.problem.isEmpty())
+        return false;
+    MarkedWriter out(m, text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'+') {
+            out.letter(c.unicode());
+            continue;
+        }
+        const bool marks = before ? i + 1 < text.size() && StressText::isVowel(text.at(i + 1))
+                                  : i > 0 && StressText::isVowel(text.at(i - 1));
+        if (!marks) {
+            m.problem = before ? QStringLiteral("знак «+» стоит не перед гласной")
+                               : QStringLiteral("знак «+» стоит не после гласной");
+            return false;
+        }
+        if (before) {
+            out.letter(text.at(i + 1).unicode());
+            out.stress();
+            ++i;
+        } else {
+            out.stress();
+        }
+    }
+    return true;
+}
+
+namespace {
+
+/// Appends @p text to @p out with each stressed vowel written by @p stressed,
+/// which writes at most three characters; returns the stray marks.
+template<typename Stressed>
+int appendMarked(QStringView text, QString &out, const Stressed &stressed)
+{
+    int stray = 0;
+    while (text.endsWith(u' '))
+        text.chop(1);
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 2);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *to = begin + at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'<') {
+            ++stray; // a "<" that follows a vowel was taken with it
+            continue;
+        }
+        if (i + 1 < text.size() && text.at(i + 1) == u'<' && StressText::isVowel(c)) {
+            to = stressed(to, c.unicode());
+            ++i;
+            continue;
+        }
+        *to++ = c.unicode();
+    }
+    out.truncate(to - begin);
+    return stray;
+}
+
+} // namespace
+
+int appendAcute(QStringView display, QString &out)
+{
+    return appendMarked(display, out, [](char16_t *to, char16_t vowel) {
+        *to++ = vowel;
+        *to++ = acute;
+        return to;
+    });
+}
+
+int appendPlus(QStringView display, bool before, QString &out)
+{
+    return appendMarked(display, out, [before](char16_t *to, char16_t vowel) {
+        if (before)
+            *to++ = u'+';
+        *to++ = vowel;
+        if (!before)
+            *to++ = u'+';
+        return to;
+    });
+}
+
+void add(Exchange::Imported &out, qsizetype line, QStringView word, QStringView display, bool caseSensitive,
+         QString &stored)
+{
+    if (word.isEmpty()) {
+        out.notes.push_back({line, QStringLiteral("пустое слово")});
+        return;
+    }
+    // A control character would reach the dictionary file as a byte of its
+    // own; a NUL makes the file binary to the next load.
+    for (const QStringView text : {word, display}) {
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; })) {
+            out.notes.push_back({line, QStringLiteral("управляющий символ в записи")});
+            return;
+        }
+    }
+    stored.truncate(0);
+    appendPacked(word, display, caseSensitive, stored);
+    if (QString problem = EntryRules::problem(word, stored); !problem.isEmpty()) {
+        out.notes.push_back({line, std::move(problem)});
+        return;
+    }
+    out.add(word, stored, line);
+}
+
+bool ignoresCase(QStringView stored)
+{
+    return stored.endsWith(QLatin1String(" /i"));
+}
+
+Exchange::Note caseRuleLost(qsizetype entry)
+{
+    return {entry, QStringLiteral("правило «учитывать регистр» в этом формате не записать: записано без него")};
+}
+
+Exchange::Note strayMarksLeftOut(qsizetype entry, int count)
+{
+    // Nearly always one: that reason is made once and shared.
+    static const QString one = QStringLiteral("знак ударения «<» не после гласной ничего не ударяет и не записан (1)");
+    if (count == 1)
+        return {entry, one};
+    return {entry, QStringLiteral("знак ударения «<» не после гласной ничего не ударяет и не записан (%1)").arg(count)};
+}
+
+} // namespace StressText

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Exchange.h"
+#include "Pronunciation.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+/// The pieces the formats share: text decoding, lines, and the stress marks
+/// of the other formats turned into the editor's "<" and back.
+namespace StressText {
+
+/// The combining acute accent that dictionaries write over a stressed vowel.
+inline constexpr char16_t acute = u'\u0301';
+
+/// True for the vowels a stress mark follows as the speech engine reads the
+/// marks: Russian and Latin, either case.
+inline bool isVowel(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x0410 && u <= 0x044F) {
+        // а е и о у ы э ю я, either case, as bits of the letter's place in А..Я.
+        constexpr std::uint32_t vowels = 1u << 0 | 1u << 5 | 1u << 8 | 1u << 14 | 1u << 19 | 1u << 27 | 1u << 29
+                                         | 1u << 30 | 1u << 31;
+        return vowels >> ((u - 0x0410) & 31) & 1;
+    }
+    if (u == 0x0401 || u == 0x0451) // Ё ё
+        return true;
+    switch (u | 0x20) {
+    case 'a': case 'e': case 'i': case 'o': case 'u': case 'y': return u < 0x80;
+    default: return false;
+    }
+}
+
+/// Whether @p text holds any of @p chars, which are ASCII: one pass, for the
+/// few characters a format takes as markup.
+inline bool holdsAny(QStringView text, std::u16string_view chars)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80 && chars.find(c.unicode()) != chars.npos)
+            return true;
+    }
+    return false;
+}
+
+/// @p bytes as text: UTF-8 (without a leading byte order mark) when they are
+/// valid UTF-8, Windows-1251 otherwise.
+QString decode(QByteArrayView bytes);
+
+/// Calls @p line(number, text) for each line of @p text, ended by LF, CR LF
+/// or a lone CR; numbers count from 1.
+template<typename Fn>
+void forEachLine(QStringView text, const Fn &line)
+{
+    qsizetype begin = 0;
+    qsizetype number = 0;
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        line(++number, text.sliced(begin, i - begin));
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        begin = i + 1;
+    }
+    if (begin < size)
+        line(++number, text.sliced(begin));
+}
+
+/// A text of another format as the editor's display form, or why it cannot
+/// be. One is reused from line to line, so that its strings keep their room.
+struct Marked
+{
+    QString letters;     ///< the text without its marks
+    DisplayPron display; ///< the text with "<" after each stressed vowel
+    QString problem;     ///< empty when the text converted
+};
+
+/// Reads @p text with combining acute accents into @p m (normalised to NFC
+/// first; a letter that holds an acute, such as «á», counts as the letter and
+/// the accent). An accent not after a vowel, and every other combining mark,
+/// is a problem. Returns whether the text converted.
+bool fromAcute(QStringView text, Marked &m);
+
+/// Reads @p text with "+" before (@p before) or after each stressed vowel
+/// into @p m. A "+" that marks no vowel is a problem.
+bool fromPlus(QStringView text, bool before, Marked &m);
+
+/// Appends @p display to @p out with U+0301 after each stressed vowel;
+/// spaces at its end (the padding the editor adds) are left out. Returns the
+/// "<" that follow no vowel and so were left out: they stress nothing.
+int appendAcute(QStringView display, QString &out);
+/// As appendAcute(), with "+" before (@p before) or after each stressed vowel.
+int appendPlus(QStringView display, bool before, QString &out);
+
+/// Calls @p row(number, word, pron, display) for each row of @p rows: its
+/// number from 1, its texts, and its pronunciation in display form.
+template<typename Fn>
+void forEachRow(const EntryTable &rows, const Fn &row)
+{
+    QString display;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        display.truncate(0);
+        appendUnpacked(rows.pron(i), display);
+        row(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display));
+    }
+}
+
+/// Adds the entry (@p word, @p display) read from @p line to @p out, stored as
+/// the editor stores it; or, when the editor would refuse it, a note with the
+/// editor's reason. @p stored is room for the stored form, reused.
+void add(Exchange::Imported &out, qsizetype line, QStringView word, QStringView display, bool caseSensitive,
+         QString &stored);
+
+/// Whether a stored pronunciation ignores letter case (ends in " /i").
+bool ignoresCase(QStringView stored);
+
+/// The note a writer gives an entry whose case rule the format cannot hold.
+Exchange::Note caseRuleLost(qsizetype entry);
+/// The note a writer gives an entry with @p count stress marks after no vowel.
+Exchange::Note strayMarksLeftOut(qsizetype entry, int count);
+
+} // namespace StressText

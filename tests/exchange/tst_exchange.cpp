@@ -1,0 +1,570 @@
+// The stress formats read and written without a window: each format's rules
+// on small lines, the fixtures in fixtures/, round trips through every format,
+// what each writer cannot carry, and the dry run of an import.
+
+#include "DictGen.h"
+#include "DictionaryFile.h"
+#include "Exchange.h"
+#include "ImportPlan.h"
+#include "TestFiles.h"
+
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTest>
+
+using Exchange::Format;
+
+Q_DECLARE_METATYPE(Exchange::Format)
+
+namespace {
+
+/// What a reader made of a text, in a form a table can state: entries as
+/// "word|stored pron@line", notes as "line: reason".
+struct Read
+{
+    QStringList entries;
+    QStringList notes;
+};
+
+Read readAs(Format format, const QByteArray &bytes)
+{
+    const Exchange::Imported in = Exchange::read(format, bytes);
+    Read out;
+    for (std::size_t i = 0; i < in.entries.size(); ++i)
+        out.entries << QStringLiteral("%1|%2@%3").arg(in.entries.word(i), in.entries.pron(i)).arg(in.lines[i]);
+    for (const Exchange::Note &note : in.notes)
+        out.notes << QStringLiteral("%1: %2").arg(note.line).arg(note.reason);
+    return out;
+}
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(FIXTURES "/") + QLatin1String(name);
+}
+
+/// The notes' lines, for tables that do not spell out each reason.
+QList<qsizetype> noteLines(const std::vector<Exchange::Note> &notes)
+{
+    QList<qsizetype> out;
+    for (const Exchange::Note &n : notes)
+        out << n.line;
+    return out;
+}
+
+} // namespace
+
+class TestExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsLines_data();
+    void readsLines();
+    void readsFixtures_data();
+    void readsFixtures();
+    void refusesWhatTheEditorRefuses_data();
+    void refusesWhatTheEditorRefuses();
+    void brokenPlsIsAFailure_data();
+    void brokenPlsIsAFailure();
+    void roundTrip_data();
+    void roundTrip();
+    void generatedDictionaryRoundTrips_data();
+    void generatedDictionaryRoundTrips();
+    void writersReportWhatTheyCannotCarry_data();
+    void writersReportWhatTheyCannotCarry();
+    void writesTheShapes_data();
+    void writesTheShapes();
+    void plsCarriesPhonemes();
+    void plsReadsAlikeWithOtherMarkup_data();
+    void plsReadsAlikeWithOtherMarkup();
+    void plsPlainReadingNeverDiffers();
+    void formatNames();
+    void planSortsEntries();
+    void planChoicesMakeTheChanges_data();
+    void planChoicesMakeTheChanges();
+};
+
+void TestExchange::readsLines_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("acute: one stressed word") << Format::Acute << u"за\u0301мок"_qs
+                                              << QStringList{u"замок|<за<мок> /i@1"_qs} << QStringList{};
+    QTest::newRow("acute: decomposed й and ё become letters")
+        << Format::Acute << u"и\u0306ога\u0301\nе\u0308лка"_qs << QStringList{u"йога|<йога<> /i@1"_qs, u"ёлка|<ёлка> /i@2"_qs}
+        << QStringList{};
+    QTest::newRow("acute: a letter composed with its accent") << Format::Acute << u"cafe\u0301"_qs
+                                                              << QStringList{u"cafe|<cafe<> /i@1"_qs} << QStringList{};
+    QTest::newRow("acute: word and pronunciation, CR LF, blank lines")
+        << Format::Acute << u"\r\nСША\tсэ шэ а\u0301\r\n\r\n"_qs << QStringList{u"США|<сэ##шэ##а<> /i@2"_qs}
+        << QStringList{};
+    QTest::newRow("acute: two stresses, a phrase") << Format::Acute << u"на\u0301 гору"_qs
+                                                   << QStringList{u"на гору|<на<##гору> /i@1"_qs} << QStringList{};
+    QTest::newRow("acute: accent after a consonant")
+        << Format::Acute << u"м\u0301ама\nмама"_qs << QStringList{u"мама|<мама> /i@2"_qs}
+        << QStringList{u"1: знак ударения U+0301 стоит не после гласной"_qs};
+    QTest::newRow("acute: a consonant composed with its accent, two accents")
+        << Format::Acute << u"\u045Cот\nма\u0301\u0301ма"_qs << QStringList{}
+        << QStringList{u"1: знак ударения U+0301 стоит не после гласной"_qs, u"2: знак ударения U+0301 стоит не после гласной"_qs};
+    QTest::newRow("acute: accent first") << Format::Acute << u"\u0301а"_qs
+                                         << QStringList{} << QStringList{u"1: знак ударения U+0301 стоит не после гласной"_qs};
+    QTest::newRow("acute: a grave accent is no stress mark")
+        << Format::Acute << u"са\u0300молёт"_qs << QStringList{}
+        << QStringList{u"1: знак «\u0300» (U+0300) не знак ударения"_qs};
+    QTest::newRow("acute: markup of the dictionary in the text")
+        << Format::Acute << u"а<б\nа##б\nа>б"_qs << QStringList{}
+        << QStringList{u"1: знак «<» в тексте: в словаре он разметка, а не буква"_qs,
+                       u"2: «##» в тексте: в словаре так записан пробел"_qs,
+                       u"3: знак «>» в тексте: в словаре он разметка, а не буква"_qs};
+    QTest::newRow("acute: control characters") << Format::Acute << QStringView(std::u16string_view(u"а\u0000б\nв\u0001г\nд", 9)).toString()
+                                               << QStringList{u"д|<д> /i@3"_qs}
+                                               << QStringList{u"1: управляющий символ в записи"_qs,
+                                                              u"2: управляющий символ в записи"_qs};
+    QTest::newRow("acute: two tabs") << Format::Acute << u"а\tб\tв"_qs << QStringList{}
+                                     << QStringList{u"1: в строке больше одного разделителя «табуляция»"_qs};
+    QTest::newRow("acute: empty pronunciation") << Format::Acute << u"слово\t "_qs << QStringList{u"слово|<слово> /i@1"_qs}
+                                                << QStringList{};
+    QTest::newRow("acute: Windows-1251 bytes are read too")
+        << Format::Acute << QString() << QStringList{u"мама|<мама> /i@1"_qs} << QStringList{};
+
+    QTest::newRow("plus-before: word alone") << Format::PlusBefore << u"м+ало"_qs << QStringList{u"мало|<ма<ло> /i@1"_qs}
+                                             << QStringList{};
+    QTest::newRow("plus-before: word=pronunciation")
+        << Format::PlusBefore << u"атлас=+атлас\nАнкара=анкар+а"_qs
+        << QStringList{u"атлас|<а<тлас> /i@1"_qs, u"Анкара|<анкара<> /i@2"_qs} << QStringList{};
+    QTest::newRow("plus-before: + before a consonant")
+        << Format::PlusBefore << u"+мало\nмал+"_qs << QStringList{}
+        << QStringList{u"1: знак «+» стоит не перед гласной"_qs, u"2: знак «+» стоит не перед гласной"_qs};
+    QTest::newRow("plus-before: two =") << Format::PlusBefore << u"а=б=в"_qs << QStringList{}
+                                        << QStringList{u"1: в строке больше одного разделителя «=»"_qs};
+    QTest::newRow("plus-after: word alone, tab pair")
+        << Format::PlusAfter << u"ма+ло\nзамок\tзамо+к"_qs << QStringList{u"мало|<ма<ло> /i@1"_qs, u"замок|<замо<к> /i@2"_qs}
+        << QStringList{};
+    QTest::newRow("plus-after: + first") << Format::PlusAfter << u"+мало"_qs << QStringList{}
+                                         << QStringList{u"1: знак «+» стоит не после гласной"_qs};
+
+    QTest::newRow("espeak: syllables and a phrase")
+        << Format::Espeak << u"замок $2\n  (на  гору)   $1 // comment\n"_qs
+        << QStringList{u"замок|<замо<к> /i@1"_qs, u"на гору|<на<##гору> /i@2"_qs} << QStringList{};
+    QTest::newRow("espeak: case flags") << Format::Espeak << u"рим $1 $capital\nнато $1 $allcaps"_qs
+                                        << QStringList{u"Рим|<Ри<м>@1"_qs, u"НАТО|<НА<ТО>@2"_qs} << QStringList{};
+    QTest::newRow("espeak: phonemes, other flags, conditions, no stress")
+        << Format::Espeak << u"молоко m%Vlak'o\nа $u\n?3 замок $2\nстол\nстол $3\nдом $1 $1\n(на гору $1"_qs << QStringList{}
+        << QStringList{u"1: строка задаёт фонемы «m%Vlak'o»: переносится только ударение ($1…$7)"_qs,
+                       u"2: флаг «$u» не переносится"_qs, u"3: условная строка eSpeak NG («?3») не переносится"_qs,
+                       u"4: строка не задаёт ударного слога ($1…$7)"_qs, u"5: в «стол» нет 3-го слога"_qs,
+                       u"6: два флага ударного слога"_qs, u"7: скобка фразы не закрыта"_qs};
+
+    QTest::newRow("exc: entries as the editor reads them, skipped lines reported")
+        << Format::Exc << u"// cp1251\r\nслово :\t<сло<во> /i\r\nбез двоеточия\r\n\r\na:b\r\n// End of file\r\n"_qs
+        << QStringList{u"слово|<сло<во> /i@2"_qs}
+        << QStringList{u"3: нет двоеточия: строка не запись словаря"_qs,
+                       u"5: строка короче четырёх знаков: словарь её пропускает"_qs};
+}
+
+void TestExchange::readsLines()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, notes);
+    QByteArray bytes = format == Format::Exc ? QByteArray() : text.toUtf8();
+    if (format == Format::Exc || QByteArray(QTest::currentDataTag()).contains("Windows-1251")) {
+        // Windows-1251, as the dictionary and older word lists are written.
+        const QString cp = format == Format::Exc ? text : u"мама"_qs;
+        QStringEncoder encoder("windows-1251");
+        bytes = encoder.encode(cp);
+        QVERIFY(!encoder.hasError());
+    }
+    const Read got = readAs(format, bytes);
+    QCOMPARE(got.entries, entries);
+    QCOMPARE(got.notes, notes);
+}
+
+void TestExchange::readsFixtures_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QList<qsizetype>>("noted");
+
+    QTest::newRow("acute.txt") << Format::Acute << fixture("acute.txt")
+                               << QStringList{u"замок|<за<мок> /i@1"_qs, u"замок|<замо<к> /i@2"_qs, u"свёкла|<свёкла> /i@3"_qs,
+                                              u"нью йорк|<нью##йо<рк> /i@4"_qs, u"США|<сэ##шэ##а<> /i@5"_qs}
+                               << QList<qsizetype>{};
+    QTest::newRow("ru_extra") << Format::Espeak << fixture("ru_extra")
+                              << QStringList{u"замок|<за<мок> /i@2"_qs, u"замок|<замо<к> /i@3"_qs,
+                                             u"на гору|<на<##гору> /i@4"_qs, u"Рим|<Ри<м>@5"_qs, u"НАТО|<НА<ТО>@6"_qs}
+                              << QList<qsizetype>{7, 8, 9, 10};
+    QTest::newRow("lexicon.pls") << Format::Pls << fixture("lexicon.pls")
+                                 << QStringList{u"замок|<за<мок> /i@4"_qs, u"Замок|<за<мок> /i@4"_qs, u"ВОЗ|<воз> /i@14"_qs}
+                                 << QList<qsizetype>{10};
+}
+
+void TestExchange::readsFixtures()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, file);
+    QFETCH(QStringList, entries);
+    QFETCH(QList<qsizetype>, noted);
+    const Exchange::Imported in = Exchange::read(format, TestFiles::readAll(file));
+    QVERIFY(!in.failure);
+    QCOMPARE(readAs(format, TestFiles::readAll(file)).entries, entries);
+    QCOMPARE(noteLines(in.notes), noted);
+}
+
+void TestExchange::refusesWhatTheEditorRefuses_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("acute: a character Windows-1251 lacks")
+        << Format::Acute << u"ǆем"_qs << u"Слово содержит символ «ǆ» (U+01C6), который нельзя записать в словарь (кодировка Windows-1251)."_qs;
+    QTest::newRow("plus: an emoji") << Format::PlusBefore << u"к+от=к+от 😀"_qs
+                                    << u"Произношение содержит символ «😀» (U+1F600), который нельзя записать в словарь (кодировка Windows-1251)."_qs;
+    QTest::newRow("acute: a colon in the word") << Format::Acute << u"а:б\tа\u0301б"_qs
+                                                << u"Слово не может содержать двоеточие «:»."_qs;
+    QTest::newRow("pls: a comment word") << Format::Pls
+                                         << u"<lexicon xmlns='http://www.w3.org/2005/01/pronunciation-lexicon'><lexeme>"
+                                            "<grapheme>//x</grapheme><alias>икс</alias></lexeme></lexicon>"_qs
+                                         << u"Слово не может начинаться с «//»: такая строка словаря считается комментарием."_qs;
+    QTest::newRow("exc in UTF-8: a character Windows-1251 lacks")
+        << Format::Exc << u"слово :\t<ǆ>\r\nмама :\t<ма<ма>\r\nпапа :\t<па<па>\r\n"_qs
+        << u"Произношение содержит символ «ǆ» (U+01C6), который нельзя записать в словарь (кодировка Windows-1251)."_qs;
+}
+
+void TestExchange::refusesWhatTheEditorRefuses()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    const Exchange::Imported in = Exchange::read(format, text.toUtf8());
+    QCOMPARE(in.notes.size(), std::size_t(1));
+    QCOMPARE(in.notes.front().reason, reason);
+    for (const Entry &e : in.entries)
+        QVERIFY(!e.pron.contains(u'ǆ'));
+}
+
+void TestExchange::brokenPlsIsAFailure_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("line");
+    QTest::newRow("empty") << QByteArray() << qsizetype(1);
+    QTest::newRow("not closed") << QByteArray("<lexicon>\n<lexeme>\n<grapheme>а</grapheme>\n") << qsizetype(4);
+    QTest::newRow("another document") << QByteArray("<?xml version='1.0'?>\n<html/>") << qsizetype(2);
+    QTest::newRow("text") << QByteArray("за\xcc\x81мок\n") << qsizetype(1);
+}
+
+void TestExchange::brokenPlsIsAFailure()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, line);
+    const Exchange::Imported in = Exchange::read(Format::Pls, bytes);
+    QVERIFY(in.failure);
+    QCOMPARE(in.failure->line, line);
+    QVERIFY(in.entries.empty());
+}
+
+void TestExchange::roundTrip_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<std::vector<Entry>>("rows");
+    // What every format carries: words in lower case that ignore case, one stress each.
+    const std::vector<Entry> simple{{u"замок"_qs, u"<за<мок> /i"_qs}, {u"замок"_qs, u"<замо<к> /i"_qs},
+                                    {u"на гору"_qs, u"<на<##гору> /i"_qs}, {u"ёлка"_qs, u"<ё<лка> /i"_qs}};
+    // What the text formats and PLS carry besides: other spellings, several
+    // stresses, no stress, padding to the word's spaces.
+    std::vector<Entry> spelled = simple;
+    spelled.insert(spelled.end(), {{u"США"_qs, u"<сэ##шэ##а<> /i"_qs}, {u"самолёт"_qs, u"<са<молё<т> /i"_qs},
+                                   {u"Москва"_qs, u"<Москва> /i"_qs}, {u"new york"_qs, u"<нью<йорк##> /i"_qs}});
+    for (const Format f : {Format::Acute, Format::PlusBefore, Format::PlusAfter, Format::Pls})
+        QTest::newRow(qPrintable(Exchange::name(f))) << f << spelled;
+    QTest::newRow("espeak") << Format::Espeak << simple;
+    std::vector<Entry> cased = simple;
+    cased.insert(cased.end(), {{u"Рим"_qs, u"<Ри<м>"_qs}, {u"НАТО"_qs, u"<НА<ТО>"_qs}});
+    QTest::newRow("espeak with case flags") << Format::Espeak << cased;
+    std::vector<Entry> ours = spelled;
+    ours.insert(ours.end(), {{u"Рим"_qs, u"<Ри<м>"_qs}, {u"x"_qs, u"odd shape"_qs}});
+    std::sort(ours.begin(), ours.end(), [](const Entry &a, const Entry &b) { return a.word < b.word; });
+    QTest::newRow("exc") << Format::Exc << ours;
+}
+
+void TestExchange::roundTrip()
+{
+    QFETCH(Format, format);
+    QFETCH(std::vector<Entry>, rows);
+    const Exchange::Exported out = Exchange::write(format, rows);
+    QCOMPARE(noteLines(out.notes), QList<qsizetype>{});
+    QCOMPARE(out.written, qsizetype(rows.size()));
+    const Exchange::Imported back = Exchange::read(format, out.bytes);
+    QVERIFY(!back.failure);
+    QCOMPARE(noteLines(back.notes), QList<qsizetype>{});
+    std::vector<Entry> entries = back.entries.entries();
+    if (format == Format::Exc) // written in word order, as a save writes
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.word < b.word; });
+    QCOMPARE(entries, rows);
+}
+
+void TestExchange::generatedDictionaryRoundTrips_data()
+{
+    QTest::addColumn<Format>("format");
+    for (const Format f : {Format::Acute, Format::PlusBefore, Format::PlusAfter, Format::Pls})
+        QTest::newRow(qPrintable(Exchange::name(f))) << f;
+}
+
+void TestExchange::generatedDictionaryRoundTrips()
+{
+    // The generator's rows as the editor would store them from these
+    // formats: ignoring case. The writer reports only the rows with a mark
+    // after no vowel (words without vowels); the others come back exactly.
+    QFETCH(Format, format);
+    DictGen::Options options;
+    options.entries = 2000;
+    std::vector<Entry> rows;
+    for (const Entry &e : DictionaryFile::parse(DictGen::generate(options)).entries())
+        rows.push_back({e.word, e.pron.endsWith(u" /i"_qs) ? e.pron : e.pron + u" /i"_qs});
+    const Exchange::Exported out = Exchange::write(format, rows);
+    std::vector<Entry> carried;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool noted = std::any_of(out.notes.begin(), out.notes.end(), [&](const auto &n) { return n.line == qsizetype(i) + 1; });
+        const bool hasVowel = std::any_of(rows[i].word.begin(), rows[i].word.end(), [](QChar c) { return u"аеёиоуыэюя"_qs.contains(c.toLower()); });
+        QCOMPARE(noted, !hasVowel);
+        if (!noted)
+            carried.push_back(rows[i]);
+    }
+    QVERIFY(carried.size() > rows.size() / 2);
+    const Exchange::Imported back = Exchange::read(format, Exchange::write(format, carried).bytes);
+    QCOMPARE(back.notes.size(), std::size_t(0));
+    QCOMPARE(back.entries.entries(), carried);
+}
+
+void TestExchange::writersReportWhatTheyCannotCarry_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<std::vector<Entry>>("rows");
+    QTest::addColumn<QList<qsizetype>>("noted");
+    QTest::addColumn<qsizetype>("written");
+
+    const std::vector<Entry> caseSensitive{{u"Рим"_qs, u"<Ри<м>"_qs}, {u"бор"_qs, u"<бо<р>"_qs}};
+    for (const Format f : {Format::Acute, Format::PlusBefore, Format::Pls})
+        QTest::newRow(qPrintable(Exchange::name(f) + u": case rules"_qs)) << f << caseSensitive << QList<qsizetype>{1, 2}
+                                                                          << qsizetype(2);
+    QTest::newRow("espeak: case rule of a lower-case word") << Format::Espeak << caseSensitive << QList<qsizetype>{2}
+                                                            << qsizetype(2);
+    QTest::newRow("acute: a mark after no vowel") << Format::Acute
+                                                  << std::vector<Entry>{{u"мама"_qs, u"<м<ама> /i"_qs}}
+                                                  << QList<qsizetype>{1} << qsizetype(1);
+    QTest::newRow("acute: tab in the word, empty pronunciation")
+        << Format::Acute << std::vector<Entry>{{u"а\tб"_qs, u"<аб> /i"_qs}, {u"а"_qs, u"<> /i"_qs}, {u"б"_qs, u"<б> /i"_qs}}
+        << QList<qsizetype>{1, 2} << qsizetype(1);
+    QTest::newRow("plus: = and + in the entry")
+        << Format::PlusBefore << std::vector<Entry>{{u"a=b"_qs, u"<ab> /i"_qs}, {u"c"_qs, u"<c+> /i"_qs}}
+        << QList<qsizetype>{1, 2} << qsizetype(0);
+    QTest::newRow("espeak: what needs phonemes or several stresses")
+        << Format::Espeak
+        << std::vector<Entry>{{u"США"_qs, u"<сэ##шэ##а<> /i"_qs}, {u"самолёт"_qs, u"<са<молё<т> /i"_qs},
+                              {u"мама"_qs, u"<мама> /i"_qs}, {u"переосвидетельствование"_qs,
+                                                              u"<переосвидетельствова<ние> /i"_qs},
+                              {u"(a)"_qs, u"<(a<)> /i"_qs}, {u"дом"_qs, u"<до<м> /i"_qs}}
+        << QList<qsizetype>{1, 2, 3, 4, 5} << qsizetype(1);
+    QTest::newRow("pls: control character")
+        << Format::Pls << std::vector<Entry>{{u"a\x01"_qs, u"<a> /i"_qs}, {u"b"_qs, u"<b> /i"_qs}} << QList<qsizetype>{1}
+        << qsizetype(1);
+    QTest::newRow("exc: what the editor refuses") << Format::Exc
+                                                  << std::vector<Entry>{{u"a:b"_qs, u"<x>"_qs}, {u"b"_qs, u"<b> /i"_qs}}
+                                                  << QList<qsizetype>{1} << qsizetype(1);
+}
+
+void TestExchange::writersReportWhatTheyCannotCarry()
+{
+    QFETCH(Format, format);
+    QFETCH(std::vector<Entry>, rows);
+    QFETCH(QList<qsizetype>, noted);
+    QFETCH(qsizetype, written);
+    const Exchange::Exported out = Exchange::write(format, rows);
+    QCOMPARE(noteLines(out.notes), noted);
+    QCOMPARE(out.written, written);
+    for (const Exchange::Note &n : out.notes)
+        QVERIFY2(!n.reason.isEmpty(), qPrintable(QString::number(n.line)));
+}
+
+void TestExchange::writesTheShapes_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QString>("text");
+    const std::vector<Entry> rows{{u"замок"_qs, u"<за<мок> /i"_qs}, {u"США"_qs, u"<сэ##шэ##а<> /i"_qs}};
+    QTest::newRow("acute") << Format::Acute << u"за\u0301мок\nСША\tсэ шэ а\u0301\n"_qs;
+    QTest::newRow("plus-before") << Format::PlusBefore << u"замок=з+амок\nСША=сэ шэ +а\n"_qs;
+    QTest::newRow("plus-after") << Format::PlusAfter << u"замок=за+мок\nСША=сэ шэ а+\n"_qs;
+}
+
+void TestExchange::writesTheShapes()
+{
+    QFETCH(Format, format);
+    QFETCH(QString, text);
+    const std::vector<Entry> rows{{u"замок"_qs, u"<за<мок> /i"_qs}, {u"США"_qs, u"<сэ##шэ##а<> /i"_qs}};
+    QCOMPARE(QString::fromUtf8(Exchange::write(format, rows).bytes), text);
+}
+
+void TestExchange::plsCarriesPhonemes()
+{
+    const std::vector<Entry> rows{{u"замок"_qs, u"<за<мок> /i"_qs}, {u"мама"_qs, u"<мама> /i"_qs}, {u"a & b"_qs, u"<a<##&##b> /i"_qs}};
+    QStringList asked;
+    const Exchange::Exported out = Exchange::write(Format::Pls, rows, [&](const QString &display) {
+        asked << display;
+        return display == u"мама"_qs ? QString() : u"ˈzamək"_qs;
+    });
+    QCOMPARE(asked, (QStringList{u"за<мок"_qs, u"мама"_qs, u"a< & b"_qs}));
+    const QString xml = QString::fromUtf8(out.bytes);
+    QVERIFY(xml.contains(u"xml:lang=\"ru\""_qs));
+    QVERIFY(xml.contains(u"alphabet=\"ipa\""_qs));
+    QCOMPARE(xml.count(u"<lexeme>"_qs), 3);
+    QCOMPARE(xml.count(u"<phoneme>ˈzamək</phoneme>"_qs), 2);
+    QVERIFY(xml.contains(u"<grapheme>a &amp; b</grapheme>"_qs));
+    // Read back: the alias, not the phonemes, gives the entries.
+    QCOMPARE(readAs(Format::Pls, out.bytes).entries,
+             (QStringList{u"замок|<за<мок> /i@3"_qs, u"мама|<мама> /i@8"_qs, u"a & b|<a<##&##b> /i@12"_qs}));
+}
+
+void TestExchange::plsReadsAlikeWithOtherMarkup_data()
+{
+    // A lexicon of the plain shape, and the same with markup only a full XML
+    // reader takes (a comment at its end, which changes no line): both give
+    // the same entries and notes at the same lines.
+    QTest::addColumn<QByteArray>("lexicon");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"http://www.w3.org/2005/01/"
+                            "pronunciation-lexicon\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
+    QTest::newRow("our shape") << head + "  <lexeme>\n    <grapheme>замок</grapheme>\n    <alias>за\xcc\x81мок</alias>\n"
+                                         "    <phoneme>x</phoneme>\n  </lexeme>\n</lexicon>\n";
+    QTest::newRow("CR LF, references, several graphemes, spaces")
+        << head + "<lexeme>\r\n<grapheme> a &amp;\r\n b </grapheme><grapheme>A&#x26;B</grapheme>\r\n"
+                  "<alias>a&#769; &quot;b&apos;</alias></lexeme>\r\n<lexeme><phoneme>p</phoneme></lexeme>\r\n</lexicon>";
+    QTest::newRow("no declaration, lone CR, an accent after a consonant")
+        << QByteArray("<lexicon>\r<lexeme><grapheme>мир</grapheme><alias>м\xcc\x81ир</alias></lexeme>\r"
+                      "<lexeme><grapheme>мама</grapheme><alias>ма\xcc\x81ма</alias></lexeme></lexicon>");
+}
+
+void TestExchange::plsReadsAlikeWithOtherMarkup()
+{
+    QFETCH(QByteArray, lexicon);
+    const Read plain = readAs(Format::Pls, lexicon);
+    QVERIFY(!plain.entries.isEmpty());
+    const Read full = readAs(Format::Pls, lexicon + "<!-- -->");
+    QCOMPARE(full.entries, plain.entries);
+    QCOMPARE(full.notes, plain.notes);
+}
+
+void TestExchange::plsPlainReadingNeverDiffers()
+{
+    // The fixture broken in many small ways, from a fixed seed: whatever the
+    // plain reading takes, a full XML reader (made to read it by a comment
+    // at the end) takes alike; what it cannot take it leaves to that reader.
+    const QByteArray lexicon = TestFiles::readAll(fixture("lexicon.pls"));
+    const QByteArray pieces[] = {"<", ">", "&", "&amp;", "&#0;", "&#x110000;", "]]>", "\r", "\n", "\xC3", "\xE2\x80",
+                                 "</lexeme>", "<lexeme>", "<alias>", "'", "\"", "=", " ", "\x01", "\xEF\xBF\xBE"};
+    QRandomGenerator random(29);
+    int taken = 0;
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray bytes = lexicon;
+        for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+            const auto at = qsizetype(random.bounded(quint32(bytes.size())));
+            switch (random.bounded(3)) {
+            case 0: bytes.remove(at, 1 + qsizetype(random.bounded(8))); break;
+            case 1: bytes.insert(at, pieces[random.bounded(quint32(std::size(pieces)))]); break;
+            default: bytes.truncate(at); break;
+            }
+        }
+        const Exchange::Imported plain = Exchange::read(Format::Pls, bytes);
+        if (plain.failure)
+            continue;
+        const Exchange::Imported full = Exchange::read(Format::Pls, bytes + "<!-- -->");
+        QVERIFY2(!full.failure, bytes.constData());
+        QCOMPARE(full.entries, plain.entries);
+        QCOMPARE(full.lines, plain.lines);
+        QCOMPARE(full.notes, plain.notes);
+        ++taken;
+    }
+    QVERIFY(taken > 100); // the mutations leave many lexicons whole
+}
+
+void TestExchange::formatNames()
+{
+    for (const Format f : Exchange::formats()) {
+        QCOMPARE(Exchange::named(Exchange::name(f)), f);
+        QVERIFY(!Exchange::title(f).isEmpty());
+    }
+    QCOMPARE(Exchange::named(u"ACUTE"), std::nullopt);
+}
+
+void TestExchange::planSortsEntries()
+{
+    const EntryTable current{{u"замок"_qs, u"<за<мок> /i"_qs}, {u"замок"_qs, u"<замо<к> /i"_qs}, {u"мама"_qs, u"<ма<ма> /i"_qs}};
+    Exchange::Imported in;
+    in.add(u"замок", u"<замо<к> /i", 1); // identical to the list's second замок
+    in.add(u"мама", u"<мама<> /i", 2);   // conflict with the list
+    in.add(u"кот", u"<ко<т> /i", 3);     // new
+    in.add(u"кот", u"<ко<т> /i", 4);     // identical to line 3
+    in.add(u"кот", u"<кот> /i", 5);      // conflict with line 3
+    in.add(u"Мама", u"<ма<ма>", 6);      // new: words differ in case
+    in.notes = {{7, u"знак"_qs}};
+    const ImportPlan plan(current, std::move(in));
+    using K = ImportPlan::Kind;
+    QList<K> kinds;
+    for (const ImportPlan::Row &r : plan.rows())
+        kinds << r.kind;
+    QCOMPARE(kinds, (QList<K>{K::Identical, K::Conflict, K::New, K::Identical, K::Conflict, K::New}));
+    QCOMPARE(plan.rows()[0].oursPos, 2);
+    QCOMPARE(plan.ours(0).pron, u"<замо<к> /i"_qs);
+    QCOMPARE(plan.rows()[1].oursPos, 3);
+    QCOMPARE(plan.ours(1), (Entry{u"мама"_qs, u"<ма<ма> /i"_qs}));
+    QCOMPARE(plan.theirs(1), (Entry{u"мама"_qs, u"<мама<> /i"_qs}));
+    QCOMPARE(plan.rows()[4].oursPos, 0);
+    QCOMPARE(plan.rows()[4].oursItem, 2);
+    QCOMPARE(plan.ours(4), (Entry{u"кот"_qs, u"<ко<т> /i"_qs}));
+    QCOMPARE(plan.ours(2), Entry{});
+    QCOMPARE(plan.rows()[5].line, qsizetype(6));
+    QCOMPARE(plan.summary(), u"новых: 2, совпадают: 2, с другим произношением: 2, не переносятся: 1"_qs);
+}
+
+void TestExchange::planChoicesMakeTheChanges_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("stores");
+    QTest::addColumn<QStringList>("added");
+    using C = ImportPlan::Choice;
+    QTest::newRow("keep ours") << int(C::KeepOurs) << QStringList{} << QStringList{u"кот <ко<т> /i"_qs};
+    QTest::newRow("take theirs") << int(C::TakeTheirs) << QStringList{u"1 мама <мама<> /i"_qs}
+                                 << QStringList{u"кот <кот> /i"_qs};
+    QTest::newRow("keep both") << int(C::KeepBoth) << QStringList{}
+                               << QStringList{u"мама <мама<> /i"_qs, u"кот <ко<т> /i"_qs, u"кот <кот> /i"_qs};
+}
+
+void TestExchange::planChoicesMakeTheChanges()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, stores);
+    QFETCH(QStringList, added);
+    const EntryTable current{{u"мама"_qs, u"<ма<ма> /i"_qs}};
+    Exchange::Imported in;
+    in.add(u"мама", u"<мама<> /i", 1);
+    in.add(u"кот", u"<ко<т> /i", 2);
+    in.add(u"кот", u"<кот> /i", 3);
+    ImportPlan plan(current, std::move(in));
+    plan.chooseAll(ImportPlan::Choice(choice));
+    plan.choose(1, ImportPlan::Choice::TakeTheirs); // a new row takes no choice
+    const ImportPlan::Changes changes = plan.changes();
+    QStringList gotStores;
+    for (const auto &[pos, e] : changes.stores)
+        gotStores << QStringLiteral("%1 %2 %3").arg(pos).arg(e.word, e.pron);
+    QStringList gotAdded;
+    for (const Entry &e : changes.added.entries())
+        gotAdded << e.word + u' ' + e.pron;
+    QCOMPARE(gotStores, stores);
+    QCOMPARE(gotAdded, added);
+}
+
+QTEST_GUILESS_MAIN(TestExchange)
+#include "tst_exchange.moc"
