@@ -32,10 +32,9 @@ std::vector<Bench::Figure> checkFigures(Bench::Context &context)
 
     // The check must find every repeat the file holds, and nothing must be
     // left of them after --fix, or the timings below mean nothing.
-    DictionaryFile::Error error;
     EntryList rows;
-    if (DictionaryFile::load(file, rows, &error) < 0)
-        qFatal("cannot read the generated dictionary: %s", qPrintable(error.message));
+    if (const Result<qsizetype> read = DictionaryFile::load(file, rows); !read)
+        qFatal("cannot read the generated dictionary: %s", qPrintable(read.problem().reason));
     QSet<std::pair<QString, QString>> distinct;
     for (int pos = 1; pos <= rows.Count(); ++pos)
         distinct.insert({rows.Word(pos), rows.Pron(pos)});

@@ -14,9 +14,8 @@ std::vector<Bench::Figure> conflictFigures(Bench::Context &context)
 {
     const QString file = context.dictionary(1000000);
     EntryList list;
-    DictionaryFile::Error error;
-    if (DictionaryFile::load(file, list, &error) < 0)
-        qFatal("cannot read the generated dictionary: %s", qPrintable(error.message));
+    if (const Result<qsizetype> read = DictionaryFile::load(file, list); !read)
+        qFatal("cannot read the generated dictionary: %s", qPrintable(read.problem().reason));
 
     // The figure means nothing unless every such word is found.
     const auto found = ConflictGroups::find(list.rows());

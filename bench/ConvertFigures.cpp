@@ -25,10 +25,9 @@ using Exchange::Format;
 
 QByteArray bytesOf(const QString &path)
 {
-    QString error;
-    const auto bytes = InputFile::readFile(path, InputFile::defaultLimit, &error);
+    const Result<QByteArray> bytes = InputFile::readFile(path, InputFile::defaultLimit);
     if (!bytes)
-        qFatal("%s", qPrintable(error));
+        qFatal("%s", qPrintable(bytes.problem().reason));
     return *bytes;
 }
 
@@ -41,7 +40,7 @@ void convert(const QString &in, Format from, Format to, const QString &out, std:
     const qsizetype reported = c.report.count('\n');
     if (c.failed || c.exported.written + reported < qsizetype(entries))
         qFatal("%s to %s lost entries", qPrintable(Exchange::name(from)), qPrintable(Exchange::name(to)));
-    if (!FileCopy::write(out, c.exported.bytes).ok)
+    if (!FileCopy::write(out, c.exported.bytes))
         qFatal("cannot write %s", qPrintable(out));
 }
 
@@ -61,15 +60,16 @@ std::vector<Bench::Figure> convertFigures(Bench::Context &context)
     QTemporaryDir appDir;
     FakeSpeechEngine engine;
     DictionaryWorkflow workflow(appDir.path(), engine);
-    if (workflow.choose(dictionary))
+    if (!workflow.choose(dictionary))
         qFatal("cannot choose %s", qPrintable(dictionary));
     const auto load = [&] {
-        if (workflow.load().result != DictionaryWorkflow::LoadOutcome::Result::Loaded)
+        if (workflow.loadRead(DictionaryWorkflow::readDictionary(dictionary)).result
+            != DictionaryWorkflow::LoadOutcome::Result::Loaded)
             qFatal("cannot load %s", qPrintable(dictionary));
     };
     load(); // the one-time backup beside the dictionary is made once
     const double parse = Bench::medianMs(context.runs, [&] {
-        if (!DictionaryFile::read(dictionary, nullptr))
+        if (!DictionaryFile::read(dictionary))
             qFatal("cannot read %s", qPrintable(dictionary));
     });
     // The other formats' files, written once from the dictionary.
@@ -96,7 +96,7 @@ std::vector<Bench::Figure> convertFigures(Bench::Context &context)
     }
     // The window's dry run of each format's file into the dictionary it
     // was written from: every entry meets its own row.
-    const EntryTable rows = *DictionaryFile::read(dictionary, nullptr);
+    const EntryTable rows = *DictionaryFile::read(dictionary);
     for (const Format f : Exchange::formats()) {
         const std::size_t carried = Exchange::read(f, bytesOf(fileOf(f))).entries.size();
         paired(QStringLiteral("import dry run of %1 into the same, 32,766").arg(Exchange::name(f)),
@@ -106,10 +106,11 @@ std::vector<Bench::Figure> convertFigures(Bench::Context &context)
     // The lexicon with eSpeak NG's IPA for each entry: a synthesis each,
     // beside espeak-ng giving the IPA of the same words, one a line.
     QString words;
-    for (const Entry &e : DictionaryFile::read(dictionary, nullptr)->entries())
+    for (const Entry &e : DictionaryFile::read(dictionary)->entries())
         words += e.word + u'\n';
     const QString wordsFile = context.workDir + QStringLiteral("/convert.words");
-    FileCopy::write(wordsFile, words.toUtf8());
+    if (!FileCopy::write(wordsFile, words.toUtf8()))
+        qFatal("cannot write %s", qPrintable(wordsFile));
     const double peer = Bench::shellMedianMs(
         1, QStringLiteral("espeak-ng -q --ipa -v ru -f %1 > /dev/null").arg(Bench::quote(wordsFile)));
     const double withIpa = Bench::medianMs(1, [&] {

@@ -24,9 +24,8 @@ int loadChild(const QStringList &args)
     for (int i = 1; i <= times; ++i) {
         QElapsedTimer timer;
         timer.start();
-        DictionaryFile::Error error;
-        if (DictionaryFile::load(args.value(0), list, &error) < 0) {
-            QTextStream(stderr) << error.message << '\n';
+        if (const Result<qsizetype> read = DictionaryFile::load(args.value(0), list); !read) {
+            QTextStream(stderr) << read.problem().reason << '\n';
             return 1;
         }
         out << "ms" << i << ' ' << double(timer.nsecsElapsed()) / 1e6 << '\n';
@@ -96,13 +95,13 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
 
         // The reload: the same file into the list that holds it.
         EntryList list;
-        DictionaryFile::load(file, list, nullptr);
-        const double reload = Bench::medianMs(context.runs, [&] { DictionaryFile::load(file, list, nullptr); });
+        DictionaryFile::load(file, list).ok();
+        const double reload = Bench::medianMs(context.runs, [&] { DictionaryFile::load(file, list).ok(); });
         const double resort = Bench::medianMs(
             context.runs, [&] { list.SetSortKey(SortColumn::Pron); }, [&] { list.SetSortKey(SortColumn::Word); });
         // Saved from word order, as after a load; the re-sort has its own figure.
         list.SetSortKey(SortColumn::Word);
-        const double save = Bench::medianMs(context.runs, [&] { DictionaryFile::save(list.rows(), out, nullptr); });
+        const double save = Bench::medianMs(context.runs, [&] { DictionaryFile::save(list.rows(), out).ok(); });
 
         figures.push_back({QStringLiteral("first load + sort by word, %1").arg(size), firstLoad, QStringLiteral("ms"),
                            firstLoad / sortBase, big ? loadTarget : 0.8, sortText});

@@ -137,9 +137,8 @@ CheckFile withoutConflicts(const QString &source, const QString &path)
 
 void loadInto(EntryList &list, const QString &path)
 {
-    DictionaryFile::Error error;
-    if (DictionaryFile::load(path, list, &error) < 0)
-        qFatal("cannot load %s: %s", qPrintable(path), qPrintable(error.message));
+    if (const Result<qsizetype> read = DictionaryFile::load(path, list); !read)
+        qFatal("cannot load %s: %s", qPrintable(path), qPrintable(read.problem().reason));
 }
 
 std::vector<Bench::Figure> duplicateFigures(Bench::Context &context)

@@ -50,10 +50,9 @@ std::vector<int> repeats(const EntryList &list)
 std::vector<Bench::Figure> historyFigures(Bench::Context &context)
 {
     const int entries = 1000000;
-    DictionaryFile::Error error;
-    const auto rows = DictionaryFile::read(context.dictionary(entries), &error);
+    const Result<EntryTable> rows = DictionaryFile::read(context.dictionary(entries));
     if (!rows)
-        qFatal("cannot read the generated dictionary: %s", qPrintable(error.message));
+        qFatal("cannot read the generated dictionary: %s", qPrintable(rows.problem().reason));
 
     EntryList plain;
     EntryList list;

@@ -73,7 +73,7 @@ std::vector<Bench::Figure> searchFigures(Bench::Context &context)
 {
     constexpr int entries = 1000000;
     EntryList list;
-    DictionaryFile::load(context.dictionary(entries), list, nullptr);
+    DictionaryFile::load(context.dictionary(entries), list).ok();
     QRandomGenerator rng(5);
 
     const QStringList typed = typedQueries(list, 20000, rng);

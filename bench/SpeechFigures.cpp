@@ -326,7 +326,7 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
                            entries < 100000 ? 8.0 : 50.0, QStringLiteral("file read again")});
     }
     {
-        const auto bytes = DictionaryFile::readBytes(context.dictionary(1000000), nullptr);
+        const auto bytes = DictionaryFile::readBytes(context.dictionary(1000000));
         const double fileBytes = double(bytes->size());
         ExceptionsDictionary dictionary(*bytes);
         dictionary.buildIndex();

@@ -151,10 +151,9 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // the timed ones load it again unchanged, into copies that hold its bytes.
     loadInWindow(form);
 
-    DictionaryFile::Error error;
-    const auto bytes = DictionaryFile::readBytes(file, &error);
+    const Result<QByteArray> bytes = DictionaryFile::readBytes(file);
     if (!bytes)
-        qFatal("cannot read %s: %s", qPrintable(file), qPrintable(error.message));
+        qFatal("cannot read %s: %s", qPrintable(file), qPrintable(bytes.problem().reason));
     const double parse = Bench::medianMs(context.runs, [&] { const auto rows = DictionaryFile::parse(*bytes); });
     // The same reload without a window: read, parse and order, into a list
     // that holds the rows already, as the window's does. What the window adds
@@ -162,9 +161,9 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // beside. The two take turns, so that a slow stretch of the machine meets
     // both.
     EntryList plain;
-    DictionaryFile::load(file, plain, nullptr);
+    DictionaryFile::load(file, plain).ok();
     const Bench::Paired load = Bench::pairedMs(
-        2 * context.runs + 1, [&] { loadInWindow(form); }, [&] { DictionaryFile::load(file, plain, nullptr); });
+        2 * context.runs + 1, [&] { loadInWindow(form); }, [&] { DictionaryFile::load(file, plain).ok(); });
     const double windowLoad = load.ms;
 
     // Beginnings of real words, as a user types them.
@@ -212,7 +211,7 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
     // holds its bytes already, the backup still the dictionary before the save.
     const QString backup = QDir(appDir.path()).filePath(QStringLiteral("exc_rus.bak"));
     const Bench::Paired savedLoad = Bench::pairedMs(
-        2 * context.runs + 1, [&] { loadInWindow(form); }, [&] { DictionaryFile::load(file, plain, nullptr); },
+        2 * context.runs + 1, [&] { loadInWindow(form); }, [&] { DictionaryFile::load(file, plain).ok(); },
         [&] {
             QFile before(backup);
             if (!before.open(QIODevice::WriteOnly) || before.write("// before the save\r\n") < 0)

@@ -47,10 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::vector<Entry> rows = DictionaryFile::parse(bytes).entries();
 
-    DictionaryFile::Error error;
-    const auto written = DictionaryFile::serialize(rows, &error);
+    const Result<QByteArray> written = DictionaryFile::serialize(rows);
     if (!written)
-        fuzzFail("rows read from a file could not be written", error.message);
+        fuzzFail("rows read from a file could not be written", written.problem().reason);
 
     std::vector<Entry> expected;
     for (const Entry &row : rows) {

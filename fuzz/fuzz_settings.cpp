@@ -43,17 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QString path = SettingsFile::parse(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
 
-    QString error;
     const bool refusable = path.contains(u'"') || path.size() + 4 > SettingsFile::maxSize;
-    if (!SettingsFile::save(s_file, path, &error)) {
+    if (const Result<void> saved = SettingsFile::save(s_file, path); !saved) {
         if (refusable)
             return 0;
         fuzzFail("a path read from a settings file could not be written",
-                 error + QStringLiteral("\npath: ") + escaped(path));
+                 saved.problem().reason + QStringLiteral("\npath: ") + escaped(path));
     }
     if (refusable)
         fuzzFail("a path the settings file cannot hold was written", escaped(path));
-    const QString again = SettingsFile::load(s_file);
+    const QString again = SettingsFile::load(s_file).valueOr(QStringLiteral("<unreadable>"));
     if (again != path)
         fuzzFail("the written path read back differently",
                  QStringLiteral("written: ") + escaped(path) + QStringLiteral("\nread:    ") + escaped(again));

@@ -91,13 +91,14 @@ int main(int argc, char *argv[])
     const auto beforeWindow =
         QObject::connect(&endSignals, &EndSignals::received, &app, [] { QCoreApplication::exit(1); });
     QtDialogs dialogs;
-    QString noFolder;
-    const QString appDir = AppPaths::AppDir(&noFolder);
-    if (appDir.isEmpty()) {
-        dialogs.message(nullptr, QStringLiteral("Редактор словаря не может начать работу: %1.").arg(noFolder),
+    const Result<QString> folder = AppPaths::AppDir();
+    if (!folder) {
+        dialogs.message(nullptr,
+                        QStringLiteral("Редактор словаря не может начать работу: %1.").arg(folder.problem().reason),
                         Program::name(), Dialogs::Icon::Exclamation);
         return 1;
     }
+    const QString &appDir = *folder;
     ProgramFolderLock lock(appDir);
     if (!lock.tryLock() && lock.error() == QLockFile::LockFailedError) {
         // Starting the program again brings the running copy's window up.

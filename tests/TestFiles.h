@@ -21,4 +21,12 @@ inline bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+/// "ok" for an operation that succeeded, otherwise the reason it gives: for
+/// any Result<T>.
+template<typename Result>
+QString reasonOf(const Result &result)
+{
+    return result ? QStringLiteral("ok") : result.problem().reason;
+}
+
 } // namespace TestFiles

@@ -9,7 +9,7 @@
 
 namespace AppPaths {
 
-QString AppDir(QString *problem)
+Result<QString> AppDir()
 {
     // A settings file beside the executable marks a portable copy, which keeps
     // its files there; otherwise nothing is written beside the executable, so
@@ -21,16 +21,12 @@ QString AppDir(QString *problem)
     // rather none, and say why.
     if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) {
         const QString home = qEnvironmentVariable("HOME");
-        QString why;
         if (home.isEmpty())
-            why = QStringLiteral("не задана переменная окружения HOME, и программе негде хранить свои файлы");
-        else if (!QFileInfo(home).isAbsolute() || !QFileInfo(home).isDir())
-            why = QStringLiteral("домашняя папка «%1» (переменная HOME) не существует или не папка").arg(home);
-        if (!why.isEmpty()) {
-            if (problem)
-                *problem = why;
-            return {};
-        }
+            return FileProblem{home, QStringLiteral("не задана переменная окружения HOME, и программе негде хранить "
+                                                    "свои файлы")};
+        if (!QFileInfo(home).isAbsolute() || !QFileInfo(home).isDir())
+            return FileProblem{home, QStringLiteral("домашняя папка «%1» (переменная HOME) не существует или не папка")
+                                         .arg(home)};
     }
     // Named here rather than through AppDataLocation, which would follow
     // whatever application and organization names the process has set.

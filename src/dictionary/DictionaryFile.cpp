@@ -223,36 +223,24 @@ EntryTable parse(QByteArrayView bytes, Encoding encoding, qsizetype *skipped)
     return rows;
 }
 
-std::optional<QByteArray> readBytes(const QString &path, Error *error, const Progress &progress)
+Result<QByteArray> readBytes(const QString &path, const Progress &progress)
 {
-    QString reason;
-    bool cancelled = false;
-    auto bytes = InputFile::readFile(path, InputFile::defaultLimit, &reason, progress, &cancelled);
-    if (!bytes && error) {
-        error->message = reason;
-        error->cancelled = cancelled;
-    }
-    return bytes;
+    return InputFile::readFile(path, InputFile::defaultLimit, progress);
 }
 
-std::optional<EntryTable> read(const QString &path, Error *error, Encoding encoding, const Progress &progress)
+Result<EntryTable> read(const QString &path, Encoding encoding, const Progress &progress)
 {
-    const auto bytes = readBytes(path, error, progress);
+    const Result<QByteArray> bytes = readBytes(path, progress);
     if (!bytes)
-        return std::nullopt;
+        return bytes.problem();
     return parse(*bytes, encoding);
 }
 
-std::optional<EntryTable> read(const QString &path, Error *error)
+Result<qsizetype> load(const QString &path, EntryList &list)
 {
-    return read(path, error, Encoding::Cp1251);
-}
-
-qsizetype load(const QString &path, EntryList &list, Error *error)
-{
-    auto rows = read(path, error);
+    Result<EntryTable> rows = read(path);
     if (!rows)
-        return -1;
+        return rows.problem();
     const auto count = qsizetype(rows->size());
     list.Replace(std::move(*rows));
     return count;
@@ -276,8 +264,8 @@ QString unencodable(qsizetype pos, QStringView word, QStringView text, qsizetype
 /// The entry lines of the rows 0..n-1 of @p rows in the order @p at gives,
 /// the header before and the footer after.
 template<typename At>
-std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, At at, Error *error,
-                                        const std::function<void(qsizetype)> &beforeFooter)
+Result<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, At at,
+                                 const std::function<void(qsizetype)> &beforeFooter)
 {
     QByteArray header("// cp1251\r\n");
     Cp1251::encodeAppend(versionLine(), header);
@@ -302,7 +290,7 @@ std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, A
 
     QByteArray out(start[parts] + footer.size(), Qt::Uninitialized);
     std::memcpy(out.data(), header.constData(), std::size_t(header.size()));
-    std::vector<Error> errors(parts);
+    std::vector<QString> errors(parts);
     std::vector<char> failed(parts, 0);
     Parallel::run(parts, [&](std::size_t part) {
         char *p = out.data() + start[part];
@@ -317,7 +305,7 @@ std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, A
                 p += separator.size();
                 bad = Cp1251::encodeInto(pron, p);
                 if (bad >= 0) {
-                    errors[part].message = unencodable(qsizetype(i) + 1, word, pron, bad);
+                    errors[part] = unencodable(qsizetype(i) + 1, word, pron, bad);
                     failed[part] = 1;
                     return;
                 }
@@ -325,7 +313,7 @@ std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, A
                 std::memcpy(p, lineEnd.data(), std::size_t(lineEnd.size()));
                 p += lineEnd.size();
             } else {
-                errors[part].message = unencodable(qsizetype(i) + 1, word, word, bad);
+                errors[part] = unencodable(qsizetype(i) + 1, word, word, bad);
                 failed[part] = 1;
                 return;
             }
@@ -333,11 +321,8 @@ std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, A
     });
     // The first entry that cannot be written is the one told.
     for (std::size_t part = 0; part < parts; ++part) {
-        if (failed[part]) {
-            if (error)
-                *error = errors[part];
-            return std::nullopt;
-        }
+        if (failed[part])
+            return FileProblem{{}, errors[part]};
     }
     if (beforeFooter)
         beforeFooter(qsizetype(n));
@@ -347,37 +332,28 @@ std::optional<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, A
 
 } // namespace
 
-std::optional<QByteArray> serialize(const EntryTable &rows, Error *error,
-                                    const std::function<void(qsizetype)> &beforeFooter)
+Result<QByteArray> serialize(const EntryTable &rows, const std::function<void(qsizetype)> &beforeFooter)
 {
-    return serializeRows(rows, rows.size(), [](std::size_t i) { return i; }, error, beforeFooter);
+    return serializeRows(rows, rows.size(), [](std::size_t i) { return i; }, beforeFooter);
 }
 
-std::optional<QByteArray> serializeInWordOrder(const EntryTable &rows, Error *error,
-                                               const std::function<void(qsizetype)> &beforeFooter)
+Result<QByteArray> serializeInWordOrder(const EntryTable &rows, const std::function<void(qsizetype)> &beforeFooter)
 {
     if (EntryList::inOrder(rows, SortColumn::Word, SortDirection::Ascending))
-        return serialize(rows, error, beforeFooter);
+        return serialize(rows, beforeFooter);
     const std::vector<std::uint32_t> order =
         EntryList::sortedOrder(rows, SortColumn::Word, SortDirection::Ascending);
-    return serializeRows(rows, rows.size(), [&](std::size_t i) { return std::size_t(order[i]); }, error,
-                         beforeFooter);
+    return serializeRows(rows, rows.size(), [&](std::size_t i) { return std::size_t(order[i]); }, beforeFooter);
 }
 
-bool save(const EntryTable &rows, const QString &path, Error *error,
-          const std::function<void(qsizetype)> &beforeFooter)
+Result<void> save(const EntryTable &rows, const QString &path, const std::function<void(qsizetype)> &beforeFooter)
 {
-    const auto bytes = serializeInWordOrder(rows, error, beforeFooter);
+    const Result<QByteArray> bytes = serializeInWordOrder(rows, beforeFooter);
     if (!bytes)
-        return false;
-
-    QString reason;
-    if (!FileCopy::write(path, *bytes, &reason)) {
-        if (error)
-            error->message = reason;
-        return false;
-    }
-    return true;
+        return FileProblem::about(path, bytes.problem().reason);
+    if (const Result<Replaced> written = FileCopy::write(path, *bytes); !written)
+        return written.problem();
+    return {};
 }
 
 } // namespace DictionaryFile

@@ -2,12 +2,12 @@
 
 #include "EntryTable.h"
 #include "Progress.h"
+#include "Result.h"
 
 #include <QByteArrayView>
 #include <QString>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class EntryList;
@@ -17,13 +17,6 @@ class EntryList;
 /// CR LF or at a lone CR (a lone LF stays inside the line); the writer ends
 /// every line with CR LF.
 namespace DictionaryFile {
-
-/// Why a read or a write failed, in words for the user.
-struct Error
-{
-    QString message;
-    bool cancelled = false; ///< a progress callback stopped the read
-};
 
 /// How the bytes of a file are turned into text. The program writes
 /// Windows-1251 only; UTF-8 is for reading a file a text editor wrote.
@@ -84,46 +77,37 @@ EntryTable parse(QByteArrayView bytes);
 /// countLines() counts them.
 EntryTable parse(QByteArrayView bytes, Encoding encoding, qsizetype *skipped = nullptr);
 
-/// Reads the file at @p path in Windows-1251, as readBytes() and parse() do.
-/// On failure returns nothing and fills @p error.
-std::optional<EntryTable> read(const QString &path, Error *error);
-
 /// The bytes of the dictionary file at @p path: a regular file of at most
 /// InputFile::defaultLimit bytes, read without mapping it. @p progress is
-/// told how far the read is and may cancel it (then @p error has cancelled
-/// set). On failure returns nothing and fills @p error with a reason naming
-/// the file.
-std::optional<QByteArray> readBytes(const QString &path, Error *error, const Progress &progress = {});
+/// told how far the read is and may cancel it (a problem marked cancelled).
+Result<QByteArray> readBytes(const QString &path, const Progress &progress = {});
 
 /// Reads the file at @p path in @p encoding, as readBytes() and parse() do.
-std::optional<EntryTable> read(const QString &path, Error *error, Encoding encoding,
-                                       const Progress &progress = {});
+Result<EntryTable> read(const QString &path, Encoding encoding = Encoding::Cp1251, const Progress &progress = {});
 
-/// Reads the file at @p path into @p list, replacing its rows. On failure the
-/// list keeps its rows, @p error says why, and -1 is returned; otherwise the
-/// number of entries read.
-qsizetype load(const QString &path, EntryList &list, Error *error);
+/// Reads the file at @p path into @p list, replacing its rows: the number of
+/// entries read. On failure the list keeps its rows.
+Result<qsizetype> load(const QString &path, EntryList &list);
 
 /// The bytes of the file for @p rows: header, one line per row, footer.
-/// Returns nothing when a character cannot be written in Windows-1251, and
-/// fills @p error naming the entry. @p beforeFooter runs after the last entry
-/// line, with the number of entries.
-std::optional<QByteArray> serialize(const EntryTable &rows, Error *error,
-                                    const std::function<void(qsizetype)> &beforeFooter = {});
+/// Fails when a character cannot be written in Windows-1251, naming the
+/// entry (and no file). @p beforeFooter runs after the last entry line, with
+/// the number of entries.
+Result<QByteArray> serialize(const EntryTable &rows, const std::function<void(qsizetype)> &beforeFooter = {});
 
 /// The bytes of the file for @p rows written in ascending order of words, as
 /// a save writes them; @p rows themselves keep their order. Equal words keep
 /// their relative order.
-std::optional<QByteArray> serializeInWordOrder(const EntryTable &rows, Error *error,
-                                               const std::function<void(qsizetype)> &beforeFooter = {});
+Result<QByteArray> serializeInWordOrder(const EntryTable &rows,
+                                        const std::function<void(qsizetype)> &beforeFooter = {});
 
 /// Writes @p rows in ascending order of words (serializeInWordOrder) to
 /// @p path through a temporary file that replaces the target only when
 /// everything was written. @p beforeFooter runs after the last entry line,
 /// before the footer, with the number of entries. On failure the target keeps
 /// its old content.
-bool save(const EntryTable &rows, const QString &path, Error *error,
-          const std::function<void(qsizetype)> &beforeFooter = {});
+Result<void> save(const EntryTable &rows, const QString &path,
+                  const std::function<void(qsizetype)> &beforeFooter = {});
 
 /// The second header line: "// Редактор словаря Quillfern " and the version.
 QString versionLine();

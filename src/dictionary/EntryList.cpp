@@ -107,7 +107,6 @@ void EntryList::SetWord(int pos, const QString &text)
         m_inOrder = false;
     indexRemove(std::size_t(pos - 1), false);
     indexInsert(std::size_t(pos - 1), false);
-    m_modified = true;
     const QModelIndex i = index(pos - 1, int(SortColumn::Word));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -120,7 +119,6 @@ void EntryList::SetPron(int pos, const QString &text)
     tellEntered(std::size_t(pos - 1));
     if (m_sortKey == SortColumn::Pron)
         m_inOrder = false;
-    m_modified = true;
     const QModelIndex i = index(pos - 1, int(SortColumn::Pron));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -136,7 +134,6 @@ void EntryList::Remove(int pos)
     m_ids.erase(m_ids.begin() + (pos - 1));
     indexRemove(std::size_t(pos - 1), true);
     endRemoveRows();
-    m_modified = true;
 }
 
 namespace {
@@ -212,7 +209,6 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepText
     eraseIndices(m_ids, at);
     m_wordIndexValid = false;
     endResetModel();
-    m_modified = true;
     Select(newSelected); // the reset forgot the selection
     return texts;
 }
@@ -281,7 +277,6 @@ void EntryList::putBack(PlacedRows rows)
         }
     }
 #endif
-    m_modified = true;
 }
 
 int EntryList::placeOf(QStringView word, QStringView pron) const
@@ -396,7 +391,6 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
     indexInsert(std::size_t(pos - 1), true);
     endInsertRows();
     tellEntered(std::size_t(pos - 1));
-    m_modified = true;
     if (sel == -1)
         Select(pos);
 }
@@ -418,7 +412,6 @@ void EntryList::Replace(EntryTable rows, bool ordered)
     sortRows(false);
     endResetModel();
     m_selection->clear();
-    m_modified = false;
 }
 
 bool EntryList::before(QStringView a, QStringView b) const

@@ -171,10 +171,6 @@ public:
     /// out or puts in from now on.
     void setRowChanges(RowChanges *changes) { m_changes = changes; }
 
-    /// Whether rows were added, changed or removed since the last Replace or setModified(false).
-    bool isModified() const { return m_modified; }
-    void setModified(bool modified) { m_modified = modified; }
-
     /// The indexes of @p rows in the order of @p column and @p direction; rows
     /// whose texts compare equal keep their relative order.
     static std::vector<std::uint32_t> sortedOrder(const EntryTable &rows, SortColumn column, SortDirection direction);
@@ -231,7 +227,6 @@ private:
     SortColumn m_sortKey = SortColumn::Word;
     SortDirection m_sortOrder = SortDirection::Ascending;
     bool m_inOrder = true;
-    bool m_modified = false;
     /// Above 0 while an operation of this list changes the selection.
     int m_ownChange = 0;
     /// wordIndex(), while m_wordIndexValid.

@@ -1,8 +1,6 @@
 #include "FileCopy.h"
 
 #include "InputFile.h"
-#include "ReplacingFile.h"
-
 #include "SystemReason.h"
 
 #include <QFile>
@@ -22,27 +20,16 @@ namespace {
 // Between two reports of a copy's progress.
 constexpr qint64 kChunk = qint64(1) << 20;
 
-Result failed(const QString &reason)
-{
-    Result result;
-    result.error = reason;
-    return result;
-}
-
-Result writeBytes(const QString &path, QByteArrayView bytes, int newPermissions, Sync sync)
-{
-    ReplacingFile out(path);
-    Result result;
-    if (out.open(newPermissions, &result.error) && out.write(bytes.data(), bytes.size(), &result.error))
-        result.ok = out.commit(&result.error, &result.warning, sync == Sync::Now);
-    return result;
-}
-
 } // namespace
 
-Result write(const QString &path, QByteArrayView bytes, Sync sync)
+Result<Replaced> write(const QString &path, QByteArrayView bytes, Sync sync)
 {
-    return writeBytes(path, bytes, -1, sync);
+    ReplacingFile out(path);
+    if (const Result<void> opened = out.open(-1); !opened)
+        return opened.problem();
+    if (const Result<void> written = out.write(bytes.data(), bytes.size()); !written)
+        return written.problem();
+    return out.commit(sync == Sync::Now);
 }
 
 bool holds(const QString &path, QByteArrayView bytes)
@@ -66,26 +53,19 @@ bool holds(const QString &path, QByteArrayView bytes)
     return same;
 }
 
-bool sync(const QString &path, QString *error)
+Result<void> sync(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
-        if (error)
-            *error = SystemReason::text(errno, path);
+        const FileProblem problem = SystemReason::problem(errno, path);
         if (fd >= 0)
             ::close(fd);
-        return false;
+        return problem;
     }
     ::close(fd);
-    return ReplacingFile::syncFolder(QFileInfo(path).absolutePath(), error);
-}
-
-bool write(const QString &path, const QByteArray &bytes, QString *error)
-{
-    const Result result = write(path, QByteArrayView(bytes));
-    if (!result.ok && error)
-        *error = result.error;
-    return result.ok;
+    if (const Result<void> synced = ReplacingFile::syncFolder(QFileInfo(path).absolutePath()); !synced)
+        return FileProblem::about(path, synced.problem().reason);
+    return {};
 }
 
 bool sameFile(const QString &a, const QString &b)
@@ -96,56 +76,42 @@ bool sameFile(const QString &a, const QString &b)
         && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-Result replace(const QString &from, const QString &to, const Progress &progress, Sync sync)
+Result<Replaced> replace(const QString &from, const QString &to, const Progress &progress, Sync sync)
 {
     // A file compiled into the program (the sample dictionary) is no file
     // another program could change.
     if (from.startsWith(u':')) {
         QFile resource(from);
         if (!resource.open(QIODevice::ReadOnly))
-            return failed(QStringLiteral("встроенный файл «%1» не найден").arg(from));
-        return writeBytes(to, resource.readAll(), -1, sync);
+            return FileProblem::about(to, QStringLiteral("встроенный файл «%1» не найден").arg(from));
+        return write(to, resource.readAll(), sync);
     }
-    if (sameFile(from, to)) {
-        Result same;
-        same.ok = true;
-        return same;
-    }
+    if (sameFile(from, to))
+        return Replaced{};
 
-    Result result;
+    // What went wrong with the source is told as a problem of the copy.
+    const auto notRead = [&to](const FileProblem &problem) { return FileProblem::about(to, problem.reason); };
     InputFile in;
-    if (!in.open(from, InputFile::defaultLimit, &result.error))
-        return result;
+    if (const Result<void> opened = in.open(from, InputFile::defaultLimit); !opened)
+        return notRead(opened.problem());
     ReplacingFile out(to);
-    if (!out.open(int(in.permissions()), &result.error))
-        return result;
+    if (const Result<void> opened = out.open(int(in.permissions())); !opened)
+        return opened.problem();
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 done = 0;
     for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size(), &result.error);
-        if (n < 0)
-            return result;
-        if (n == 0)
+        const Result<qint64> n = in.read(buffer.data(), buffer.size());
+        if (!n)
+            return notRead(n.problem());
+        if (*n == 0)
             break;
-        if (!out.write(buffer.constData(), n, &result.error))
-            return result;
-        done += n;
-        if (progress && !progress(done, in.size())) {
-            result.cancelled = true;
-            result.error = QStringLiteral("копирование «%1» отменено").arg(from);
-            return result;
-        }
+        if (const Result<void> written = out.write(buffer.constData(), *n); !written)
+            return written.problem();
+        done += *n;
+        if (progress && !progress(done, in.size()))
+            return FileProblem::about(to, QStringLiteral("копирование «%1» отменено").arg(from), true);
     }
-    result.ok = out.commit(&result.error, &result.warning, sync == Sync::Now);
-    return result;
-}
-
-bool replace(const QString &from, const QString &to, QString *error)
-{
-    const Result result = replace(from, to, Progress());
-    if (!result.ok && error)
-        *error = result.error;
-    return result.ok;
+    return out.commit(sync == Sync::Now);
 }
 
 } // namespace FileCopy

@@ -24,7 +24,7 @@ InputFile::~InputFile()
         ::close(m_fd);
 }
 
-bool InputFile::open(const QString &path, qint64 limit, QString *error)
+Result<void> InputFile::open(const QString &path, qint64 limit)
 {
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -35,11 +35,8 @@ bool InputFile::open(const QString &path, qint64 limit, QString *error)
     m_read = 0;
     // Without O_NONBLOCK a FIFO would block here until a writer came.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (error)
-            *error = SystemReason::text(errno, path);
-        return false;
-    }
+    if (fd < 0)
+        return SystemReason::problem(errno, path);
     struct stat st{};
     QString refusal;
     if (::fstat(fd, &st) != 0)
@@ -49,18 +46,16 @@ bool InputFile::open(const QString &path, qint64 limit, QString *error)
     else if (st.st_size > limit)
         refusal = SystemReason::tooLarge(path, limit);
     if (!refusal.isEmpty()) {
-        if (error)
-            *error = refusal;
         ::close(fd);
-        return false;
+        return FileProblem{path, refusal};
     }
     m_fd = fd;
     m_size = st.st_size;
     m_permissions = st.st_mode & 0777;
-    return true;
+    return {};
 }
 
-qint64 InputFile::read(char *buffer, qint64 max, QString *error)
+Result<qint64> InputFile::read(char *buffer, qint64 max)
 {
     // One byte more than the limit allows is asked for, to see a file that grew past it.
     const qint64 want = std::min(max, m_limit - m_read + 1);
@@ -68,24 +63,16 @@ qint64 InputFile::read(char *buffer, qint64 max, QString *error)
     do {
         n = ::read(m_fd, buffer, std::size_t(std::max<qint64>(want, 0)));
     } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        if (error)
-            *error = SystemReason::text(errno, m_path);
-        return -1;
-    }
+    if (n < 0)
+        return SystemReason::problem(errno, m_path);
     m_read += n;
-    if (m_read > m_limit) {
-        if (error)
-            *error = SystemReason::tooLarge(m_path, m_limit);
-        return -1;
-    }
-    return n;
+    if (m_read > m_limit)
+        return FileProblem{m_path, SystemReason::tooLarge(m_path, m_limit)};
+    return qint64(n);
 }
 
-std::optional<QByteArray> InputFile::readAll(QString *error, const Progress &progress, bool *cancelled)
+Result<QByteArray> InputFile::readAll(const Progress &progress)
 {
-    if (cancelled)
-        *cancelled = false;
     QByteArray bytes;
     // Room for the size seen at the open and one byte more, so that the end
     // of a file that kept its size is seen without growing the buffer.
@@ -99,31 +86,23 @@ std::optional<QByteArray> InputFile::readAll(QString *error, const Progress &pro
             bytes.resize(room);
             Memory::preferHugePages(bytes.data(), std::size_t(room));
         }
-        const qint64 n = read(bytes.data() + used, std::min(room - used, kChunk), error);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
+        const Result<qint64> n = read(bytes.data() + used, std::min(room - used, kChunk));
+        if (!n)
+            return n.problem();
+        if (*n == 0)
             break;
-        used += n;
-        if (progress && !progress(used, m_size)) {
-            if (cancelled)
-                *cancelled = true;
-            if (error)
-                *error = QStringLiteral("чтение «%1» отменено").arg(m_path);
-            return std::nullopt;
-        }
+        used += *n;
+        if (progress && !progress(used, m_size))
+            return FileProblem{m_path, QStringLiteral("чтение «%1» отменено").arg(m_path), true};
     }
     bytes.truncate(used);
     return bytes;
 }
 
-std::optional<QByteArray> InputFile::readFile(const QString &path, qint64 limit, QString *error,
-                                              const Progress &progress, bool *cancelled)
+Result<QByteArray> InputFile::readFile(const QString &path, qint64 limit, const Progress &progress)
 {
-    if (cancelled)
-        *cancelled = false;
     InputFile file;
-    if (!file.open(path, limit, error))
-        return std::nullopt;
-    return file.readAll(error, progress, cancelled);
+    if (const Result<void> opened = file.open(path, limit); !opened)
+        return opened.problem();
+    return file.readAll(progress);
 }

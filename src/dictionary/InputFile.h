@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Progress.h"
+#include "Result.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 #include <sys/types.h>
 
@@ -25,9 +24,9 @@ public:
     ~InputFile();
     Q_DISABLE_COPY_MOVE(InputFile)
 
-    /// Opens @p path. False, with a reason naming the file in @p error, when
-    /// it cannot be opened, is not a regular file or is larger than @p limit.
-    bool open(const QString &path, qint64 limit, QString *error);
+    /// Opens @p path. Fails when it cannot be opened, is not a regular file
+    /// or is larger than @p limit.
+    Result<void> open(const QString &path, qint64 limit);
 
     /// The size when the file was opened.
     qint64 size() const { return m_size; }
@@ -35,18 +34,16 @@ public:
     /// The permission bits (rwx for owner, group, others) of the open file.
     mode_t permissions() const { return m_permissions; }
 
-    /// Reads up to @p max bytes into @p buffer: the number read, 0 at the end,
-    /// -1 with a reason in @p error on failure, also when the file has grown
-    /// past the limit since it was opened.
-    qint64 read(char *buffer, qint64 max, QString *error);
+    /// Reads up to @p max bytes into @p buffer: the number read, 0 at the end.
+    /// Fails also when the file has grown past the limit since it was opened.
+    Result<qint64> read(char *buffer, qint64 max);
 
-    /// The rest of the file. Nothing, with a reason in @p error, on failure;
-    /// nothing and @p cancelled set when @p progress asked to stop.
-    std::optional<QByteArray> readAll(QString *error, const Progress &progress = {}, bool *cancelled = nullptr);
+    /// The rest of the file. A problem marked cancelled when @p progress
+    /// asked to stop.
+    Result<QByteArray> readAll(const Progress &progress = {});
 
     /// Opens @p path and reads it whole, as open() and readAll() do.
-    static std::optional<QByteArray> readFile(const QString &path, qint64 limit, QString *error,
-                                              const Progress &progress = {}, bool *cancelled = nullptr);
+    static Result<QByteArray> readFile(const QString &path, qint64 limit, const Progress &progress = {});
 
 private:
     int m_fd = -1;

@@ -43,7 +43,8 @@ QString groupName(gid_t gid)
 } // namespace
 
 ReplacingFile::ReplacingFile(const QString &path)
-    : m_path(path)
+    : m_asked(path)
+    , m_path(path)
 {
 }
 
@@ -52,34 +53,23 @@ ReplacingFile::~ReplacingFile()
     cancel();
 }
 
-bool ReplacingFile::open(int newPermissions, QString *error)
+Result<void> ReplacingFile::open(int newPermissions)
 {
     m_newPermissions = newPermissions;
-    const QString asked = m_path;
+    const QString &asked = m_asked;
     if (::stat(local(asked).constData(), &m_target) == 0) {
-        if (!S_ISREG(m_target.st_mode)) {
-            if (error)
-                *error = SystemReason::notRegularFile(asked, m_target.st_mode);
-            return false;
-        }
+        if (!S_ISREG(m_target.st_mode))
+            return failed(SystemReason::notRegularFile(asked, m_target.st_mode));
         m_targetExists = true;
         m_path = QFileInfo(asked).canonicalFilePath();
         // A file its owner made read-only is not replaced behind their back,
         // by root neither, whom the system lets write anything.
-        if ((m_target.st_mode & 0222) == 0) {
-            if (error)
-                *error = SystemReason::readOnly(m_path);
-            return false;
-        }
-        if (::faccessat(AT_FDCWD, local(m_path).constData(), W_OK, AT_EACCESS) != 0) {
-            if (error)
-                *error = SystemReason::text(errno, m_path);
-            return false;
-        }
+        if ((m_target.st_mode & 0222) == 0)
+            return failed(SystemReason::readOnly(m_path));
+        if (::faccessat(AT_FDCWD, local(m_path).constData(), W_OK, AT_EACCESS) != 0)
+            return failed(SystemReason::text(errno, m_path));
     } else if (errno != ENOENT) {
-        if (error)
-            *error = SystemReason::text(errno, asked);
-        return false;
+        return failed(SystemReason::text(errno, asked));
     } else {
         // A link to a file not there yet: the file it names is made, the link kept.
         QFileInfo link(asked);
@@ -106,19 +96,17 @@ bool ReplacingFile::open(int newPermissions, QString *error)
         m_fd = ::open(local(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
         if (m_fd >= 0) {
             m_temp = temp;
-            return true;
+            return {};
         }
         if (errno != EEXIST)
             break;
     }
-    if (error) {
-        // A folder that is there but takes no new file (/proc) is named as such.
-        if (errno == ENOENT && QFileInfo(m_folder).isDir())
-            *error = SystemReason::cannotCreateIn(m_folder);
-        else
-            *error = SystemReason::text(errno, errno == ENAMETOOLONG ? m_path : m_folder);
-    }
-    return false;
+    // A folder that is there but takes no new file (/proc) is named as such.
+    if (errno == ENOENT && QFileInfo(m_folder).isDir())
+        return FileProblem::about(m_asked, SystemReason::cannotCreateIn(m_folder));
+    if (errno == ENAMETOOLONG)
+        return failed(SystemReason::text(errno, m_path));
+    return FileProblem::about(m_asked, SystemReason::text(errno, m_folder));
 }
 
 bool ReplacingFile::isTemporaryName(const QString &name, const QString &target)
@@ -127,22 +115,19 @@ bool ReplacingFile::isTemporaryName(const QString &name, const QString &target)
     return name.size() == target.size() + 7 && name.startsWith(target) && letters.match(name.mid(target.size())).hasMatch();
 }
 
-bool ReplacingFile::write(const char *data, qint64 size, QString *error)
+Result<void> ReplacingFile::write(const char *data, qint64 size)
 {
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, std::size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            // A write that takes nothing without an error is a full disk too.
-            if (error)
-                *error = SystemReason::text(n < 0 ? errno : ENOSPC, m_path);
-            return false;
-        }
+        // A write that takes nothing without an error is a full disk too.
+        if (n <= 0)
+            return failed(SystemReason::text(n < 0 ? errno : ENOSPC, m_path));
         data += n;
         size -= n;
     }
-    return true;
+    return {};
 }
 
 QString ReplacingFile::keepOwnerAndMode()
@@ -175,7 +160,7 @@ QString ReplacingFile::keepOwnerAndMode()
     return warning;
 }
 
-bool ReplacingFile::commit(QString *error, QString *warning, bool sync)
+Result<Replaced> ReplacingFile::commit(bool sync)
 {
     QString note;
     if (m_targetExists)
@@ -183,47 +168,34 @@ bool ReplacingFile::commit(QString *error, QString *warning, bool sync)
     else if (m_newPermissions >= 0)
         ::fchmod(m_fd, mode_t(m_newPermissions)); // our own new file: this cannot be refused
 
-    if (sync && ::fsync(m_fd) != 0) {
-        if (error)
-            *error = SystemReason::text(errno, m_path);
+    const auto cancelled = [this](int errnum) {
         cancel();
-        return false;
-    }
+        return failed(SystemReason::text(errnum, m_path));
+    };
+    if (sync && ::fsync(m_fd) != 0)
+        return cancelled(errno);
     // The descriptor is gone even when close fails.
     const int closed = ::close(m_fd);
     m_fd = -1;
-    if (closed != 0) {
-        if (error)
-            *error = SystemReason::text(errno, m_path);
-        cancel();
-        return false;
-    }
+    if (closed != 0)
+        return cancelled(errno);
     if (m_targetExists && m_target.st_nlink > 1)
-        return writeInPlace(error, warning, note);
-    if (::rename(local(m_temp).constData(), local(m_path).constData()) != 0) {
-        if (error)
-            *error = SystemReason::text(errno, m_path);
-        cancel();
-        return false;
-    }
+        return writeInPlace(note);
+    if (::rename(local(m_temp).constData(), local(m_path).constData()) != 0)
+        return cancelled(errno);
     m_temp.clear();
 
-    if (!sync) {
-        if (warning)
-            *warning = note;
-        return true;
-    }
     // The rename is on disk only once the folder is.
-    if (QString reason; !syncFolder(m_folder, &reason)) {
-        note += (note.isEmpty() ? QString() : QStringLiteral("; "))
-            + QStringLiteral("«%1» записан, но запись в папке могла не попасть на диск: %2").arg(m_path, reason);
+    if (sync) {
+        if (const Result<void> synced = syncFolder(m_folder); !synced)
+            note += (note.isEmpty() ? QString() : QStringLiteral("; "))
+                + QStringLiteral("«%1» записан, но запись в папке могла не попасть на диск: %2")
+                      .arg(m_path, synced.problem().reason);
     }
-    if (warning)
-        *warning = note;
-    return true;
+    return Replaced{note};
 }
 
-bool ReplacingFile::writeInPlace(QString *error, QString *warning, const QString &note)
+Result<Replaced> ReplacingFile::writeInPlace(const QString &note)
 {
     // Its other names see the new text too: the file is written over, from
     // the complete copy already on disk, which goes only once it is done.
@@ -246,28 +218,31 @@ bool ReplacingFile::writeInPlace(QString *error, QString *warning, const QString
     if (in >= 0)
         ::close(in);
     if (!done) {
-        if (error)
-            *error = SystemReason::text(failure, m_path)
-                + QStringLiteral("; новый текст файла сохранён в «%1»").arg(m_temp);
+        const FileProblem problem = failed(SystemReason::text(failure, m_path)
+                                           + QStringLiteral("; новый текст файла сохранён в «%1»").arg(m_temp));
         m_temp.clear(); // kept: the file itself may be cut short now
-        return false;
+        return problem;
     }
     ::unlink(local(m_temp).constData());
     m_temp.clear();
-    if (warning)
-        *warning = note;
-    return true;
+    return Replaced{note};
 }
 
-bool ReplacingFile::syncFolder(const QString &folder, QString *error)
+Result<void> ReplacingFile::syncFolder(const QString &folder)
 {
     const int dir = ::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool synced = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL);
-    if (!synced && error)
-        *error = SystemReason::text(errno, folder);
+    const int failure = errno;
     if (dir >= 0)
         ::close(dir);
-    return synced;
+    if (!synced)
+        return FileProblem{folder, SystemReason::text(failure, folder)};
+    return {};
+}
+
+FileProblem ReplacingFile::failed(const QString &reason) const
+{
+    return {m_asked, reason};
 }
 
 void ReplacingFile::cancel()

@@ -1,8 +1,17 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 
 #include <sys/stat.h>
+
+/// A file replaced, and what could not be kept of the one before: the owner
+/// or group, the mode, the folder's sync; empty when everything was.
+struct Replaced
+{
+    QString warning;
+};
 
 /// A file written under a temporary name in its target's folder and renamed
 /// over the target once it is complete and on disk, so that a failure or a
@@ -25,30 +34,28 @@ public:
 
     /// Checks the target and creates the temporary file. A target that does
     /// not exist yet is given @p newPermissions, or, when that is negative,
-    /// the usual mode of a new file (0666 less the umask). False, with a
-    /// reason naming the file in @p error, when the target is refused or the
-    /// temporary file cannot be made.
-    bool open(int newPermissions, QString *error);
+    /// the usual mode of a new file (0666 less the umask). Fails when the
+    /// target is refused or the temporary file cannot be made.
+    Result<void> open(int newPermissions);
 
-    /// Appends @p size bytes from @p data. False, with a reason in @p error,
-    /// when not everything could be written (a full disk, a size limit).
-    bool write(const char *data, qint64 size, QString *error);
+    /// Appends @p size bytes from @p data. Fails when not everything could be
+    /// written (a full disk, a size limit).
+    Result<void> write(const char *data, qint64 size);
 
     /// Gives the temporary file the replaced file's owner, group and mode,
     /// puts it on disk, renames it over the target and syncs the folder;
     /// without @p sync it only renames, leaving the bytes to the system.
-    /// False, with a reason in @p error, when the target was not replaced.
-    /// When it was, but the owner or group could not be kept, or the folder
-    /// not synced, @p warning says so (and is empty otherwise).
-    bool commit(QString *error, QString *warning, bool sync = true);
+    /// Fails when the target was not replaced. When it was, but the owner or
+    /// group could not be kept, or the folder not synced, the warning says so.
+    Result<Replaced> commit(bool sync = true);
 
     /// Removes the temporary file; the target stays as it was.
     void cancel();
 
     /// Puts the entries of @p folder on disk, so that a rename in it is.
-    /// False, with a reason naming the folder in @p error, when the system
-    /// could not; a file system that cannot sync a folder counts as done.
-    static bool syncFolder(const QString &folder, QString *error);
+    /// Fails when the system could not; a file system that cannot sync a
+    /// folder counts as done.
+    static Result<void> syncFolder(const QString &folder);
 
     /// Whether @p name is the name of a temporary file this class makes for
     /// @p target (both file names, without folders).
@@ -56,9 +63,12 @@ public:
 
 private:
     QString keepOwnerAndMode();
-    bool writeInPlace(QString *error, QString *warning, const QString &note);
+    /// The problem of replacing the target, for a @p reason that names it.
+    FileProblem failed(const QString &reason) const;
+    Result<Replaced> writeInPlace(const QString &note);
 
-    QString m_path;   // the target, links resolved
+    const QString m_asked; // the target as the caller named it, for its problems
+    QString m_path;        // the target, links resolved
     QString m_folder; // the target's folder
     QString m_temp;
     int m_fd = -1;

@@ -12,7 +12,7 @@
 
 namespace SettingsFile {
 
-bool save(const QString &file, const QString &dicPath, QString *error)
+Result<void> save(const QString &file, const QString &dicPath)
 {
     QString refusal;
     QByteArray bytes("\"");
@@ -29,13 +29,12 @@ bool save(const QString &file, const QString &dicPath, QString *error)
     else if (bytes.size() + 3 > maxSize)
         refusal = QStringLiteral("Путь слишком длинный для файла настроек: вместе с ним файл был бы больше %1 КБ.")
                       .arg(maxSize / 1024);
-    if (!refusal.isEmpty()) {
-        if (error)
-            *error = refusal;
-        return false;
-    }
+    if (!refusal.isEmpty())
+        return FileProblem::about(file, refusal);
     bytes.append("\"\r\n");
-    return FileCopy::write(file, bytes, error);
+    if (const Result<Replaced> written = FileCopy::write(file, bytes); !written)
+        return written.problem();
+    return {};
 }
 
 QString parse(QByteArrayView bytes)
@@ -54,23 +53,17 @@ QString parse(QByteArrayView bytes)
     return quoted ? field : field.trimmed();
 }
 
-QString load(const QString &file, QString *error)
+Result<QString> load(const QString &file)
 {
-    QString reason;
-    const auto bytes = InputFile::readFile(file, maxSize, &reason);
+    const Result<QByteArray> bytes = InputFile::readFile(file, maxSize);
     if (!bytes) {
         // A missing file is no fault: the program has not remembered a path yet.
         struct stat st{};
-        if (error && (::lstat(QFile::encodeName(file).constData(), &st) == 0 || errno != ENOENT))
-            *error = reason;
-        return {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0 && errno == ENOENT)
+            return QString();
+        return bytes.problem();
     }
     return parse(*bytes);
-}
-
-QString load(const QString &file)
-{
-    return load(file, nullptr);
 }
 
 } // namespace SettingsFile

@@ -38,6 +38,11 @@ QString text(int errnum, const QString &path)
         .arg(path, name ? QString::fromLatin1(name) : QStringLiteral("код %1").arg(errnum));
 }
 
+FileProblem problem(int errnum, const QString &path)
+{
+    return {path, text(errnum, path)};
+}
+
 QString notRegularFile(const QString &path, mode_t mode)
 {
     if (S_ISDIR(mode))

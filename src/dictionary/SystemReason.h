@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -12,6 +14,9 @@ namespace SystemReason {
 /// errors have phrases of their own; any other is a general phrase with the
 /// error's name ("EIO").
 QString text(int errnum, const QString &path);
+
+/// The problem of the error number @p errnum met on @p path, with text()'s clause.
+FileProblem problem(int errnum, const QString &path);
 
 /// The clause for @p path, which exists but is not a regular file: a folder,
 /// a device, a FIFO or a socket, by the file type bits of @p mode.

@@ -322,9 +322,6 @@ EditHistory::EditHistory(EntryList &list, QObject *parent)
     // Only a sort moves rows without a step (Replace resets the model).
     connect(&m_list, &QAbstractItemModel::layoutChanged, this, [this] { ++m_sorts; });
     noteOrder();
-    // The list marks itself modified at every change; only a return to the
-    // clean state needs telling.
-    connect(&m_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { m_list.setModified(!clean); });
 }
 
 EditHistory::~EditHistory() = default;

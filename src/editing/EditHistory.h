@@ -29,8 +29,8 @@ class DuplicateCheck;
 /// row with its texts would go (EntryList::placeOf): to its sorted place
 /// while the rows are in order; a batch coming back is sorted in with them.
 ///
-/// The history also keeps EntryList::isModified() equal to isModified(), so
-/// that code asking the list keeps working.
+/// Whether the rows are unsaved is the history's alone (isModified()): the
+/// state of its steps the last load or save left clean.
 class EditHistory final : public QObject
 {
     Q_OBJECT

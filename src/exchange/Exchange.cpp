@@ -188,9 +188,8 @@ Exported writeExc(const EntryTable &rows)
         kept.eraseAt(refused);
     }
     const EntryTable &table = refused.empty() ? rows : kept;
-    DictionaryFile::Error error;
     // Every row left passes the editor's rules, Windows-1251 included.
-    out.bytes = DictionaryFile::serializeInWordOrder(table, &error).value_or(QByteArray());
+    out.bytes = DictionaryFile::serializeInWordOrder(table).valueOr(QByteArray());
     out.written = qsizetype(table.size());
     return out;
 }

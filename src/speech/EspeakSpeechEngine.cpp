@@ -111,7 +111,7 @@ bool EspeakSpeechEngine::seedDataFolder()
         return false;
     // The sample in src/resources, compiled into this library.
     return QDir().mkpath(AppPaths::engineDataDir())
-        && FileCopy::replace(QStringLiteral(":/speech/exc_rus.txt"), defaultExceptionsPath(), nullptr);
+        && FileCopy::replace(QStringLiteral(":/speech/exc_rus.txt"), defaultExceptionsPath()).ok();
 }
 
 QString EspeakSpeechEngine::noSoundMessage()
@@ -211,7 +211,7 @@ void EspeakSpeechEngine::reloadExceptionsIfStale()
     // The old bytes and index go before the new ones are read. A missing or
     // unreadable file means no exceptions, as for the engine itself.
     m_exceptions.reset();
-    auto bytes = DictionaryFile::readBytes(m_exceptionsPath, nullptr);
+    Result<QByteArray> bytes = DictionaryFile::readBytes(m_exceptionsPath);
     m_exceptions = std::make_unique<ExceptionsDictionary>(bytes ? std::move(*bytes) : QByteArray());
 }
 

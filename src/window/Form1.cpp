@@ -570,7 +570,7 @@ void Form1::endSession()
     if (m_ended)
         return;
     // Unsaved edits stay in the journal for the next start to bring back.
-    if (m_list->isModified())
+    if (m_history.isModified())
         m_journal.flush();
     else if (m_journal.began())
         m_journal.discard();
@@ -581,7 +581,7 @@ void Form1::endSession()
 void Form1::commitData()
 {
     m_sessionEnding = true;
-    if (m_list->isModified())
+    if (m_history.isModified())
         m_journal.flush();
 }
 
@@ -600,7 +600,7 @@ void Form1::shutDown()
 
 bool Form1::discardEditsConfirmed()
 {
-    if (!m_list->isModified())
+    if (!m_history.isModified())
         return true;
     return m_dialogs.question(this, QStringLiteral("Несохранённые изменения будут потеряны. Продолжить?"),
                               Program::name());

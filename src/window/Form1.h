@@ -7,6 +7,7 @@
 #include "EditHistory.h"
 #include "EditJournal.h"
 #include "HelpWindow.h"
+#include "ReplacingFile.h"
 #include "ImportPlan.h"
 
 #include <QElapsedTimer>
@@ -54,6 +55,10 @@ public:
     ~Form1() override;
 
     // The window's public methods.
+    /// Loads the dictionary @p DicFileName: read off the window's thread,
+    /// copied over the working copy and the program folder's backup, backed up
+    /// once beside itself, then shown in the list. The window is disabled until
+    /// the load has ended, however it ended.
     void LoadDict(const QString &DicFileName);
     void selitem(int indx);
     void AddList(const QString &col1, const QString &col2, int sel);
@@ -127,18 +132,18 @@ private:
     /// The folder button: the user picks the dictionary file.
     void Command1Click();
     /// Tells that the dictionary path could not be remembered, if so.
-    void showSettingsProblem(const std::optional<FileProblem> &problem);
+    void showSettingsProblem(const Result<void> &remembered);
     /// «Загрузить»: the user loads the dictionary into the list.
     void Command2Click();
-    void load(bool askAboutEdits);
     void loadRead(DictionaryWorkflow::ReadOutcome read);
-    void loadDone(DictionaryWorkflow::LoadOutcome outcome);
+    /// Shows the end of a load of @p dictionary.
+    void loadDone(DictionaryWorkflow::LoadOutcome outcome, const QString &dictionary);
     /// Shows the rows of a load; @p ordered when they were put in the list's
     /// order on the worker; @p skipped lines of text gave no entry.
     void showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary);
     /// «Сохранить»: the user saves the list as the dictionary.
     void Command6Click();
-    void workingCopyWritten(std::optional<FileProblem> problem);
+    void workingCopyWritten(const Result<void> &written);
     void saveAfterRestart();
     void saveTo(const QString &target, DictionaryWorkflow::Replacing replacing, qsizetype targetEntries);
     void saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString &target);
@@ -204,19 +209,16 @@ private:
     void redoListChange();
 
     // Import and export.
-    /// A file to import, read and compared with the rows off the window's thread.
-    struct ImportRead
-    {
-        std::optional<ImportPlan> plan;
-        QString error; ///< why it could not be read, naming the file
-        bool cancelled = false;
-    };
+    /// A file to import, read and compared with the rows off the window's
+    /// thread; or why not (cancelled when the user stopped the read).
+    using ImportRead = Result<ImportPlan>;
     /// Entries written in another format to a file, off the window's thread.
     struct ExportWritten
     {
         Exchange::Exported exported;
-        QString error;   ///< why the file was not written
-        QString warning; ///< what of the replaced file could not be kept
+        /// The file written, with what of the replaced one could not be kept; or why not.
+        Result<Replaced> file = Replaced{};
+        /// The user stopped the export before the file was written.
         bool cancelled = false;
     };
     /// «Импорт»: the user adds the rows of another file, after seeing what they change.

@@ -82,18 +82,15 @@ void Form1::Command16Click()
     const QString path = *chosen;
     inBackground<ImportRead>(
         QStringLiteral("Чтение файла"),
-        [path, format = *format, rows](const Progress &progress) {
-            ImportRead read;
-            const auto bytes = InputFile::readFile(path, InputFile::defaultLimit, &read.error, progress, &read.cancelled);
+        [path, format = *format, rows](const Progress &progress) -> ImportRead {
+            const Result<QByteArray> bytes = InputFile::readFile(path, InputFile::defaultLimit, progress);
             if (!bytes)
-                return read;
+                return bytes.problem();
             Exchange::Imported in = Exchange::read(format, *bytes);
-            if (in.failure) {
-                read.error = QStringLiteral("«%1», строка %2: %3").arg(path).arg(in.failure->line).arg(in.failure->reason);
-                return read;
-            }
-            read.plan.emplace(*rows, std::move(in));
-            return read;
+            if (in.failure)
+                return FileProblem{
+                    path, QStringLiteral("«%1», строка %2: %3").arg(path).arg(in.failure->line).arg(in.failure->reason)};
+            return ImportPlan(*rows, std::move(in));
         },
         [this, path](ImportRead read) { imported(std::move(read), path); });
 }
@@ -102,16 +99,16 @@ void Form1::imported(ImportRead read, const QString &path)
 {
     setBusy(false);
     const QString name = QFileInfo(path).fileName();
-    if (read.cancelled) {
+    if (!read && read.problem().cancelled) {
         SetStatus(QStringLiteral("Импорт прерван."));
         return;
     }
-    if (!read.plan) {
-        showMessage(QStringLiteral("Не удалось импортировать файл.\n") + read.error + u'.',
+    if (!read) {
+        showMessage(QStringLiteral("Не удалось импортировать файл.\n") + read.problem().reason + u'.',
                     QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
         return;
     }
-    ImportPlan &plan = *read.plan;
+    ImportPlan &plan = *read;
     if (plan.rows().empty() && plan.notConvertible().empty()) {
         showMessage(QStringLiteral("В файле «%1» нет ни одной записи.").arg(name));
         return;
@@ -189,9 +186,7 @@ void Form1::Command17Click()
             out.exported = Exchange::write(format, *entries, ipa);
             if (out.cancelled)
                 return out;
-            const FileCopy::Result result = FileCopy::write(path, out.exported.bytes);
-            out.error = result.ok ? QString() : result.error;
-            out.warning = result.warning;
+            out.file = FileCopy::write(path, out.exported.bytes);
             return out;
         },
         [this, path, entries](ExportWritten written) { exported(written, path, *entries); });
@@ -204,8 +199,8 @@ void Form1::exported(const ExportWritten &written, const QString &path, const En
         SetStatus(QStringLiteral("Экспорт прерван, файл не записан."));
         return;
     }
-    if (!written.error.isEmpty()) {
-        showMessage(QStringLiteral("Не удалось экспортировать словарь.\n") + written.error + u'.',
+    if (!written.file) {
+        showMessage(QStringLiteral("Не удалось экспортировать словарь.\n") + written.file.problem().reason + u'.',
                     QStringLiteral("Ошибка записи файла."), Dialogs::Icon::Exclamation);
         return;
     }
@@ -215,8 +210,8 @@ void Form1::exported(const ExportWritten &written, const QString &path, const En
                        countOf(written.exported.written, QStringLiteral("запись"), QStringLiteral("записи"),
                                QStringLiteral("записей")))
                   .arg(rows.size()));
-    if (!written.warning.isEmpty())
-        showMessage(written.warning, {}, Dialogs::Icon::Exclamation);
+    if (!written.file->warning.isEmpty())
+        showMessage(written.file->warning, {}, Dialogs::Icon::Exclamation);
     if (notes.empty())
         return;
     QStringList lines;

@@ -39,12 +39,10 @@ QString sentence(QString clause)
     return clause;
 }
 
-/// The file and the system's reason, for a line of their own under a message.
+/// The problem, naming its file, as a line of its own under a message.
 QString problemLine(const FileProblem &problem)
 {
-    // The reasons of the file code name their file already.
-    return sentence(problem.reason.contains(problem.file) ? problem.reason
-                                                          : QStringLiteral("«%1»: %2").arg(problem.file, problem.reason));
+    return sentence(problem.text());
 }
 
 } // namespace
@@ -54,19 +52,20 @@ void Form1::SaveS()
     showSettingsProblem(m_workflow.SaveS());
 }
 
-void Form1::showSettingsProblem(const std::optional<FileProblem> &problem)
+void Form1::showSettingsProblem(const Result<void> &remembered)
 {
-    if (problem)
-        showMessage(QStringLiteral("Не удалось запомнить путь к словарю.\n") + problemLine(*problem), kWriteError,
-                    Dialogs::Icon::Exclamation);
+    if (!remembered)
+        showMessage(QStringLiteral("Не удалось запомнить путь к словарю.\n") + problemLine(remembered.problem()),
+                    kWriteError, Dialogs::Icon::Exclamation);
 }
 
 void Form1::LoadS()
 {
-    const auto problem = m_workflow.LoadS(m_engineDictionary);
+    const Result<void> remembered = m_workflow.LoadS(m_engineDictionary);
     Text1->setText(m_workflow.DicPath());
-    if (problem)
-        showMessage(QStringLiteral("Не удалось прочитать запомненный путь к словарю.\n") + problemLine(*problem),
+    if (!remembered)
+        showMessage(QStringLiteral("Не удалось прочитать запомненный путь к словарю.\n")
+                        + problemLine(remembered.problem()),
                     kReadError, Dialogs::Icon::Exclamation);
 }
 
@@ -82,25 +81,26 @@ void Form1::Command1Click()
 
 void Form1::Command2Click()
 {
-    load(true);
+    // Unsaved edits are given up only when the user says so; a missing
+    // dictionary is told without a question.
+    const QString &path = m_workflow.DicPath();
+    if (!path.isEmpty() && QFileInfo(path).isFile() && !discardEditsConfirmed())
+        return;
+    LoadDict(path);
 }
 
-void Form1::load(bool askAboutEdits)
+void Form1::LoadDict(const QString &DicFileName)
 {
-    if (m_workflow.DicPath().isEmpty() || !QFileInfo(m_workflow.DicPath()).isFile()) {
+    if (DicFileName.isEmpty() || !QFileInfo(DicFileName).isFile()) {
         showMessage(QStringLiteral("Укажите путь к словарю Vocalith!"));
         return;
     }
-    if (askAboutEdits && !discardEditsConfirmed())
-        return;
-
     // Read off the window's thread: a big file must not freeze the window,
     // which stays closable and tells how far the read has come.
     setBusy(true);
-    const QString path = m_workflow.DicPath();
     inBackground<DictionaryWorkflow::ReadOutcome>(
         QStringLiteral("Чтение словаря"),
-        [path](const Progress &progress) { return DictionaryWorkflow::readDictionary(path, progress); },
+        [path = DicFileName](const Progress &progress) { return DictionaryWorkflow::readDictionary(path, progress); },
         [this](DictionaryWorkflow::ReadOutcome read) { loadRead(std::move(read)); });
 }
 
@@ -118,7 +118,7 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
     if (read.result != Result::Read) {
         setBusy(false);
         if (read.result == Result::ReadFailed)
-            showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(*read.problem), kReadError,
+            showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(read.problem), kReadError,
                         Dialogs::Icon::Exclamation);
         else
             SetStatus(QStringLiteral("Загрузка словаря прервана."));
@@ -184,10 +184,12 @@ void Form1::loadRead(DictionaryWorkflow::ReadOutcome read)
                 EntryList::sortInPlace(rows, column, direction);
             });
         },
-        [this](DictionaryWorkflow::LoadOutcome outcome) { loadDone(std::move(outcome)); });
+        [this, dictionary = shared->path](DictionaryWorkflow::LoadOutcome outcome) {
+            loadDone(std::move(outcome), dictionary);
+        });
 }
 
-void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
+void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome, const QString &dictionary)
 {
     using Result = DictionaryWorkflow::LoadOutcome::Result;
     setBusy(false);
@@ -197,27 +199,28 @@ void Form1::loadDone(DictionaryWorkflow::LoadOutcome outcome)
         return;
     }
     if (outcome.result == Result::ReadFailed) {
-        showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(*outcome.problem), kReadError,
+        showMessage(QStringLiteral("Не удалось загрузить словарь.\n") + problemLine(outcome.problem), kReadError,
                     Dialogs::Icon::Exclamation);
         return;
     }
     if (outcome.result != Result::Loaded) {
         showMessage(QStringLiteral("Не удалось загрузить словарь: не удалось записать его копию в папку программы.\n")
-                        + problemLine(*outcome.problem),
+                        + problemLine(outcome.problem),
                     kWriteError, Dialogs::Icon::Exclamation);
         return;
     }
-    if (!outcome.backupCreated.isEmpty())
-        showMessage(QStringLiteral("Создана резервная копия словаря.\n") + outcome.backupCreated);
-    if (outcome.backupFailed)
-        showMessage(QStringLiteral("Не удалось создать резервную копию словаря.\n") + problemLine(*outcome.backupFailed),
+    if (!outcome.besideBackup)
+        showMessage(QStringLiteral("Не удалось создать резервную копию словаря.\n")
+                        + problemLine(outcome.besideBackup.problem()),
                     kWriteError, Dialogs::Icon::Exclamation);
+    else if (!outcome.besideBackup->isEmpty())
+        showMessage(QStringLiteral("Создана резервная копия словаря.\n") + *outcome.besideBackup);
     if (!outcome.warning.isEmpty())
         showMessage(sentence(outcome.warning), {}, Dialogs::Icon::Exclamation);
     m_workflow.remember(outcome);
     if (restoring)
         EditJournal::apply(*restoring, outcome.rows);
-    showRows(std::move(outcome.rows), !restoring, outcome.skipped, m_workflow.DicPath());
+    showRows(std::move(outcome.rows), !restoring, outcome.skipped, dictionary);
     if (restoring) {
         // The changes brought back are unsaved edits of this run, journaled again.
         for (const Entry &entry : restoring->removed)
@@ -261,19 +264,7 @@ void Form1::offerRestore()
     m_dialogFileName = recorded->dictionary;
     Text1->setText(recorded->dictionary);
     showSettingsProblem(m_workflow.choose(recorded->dictionary));
-    load(false);
-}
-
-void Form1::LoadDict(const QString &DicFileName)
-{
-    FileProblem problem;
-    auto rows = DictionaryWorkflow::read(DicFileName, &problem);
-    if (!rows) {
-        showMessage(QStringLiteral("Не удалось прочитать словарь.\n") + problemLine(problem), kReadError,
-                    Dialogs::Icon::Exclamation);
-        return;
-    }
-    showRows(std::move(*rows), false, 0, DicFileName);
+    LoadDict(recorded->dictionary);
 }
 
 void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary)
@@ -285,7 +276,8 @@ void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped, const QSt
     const QString pron = before > 0 ? m_list->Pron(before) : QString();
     const qsizetype n = qsizetype(rows.size());
     m_history.load(std::move(rows), ordered);
-    m_journal.begin(dictionary);
+    // A journal that cannot be written is kept in memory.
+    static_cast<void>(m_journal.begin(dictionary));
     showSortIndicator();
     // Lines read as nothing are told, so that none goes unnoticed.
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany)
@@ -369,7 +361,7 @@ void Form1::Command6Click()
     // Written off the window's thread, which stays free to paint and to
     // answer a screen reader; disabled, the window changes no row meanwhile.
     const EntryTable *rows = &m_list->rows();
-    inBackground<std::optional<FileProblem>>(
+    inBackground<Result<void>>(
         QStringLiteral("Запись словаря"),
         [this, rows](const Progress &) {
             return m_workflow.writeWorkingCopy(*rows, [this](qsizetype n) {
@@ -378,14 +370,14 @@ void Form1::Command6Click()
                 }, Qt::QueuedConnection);
             });
         },
-        [this](std::optional<FileProblem> problem) { workingCopyWritten(std::move(problem)); });
+        [this](Result<void> written) { workingCopyWritten(written); });
 }
 
-void Form1::workingCopyWritten(std::optional<FileProblem> problem)
+void Form1::workingCopyWritten(const Result<void> &written)
 {
-    if (problem) {
+    if (!written) {
         showMessage(QStringLiteral("Не удалось записать рабочую копию словаря. Словарь не сохранён.\n")
-                        + problemLine(*problem),
+                        + problemLine(written.problem()),
                     kWriteError, Dialogs::Icon::Exclamation);
         setBusy(false);
         return;
@@ -479,7 +471,7 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
     }
     if (outcome.result == Result::Failed) {
         showMessage(QStringLiteral("Не удалось сохранить словарь.\nКопия сохранена в рабочем каталоге программы.\n")
-                        + problemLine(*outcome.problem),
+                        + problemLine(outcome.problem),
                     kWriteError);
         SetStatus(QStringLiteral("Не удалось сохранить словарь..."));
         return;
@@ -496,10 +488,11 @@ void Form1::saved(const DictionaryWorkflow::CopyOutcome &outcome, const QString 
         Text1->setText(target);
         showSettingsProblem(m_workflow.choose(target));
     }
-    // The rows saved have no edits to keep: the journal starts afresh.
-    m_journal.begin(m_workflow.DicPath());
+    // The rows saved have no edits to keep: the journal starts afresh (in
+    // memory, if its file cannot be written).
+    static_cast<void>(m_journal.begin(m_workflow.DicPath()));
     if (outcome.reload)
-        load(false);
+        LoadDict(m_workflow.DicPath());
 }
 
 // The import's and the export's jobs, in Form1Exchange.cpp.

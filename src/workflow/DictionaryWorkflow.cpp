@@ -31,8 +31,7 @@ QByteArray bytesHash(QByteArrayView bytes)
 /// cannot be read.
 QByteArray fileHash(const QString &path)
 {
-    DictionaryFile::Error error;
-    const auto bytes = DictionaryFile::readBytes(path, &error);
+    const Result<QByteArray> bytes = DictionaryFile::readBytes(path);
     return bytes ? bytesHash(*bytes) : QByteArray();
 }
 
@@ -77,38 +76,26 @@ QString DictionaryWorkflow::backupsFolder() const
     return AppPaths::join(m_appDir, QStringLiteral("backups"));
 }
 
-std::optional<FileProblem> DictionaryWorkflow::LoadS(const QString &fallback)
+Result<void> DictionaryWorkflow::LoadS(const QString &fallback)
 {
-    QString reason;
-    m_dicPath = SettingsFile::load(settingsFile(), &reason);
+    const Result<QString> remembered = SettingsFile::load(settingsFile());
+    m_dicPath = remembered.valueOr(QString());
     if (m_dicPath.isEmpty() && !fallback.isEmpty() && QFileInfo(fallback).isFile())
         m_dicPath = fallback;
-    if (!reason.isEmpty())
-        return FileProblem{settingsFile(), reason};
-    return std::nullopt;
+    if (!remembered)
+        return remembered.problem();
+    return {};
 }
 
-std::optional<FileProblem> DictionaryWorkflow::SaveS() const
+Result<void> DictionaryWorkflow::SaveS() const
 {
-    QString reason;
-    if (!SettingsFile::save(settingsFile(), m_dicPath, &reason))
-        return FileProblem{settingsFile(), reason};
-    return std::nullopt;
+    return SettingsFile::save(settingsFile(), m_dicPath);
 }
 
-std::optional<FileProblem> DictionaryWorkflow::choose(const QString &path)
+Result<void> DictionaryWorkflow::choose(const QString &path)
 {
     m_dicPath = path;
     return SaveS();
-}
-
-std::optional<EntryTable> DictionaryWorkflow::read(const QString &path, FileProblem *problem)
-{
-    DictionaryFile::Error error;
-    auto rows = DictionaryFile::read(path, &error);
-    if (!rows && problem)
-        *problem = {path, error.message};
-    return rows;
 }
 
 DictionaryWorkflow::ReadOutcome DictionaryWorkflow::readDictionary(const QString &dicPath, const Progress &progress)
@@ -118,11 +105,10 @@ DictionaryWorkflow::ReadOutcome DictionaryWorkflow::readDictionary(const QString
     if (dicPath.isEmpty() || !QFileInfo(dicPath).isFile())
         return outcome;
     const QFileInfo before(dicPath);
-    DictionaryFile::Error error;
-    auto bytes = DictionaryFile::readBytes(dicPath, &error, progress);
+    Result<QByteArray> bytes = DictionaryFile::readBytes(dicPath, progress);
     if (!bytes) {
-        outcome.result = error.cancelled ? ReadOutcome::Result::Cancelled : ReadOutcome::Result::ReadFailed;
-        outcome.problem = FileProblem{dicPath, error.message};
+        outcome.problem = bytes.problem();
+        outcome.result = outcome.problem.cancelled ? ReadOutcome::Result::Cancelled : ReadOutcome::Result::ReadFailed;
         return outcome;
     }
     outcome.result = ReadOutcome::Result::Read;
@@ -189,10 +175,10 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::writeCopies(const ReadOutcom
         if (FileCopy::holds(copy, read.bytes))
             continue;
         // Put on disk by the save that first needs them (copyTo).
-        const FileCopy::Result written = FileCopy::write(copy, read.bytes, FileCopy::Sync::Later);
-        if (!written.ok) {
+        const Result<Replaced> written = FileCopy::write(copy, read.bytes, FileCopy::Sync::Later);
+        if (!written) {
             outcome.result = LoadOutcome::Result::CopyFailed;
-            outcome.problem = FileProblem{copy, written.error};
+            outcome.problem = written.problem();
             return outcome;
         }
     }
@@ -200,12 +186,13 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::writeCopies(const ReadOutcom
     const QString beside = besideBackup(read.path);
     if (!QFileInfo::exists(beside)) {
         // Copied from the dictionary itself, so that it takes its mode.
-        const FileCopy::Result copied = FileCopy::replace(read.path, beside, {}, FileCopy::Sync::Later);
-        if (copied.ok)
-            outcome.backupCreated = beside;
-        else
-            outcome.backupFailed = FileProblem{beside, copied.error};
-        outcome.warning = copied.warning;
+        const Result<Replaced> copied = FileCopy::replace(read.path, beside, {}, FileCopy::Sync::Later);
+        if (copied) {
+            outcome.besideBackup = beside;
+            outcome.warning = copied->warning;
+        } else {
+            outcome.besideBackup = copied.problem();
+        }
     }
 
     outcome.result = LoadOutcome::Result::Loaded;
@@ -220,26 +207,17 @@ void DictionaryWorkflow::remember(const LoadOutcome &outcome)
         m_loaded = outcome.fingerprint;
 }
 
-DictionaryWorkflow::LoadOutcome DictionaryWorkflow::load()
-{
-    LoadOutcome outcome = loadRead(readDictionary(m_dicPath));
-    remember(outcome);
-    return outcome;
-}
-
-std::optional<FileProblem> DictionaryWorkflow::writeWorkingCopy(const EntryTable &rows,
-                                                                const std::function<void(qsizetype)> &beforeFooter)
+Result<void> DictionaryWorkflow::writeWorkingCopy(const EntryTable &rows,
+                                                  const std::function<void(qsizetype)> &beforeFooter)
 {
     m_written.clear();
-    DictionaryFile::Error error;
-    auto bytes = DictionaryFile::serializeInWordOrder(rows, &error, beforeFooter);
+    Result<QByteArray> bytes = DictionaryFile::serializeInWordOrder(rows, beforeFooter);
     if (!bytes)
-        return FileProblem{workingCopy(), error.message};
-    QString reason;
-    if (!FileCopy::write(workingCopy(), *bytes, &reason))
-        return FileProblem{workingCopy(), reason};
+        return FileProblem::about(workingCopy(), bytes.problem().reason);
+    if (const Result<Replaced> written = FileCopy::write(workingCopy(), *bytes); !written)
+        return written.problem();
     m_written = std::move(*bytes);
-    return std::nullopt;
+    return {};
 }
 
 void DictionaryWorkflow::restartEngine()
@@ -267,18 +245,17 @@ qsizetype DictionaryWorkflow::entriesIn(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return -1;
-    DictionaryFile::Error error;
-    const auto bytes = DictionaryFile::readBytes(path, &error);
+    const Result<QByteArray> bytes = DictionaryFile::readBytes(path);
     if (!bytes)
         return -1;
     return DictionaryFile::countLines(DictionaryFile::everyLineEnd(*bytes), DictionaryFile::Encoding::Cp1251).entries;
 }
 
-std::optional<FileProblem> DictionaryWorkflow::keepDatedCopy(const QString &target) const
+Result<void> DictionaryWorkflow::keepDatedCopy(const QString &target) const
 {
     const QDir folder(backupsFolder());
     if (!QDir().mkpath(folder.path()))
-        return FileProblem{folder.path(), QStringLiteral("папку не удалось создать")};
+        return FileProblem::about(folder.path(), QStringLiteral("папку не удалось создать"));
     // exc_rus.2026-12-25_16-20-04.txt: the name, when it was replaced, its ending.
     const QFileInfo file(target);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
@@ -286,9 +263,8 @@ std::optional<FileProblem> DictionaryWorkflow::keepDatedCopy(const QString &targ
     QString name = file.completeBaseName() + u'.' + stamp + suffix;
     for (int n = 2; folder.exists(name); ++n)
         name = file.completeBaseName() + u'.' + stamp + u'-' + QString::number(n) + suffix;
-    QString reason;
-    if (!FileCopy::replace(target, folder.filePath(name), &reason))
-        return FileProblem{folder.filePath(name), reason};
+    if (const Result<Replaced> copied = FileCopy::replace(target, folder.filePath(name)); !copied)
+        return copied.problem();
 
     // The bound: the newest copies, none past its days but the one just made.
     static const QRegularExpression dated(QStringLiteral(R"(\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?(\.[^.]*)?$)"));
@@ -300,7 +276,7 @@ std::optional<FileProblem> DictionaryWorkflow::keepDatedCopy(const QString &targ
         if (++kept >= kKeptBackups || copy.lastModified() < oldest)
             QFile::remove(copy.filePath());
     }
-    return std::nullopt;
+    return {};
 }
 
 DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target, bool backupFirst)
@@ -311,39 +287,35 @@ DictionaryWorkflow::CopyOutcome DictionaryWorkflow::copyTo(const QString &target
     // The program's own files would be overwritten by the next load or choice.
     if (sameName(backup(), target) || sameName(settingsFile(), target)) {
         outcome.result = CopyOutcome::Result::Refused;
-        outcome.problem = FileProblem{target, QString()};
+        outcome.problem = {target, QStringLiteral("«%1» — служебный файл программы").arg(target)};
         return outcome;
     }
-    if (written.isEmpty()) { // a written dictionary has at least its header
-        outcome.problem = FileProblem{target, QStringLiteral("рабочая копия словаря ещё не записана")};
+    const auto failed = [&outcome](const FileProblem &problem) {
+        outcome.problem = problem;
         return outcome;
-    }
-    QString reason;
+    };
+    if (written.isEmpty()) // a written dictionary has at least its header
+        return failed(FileProblem::about(target, QStringLiteral("рабочая копия словаря ещё не записана")));
     const QString beside = besideBackup(target);
-    if (backupFirst && QFileInfo(target).isFile() && !QFileInfo::exists(beside)
-        && !FileCopy::replace(target, beside, &reason)) {
-        outcome.problem = FileProblem{beside, reason};
-        return outcome;
+    if (backupFirst && QFileInfo(target).isFile() && !QFileInfo::exists(beside)) {
+        if (const Result<Replaced> kept = FileCopy::replace(target, beside); !kept)
+            return failed(kept.problem());
     }
     if (QFileInfo(target).isFile() && !FileCopy::holds(target, written)) {
-        if (auto problem = keepDatedCopy(target)) {
-            outcome.problem = problem;
-            return outcome;
-        }
+        if (const Result<void> kept = keepDatedCopy(target); !kept)
+            return failed(kept.problem());
     }
     // The backups of what is replaced are on disk before it is.
     for (const QString &guard : {backup(), beside}) {
-        if (QFileInfo(guard).isFile() && !FileCopy::sync(guard, &reason)) {
-            outcome.problem = FileProblem{guard, reason};
-            return outcome;
-        }
+        if (!QFileInfo(guard).isFile())
+            continue;
+        if (const Result<void> synced = FileCopy::sync(guard); !synced)
+            return failed(synced.problem());
     }
-    const FileCopy::Result copied = FileCopy::write(target, written);
-    if (!copied.ok) {
-        outcome.problem = FileProblem{target, copied.error};
-        return outcome;
-    }
-    outcome.warning = copied.warning;
+    const Result<Replaced> copied = FileCopy::write(target, written);
+    if (!copied)
+        return failed(copied.problem());
+    outcome.warning = copied->warning;
     outcome.result = CopyOutcome::Result::Copied;
     outcome.reload = !FileCopy::sameFile(workingCopy(), target);
     return outcome;

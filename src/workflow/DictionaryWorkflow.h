@@ -3,6 +3,7 @@
 #include "DictionaryFile.h"
 #include "EntryTable.h"
 #include "Progress.h"
+#include "Result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -10,16 +11,8 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class SpeechEngine;
-
-/// A file that could not be read or written, and the system's reason.
-struct FileProblem
-{
-    QString file;
-    QString reason;
-};
 
 /// Choosing, loading and saving the dictionary, without a window.
 ///
@@ -55,15 +48,15 @@ public:
 
     /// Reads the remembered dictionary path from the settings file. With none
     /// remembered, @p fallback is taken when it names a file (the engine's
-    /// own dictionary at a first start), so that a load works at once. The
-    /// problem, if any, is a settings file that is there but cannot be read.
-    std::optional<FileProblem> LoadS(const QString &fallback = {});
+    /// own dictionary at a first start), so that a load works at once. Fails
+    /// when a settings file is there but cannot be read.
+    Result<void> LoadS(const QString &fallback = {});
     /// Writes the dictionary path to the settings file.
-    std::optional<FileProblem> SaveS() const;
+    Result<void> SaveS() const;
     /// Takes @p path as the dictionary and remembers it; a path that names no
-    /// file is taken all the same (the load tells). The problem, if any, is
-    /// that the settings file could not be written.
-    std::optional<FileProblem> choose(const QString &path);
+    /// file is taken all the same (the load tells). Fails when the settings
+    /// file could not be written.
+    Result<void> choose(const QString &path);
 
     /// A file as a load found it, to tell a later change by.
     struct Fingerprint
@@ -87,7 +80,8 @@ public:
             Read,
         };
         Result result = Result::NoDictionary;
-        std::optional<FileProblem> problem;
+        /// What failed, when the result is ReadFailed.
+        FileProblem problem;
         QString path;
         QByteArray bytes;
         /// Whether the bytes look like a dictionary (a question before going on when not).
@@ -123,11 +117,11 @@ public:
             Loaded,
         };
         Result result = Result::NoDictionary;
-        std::optional<FileProblem> problem;
-        /// The one-time backup made beside the dictionary by this load.
-        QString backupCreated;
-        /// Why the one-time backup could not be made.
-        std::optional<FileProblem> backupFailed;
+        /// What failed, when the result is ReadFailed or CopyFailed.
+        FileProblem problem;
+        /// The one-time backup this load made beside the dictionary, empty
+        /// when one was there already; or why it could not be made.
+        ::Result<QString> besideBackup = QString();
         /// What could not be kept of a file replaced (its owner), or empty.
         QString warning;
         /// The rows read, in file order.
@@ -151,19 +145,12 @@ public:
                          const std::function<void(EntryTable &)> &arrange = {}) const;
     /// Takes a finished load as what later saves compare the dictionary with.
     void remember(const LoadOutcome &outcome);
-    /// Both halves at once, in Windows-1251, remembered.
-    LoadOutcome load();
-
-    /// The rows of the dictionary file @p path, in file order; nothing, with
-    /// @p problem filled, when it cannot be read.
-    static std::optional<EntryTable> read(const QString &path, FileProblem *problem);
 
     /// Writes @p rows in word order to the working copy and keeps the bytes
     /// for copyTo(); @p beforeFooter runs after the last entry line with their
     /// number. On failure nothing else happens. Like replacing() and copyTo(),
     /// it may run on another thread while nothing else uses the workflow.
-    std::optional<FileProblem> writeWorkingCopy(const EntryTable &rows,
-                                                const std::function<void(qsizetype)> &beforeFooter = {});
+    Result<void> writeWorkingCopy(const EntryTable &rows, const std::function<void(qsizetype)> &beforeFooter = {});
     /// Stops and releases the engine, so that it reads the dictionary
     /// afresh: after writeWorkingCopy() succeeded, on the engine's thread.
     void restartEngine();
@@ -179,7 +166,8 @@ public:
             Failed,
         };
         Result result = Result::Failed;
-        std::optional<FileProblem> problem;
+        /// What failed, when the result is Refused or Failed.
+        FileProblem problem;
         /// Whether loading again makes sense: not when the target is the
         /// working copy, which the load would overwrite with the dictionary path.
         bool reload = false;
@@ -219,8 +207,8 @@ private:
     /// outcome without rows, Loaded when every copy that counts was written.
     LoadOutcome writeCopies(const ReadOutcome &read, const Progress &progress) const;
     /// Keeps the file @p target as a dated copy and drops the copies past
-    /// the bound; the problem, if the copy could not be made.
-    std::optional<FileProblem> keepDatedCopy(const QString &target) const;
+    /// the bound; fails when the copy could not be made.
+    Result<void> keepDatedCopy(const QString &target) const;
 
     const QString m_appDir;
     SpeechEngine &m_engine;

@@ -66,7 +66,7 @@ EditJournal::~EditJournal()
         ::close(m_fd);
 }
 
-bool EditJournal::begin(const QString &dictionary, QString *error)
+Result<void> EditJournal::begin(const QString &dictionary)
 {
     m_flushTimer.stop();
     m_pending.clear();
@@ -78,17 +78,13 @@ bool EditJournal::begin(const QString &dictionary, QString *error)
     escapeInto(dictionary, head);
     head += '\n';
     // Replaced in one step, so that a kill now leaves the old journal or the new one.
-    QString reason;
-    if (!FileCopy::write(m_path, head, &reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
+    if (const Result<Replaced> written = FileCopy::write(m_path, head); !written)
+        return written.problem();
     m_began = true;
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-    if (m_fd < 0 && error)
-        *error = SystemReason::text(errno, m_path);
-    return m_fd >= 0;
+    if (m_fd < 0)
+        return SystemReason::problem(errno, m_path);
+    return {};
 }
 
 void EditJournal::record(char sign, QStringView word, QStringView pron)
@@ -146,8 +142,7 @@ void EditJournal::discard()
 
 std::optional<EditJournal::Recorded> EditJournal::read(const QString &path)
 {
-    QString reason;
-    const auto bytes = InputFile::readFile(path, InputFile::defaultLimit, &reason);
+    const Result<QByteArray> bytes = InputFile::readFile(path, InputFile::defaultLimit);
     if (!bytes || !bytes->startsWith(kFirstLine))
         return std::nullopt;
     Recorded recorded;

@@ -2,6 +2,7 @@
 
 #include "Entry.h"
 #include "EntryList.h"
+#include "Result.h"
 
 #include <QObject>
 #include <QString>
@@ -49,9 +50,9 @@ public:
     const QString &path() const { return m_path; }
 
     /// Starts the journal afresh for the rows of @p dictionary just loaded
-    /// or saved. False, with the reason in @p error, when the file cannot be
-    /// written; the journal is then kept in memory only.
-    bool begin(const QString &dictionary, QString *error = nullptr);
+    /// or saved. Fails when the file cannot be written; the journal is then
+    /// kept in memory only.
+    Result<void> begin(const QString &dictionary);
     /// Whether begin() has made the file in this run: before that, the file
     /// found is an earlier run's, and only the offer to bring it back may
     /// give it up.

@@ -214,8 +214,7 @@ private slots:
                 rows.push_back(std::move(e));
         }
         QVERIFY(rows.size() > 4900);
-        DictionaryFile::Error error;
-        const auto saved = DictionaryFile::serializeInWordOrder(rows, &error);
+        const Result<QByteArray> saved = DictionaryFile::serializeInWordOrder(rows);
         QVERIFY(saved);
         QCOMPARE(tidied(*saved), *saved);
     }

@@ -439,20 +439,19 @@ private slots:
         }
         const qsizetype repeats = qsizetype(rows.size() - distinct.size());
         QVERIFY(repeats > 200);
-        DictionaryFile::Error error;
-        const auto unsorted = DictionaryFile::serialize(rows, &error);
+        const Result<QByteArray> unsorted = DictionaryFile::serialize(rows);
         QVERIFY(unsorted);
         const QString file = QStringLiteral("editor-input.txt");
         QVERIFY(writeAll(path(file), *unsorted));
 
         EntryList list;
-        QCOMPARE(DictionaryFile::load(path(file), list, &error), qsizetype(rows.size()));
+        QCOMPARE(DictionaryFile::load(path(file), list).valueOr(-1), qsizetype(rows.size()));
         RecordingCheckHost host;
         DuplicateCheck check(list, host);
         check.Command5Click();
         QCOMPARE(host.reports, QStringList{QStringLiteral("removed %1").arg(repeats)});
         const QString editor = path(QStringLiteral("editor-saved.txt"));
-        QVERIFY(DictionaryFile::save(list.rows(), editor, &error));
+        QVERIFY(DictionaryFile::save(list.rows(), editor));
 
         const Run fix = run({QStringLiteral("--fix"), QStringLiteral("--output=tool-saved.txt"), file});
         QCOMPARE(fix.err, QStringLiteral("lexomat-check: tool-saved.txt: записан; удалено повторов: %1, "
@@ -472,14 +471,13 @@ private slots:
     void fixWithConflictsEqualsEditorSave()
     {
         const QString file = QStringLiteral("conflicts-input.txt");
-        DictionaryFile::Error error;
-        const auto unsorted = DictionaryFile::serialize(DictionaryFile::parse(DictGen::generate({3000, 22, 10, 5})),
-                                                        &error);
+        const Result<QByteArray> unsorted =
+            DictionaryFile::serialize(DictionaryFile::parse(DictGen::generate({3000, 22, 10, 5})));
         QVERIFY(unsorted);
         QVERIFY(writeAll(path(file), *unsorted));
 
         EntryList list;
-        QVERIFY(DictionaryFile::load(path(file), list, &error) > 0);
+        QVERIFY(DictionaryFile::load(path(file), list).valueOr(-1) > 0);
         std::set<std::pair<QString, QString>> seen;
         std::vector<int> repeats;
         for (int pos = 1; pos <= list.Count(); ++pos) {
@@ -488,7 +486,7 @@ private slots:
         }
         list.RemoveMany(repeats);
         const QString editor = path(QStringLiteral("conflicts-editor.txt"));
-        QVERIFY(DictionaryFile::save(list.rows(), editor, &error));
+        QVERIFY(DictionaryFile::save(list.rows(), editor));
 
         const Run fix = run({QStringLiteral("--fix"), QStringLiteral("--output=conflicts-tool.txt"), file});
         QCOMPARE(fix.code, 1);

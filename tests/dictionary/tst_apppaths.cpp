@@ -52,7 +52,7 @@ private slots:
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                              + QStringLiteral("/Lexomat");
         QVERIFY(QDir(data).removeRecursively());
-        const QString appDir = AppPaths::AppDir();
+        const QString appDir = AppPaths::AppDir().valueOr({});
         QCOMPARE(appDir, portable ? QDir::cleanPath(exeDir) : data);
         QVERIFY(QFileInfo(appDir).isDir());
         QVERIFY(!appDir.endsWith(u'/'));
@@ -65,7 +65,7 @@ private slots:
     {
         QCoreApplication::setApplicationName(QStringLiteral("Другое имя"));
         QCoreApplication::setOrganizationName(QStringLiteral("ORIM"));
-        const QString appDir = AppPaths::AppDir();
+        const QString appDir = AppPaths::AppDir().valueOr({});
         QCOMPARE(QFileInfo(appDir).fileName(), QStringLiteral("Lexomat"));
         QCOMPARE(QFileInfo(appDir).path(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     }
@@ -96,9 +96,9 @@ private slots:
             qunsetenv("HOME");
         else
             qputenv("HOME", home);
-        QString problem;
-        QCOMPARE(AppPaths::AppDir(&problem), QString());
-        QVERIFY2(problem.contains(reason), qPrintable(problem));
+        const Result<QString> none = AppPaths::AppDir();
+        QVERIFY(!none);
+        QVERIFY2(none.problem().reason.contains(reason), qPrintable(none.problem().reason));
     }
 
     void otherPlaces()

@@ -77,21 +77,21 @@ private slots:
         QVERIFY(writeAll(source, bytes));
 
         EntryList list;
-        DictionaryFile::Error error;
-        const qsizetype read = DictionaryFile::load(source, list, &error);
-        QVERIFY2(read >= 0, qPrintable(error.message));
+        const Result<qsizetype> read = DictionaryFile::load(source, list);
+        QVERIFY2(read, qPrintable(read ? QString() : read.problem().reason));
         if (entries >= 0)
-            QCOMPARE(read, qsizetype(entries));
+            QCOMPARE(*read, qsizetype(entries));
         std::vector<Entry> expected;
         for (const Entry &e : list.rows()) {
             if (survivesWriting(e))
                 expected.push_back(e);
         }
 
-        QVERIFY2(DictionaryFile::save(list.rows(), first, &error), qPrintable(error.message));
-        QVERIFY(DictionaryFile::load(first, list, &error) >= 0);
+        const Result<void> saved = DictionaryFile::save(list.rows(), first);
+        QVERIFY2(saved, qPrintable(saved ? QString() : saved.problem().reason));
+        QVERIFY(DictionaryFile::load(first, list));
         QVERIFY(list.rows() == expected);
-        QVERIFY(DictionaryFile::save(list.rows(), second, &error));
+        QVERIFY(DictionaryFile::save(list.rows(), second));
         QCOMPARE(readAll(second), readAll(first));
     }
 
@@ -175,16 +175,16 @@ private slots:
         const QString source = dir.filePath(QStringLiteral("utf8.txt"));
         const QString target = dir.filePath(QStringLiteral("exc_rus.txt"));
         QVERIFY(writeAll(source, QStringLiteral("слово :\t<сло<во>\r\n").toUtf8()));
-        DictionaryFile::Error error;
-        const auto rows = DictionaryFile::read(source, &error, DictionaryFile::Encoding::Utf8);
-        QVERIFY2(rows, qPrintable(error.message));
-        QVERIFY(DictionaryFile::save(*rows, target, &error));
+        const Result<EntryTable> rows = DictionaryFile::read(source, DictionaryFile::Encoding::Utf8);
+        QVERIFY(rows);
+        QVERIFY(DictionaryFile::save(*rows, target));
         QVERIFY(readAll(target).contains("\xF1\xEB\xEE\xE2\xEE :\t<\xF1\xEB\xEE<\xE2\xEE>\r\n"));
 
         QVERIFY(writeAll(source, QStringLiteral("слово :\t<сло<во>\r\nсмайл :\t<😀>\r\n").toUtf8()));
-        QVERIFY(!DictionaryFile::save(DictionaryFile::read(source, &error, DictionaryFile::Encoding::Utf8).value(),
-                                      target, &error));
-        QVERIFY2(error.message.contains(QStringLiteral("«😀» (U+1F600)")), qPrintable(error.message));
+        const Result<void> refused =
+            DictionaryFile::save(DictionaryFile::read(source, DictionaryFile::Encoding::Utf8).value(), target);
+        QVERIFY(!refused);
+        QVERIFY2(refused.problem().reason.contains(QStringLiteral("«😀» (U+1F600)")), qPrintable(refused.problem().reason));
     }
 
     // A foreign file's fields keep their bytes: read as Windows-1251, written
@@ -195,7 +195,7 @@ private slots:
         const QByteArray pron = QStringLiteral("<сло<во>").toUtf8();
         const std::vector<Entry> rows = DictionaryFile::parse("\xEF\xBB\xBF" + word + " :\t" + pron + "\r\n").entries();
         QCOMPARE(rows.size(), std::size_t(1));
-        const QByteArray out = DictionaryFile::serialize(rows, nullptr).value();
+        const QByteArray out = DictionaryFile::serialize(rows).value();
         QVERIFY(out.contains("\xEF\xBB\xBF" + word + " :\t" + pron + "\r\n"));
     }
 };

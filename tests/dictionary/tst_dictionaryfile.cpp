@@ -127,7 +127,7 @@ private slots:
         const std::vector<Entry> shown = list.rows().entries();
         qsizetype reported = -1;
         const QString path = dir.filePath(QStringLiteral("exc_rus.txt"));
-        QVERIFY(DictionaryFile::save(list.rows(), path, nullptr, [&](qsizetype n) { reported = n; }));
+        QVERIFY(DictionaryFile::save(list.rows(), path, [&](qsizetype n) { reported = n; }));
         QCOMPARE(reported, qsizetype(3));
         // The file is in word order; the list the user sees keeps its own.
         QCOMPARE(list.SortKey(), SortColumn::Pron);
@@ -148,15 +148,14 @@ private slots:
 
         EntryList list;
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        DictionaryFile::Error error;
-        QCOMPARE(DictionaryFile::load(source, list, &error), qsizetype(20000));
-        auto sourceRows = DictionaryFile::read(source, &error).value().entries();
-        QVERIFY(DictionaryFile::save(list.rows(), first, &error));
-        QCOMPARE(DictionaryFile::load(first, list, &error), qsizetype(20000));
-        QVERIFY(DictionaryFile::save(list.rows(), second, &error));
+        QCOMPARE(DictionaryFile::load(source, list).valueOr(-1), qsizetype(20000));
+        auto sourceRows = DictionaryFile::read(source).value().entries();
+        QVERIFY(DictionaryFile::save(list.rows(), first));
+        QCOMPARE(DictionaryFile::load(first, list).valueOr(-1), qsizetype(20000));
+        QVERIFY(DictionaryFile::save(list.rows(), second));
         QCOMPARE(readAll(second), readAll(first));
 
-        auto firstRows = DictionaryFile::read(first, &error).value().entries();
+        auto firstRows = DictionaryFile::read(first).value().entries();
         const auto byText = [](const Entry &a, const Entry &b) {
             return std::tie(a.word, a.pron) < std::tie(b.word, b.pron);
         };
@@ -172,10 +171,14 @@ private slots:
         QVERIFY(writeAll(path, "old content"));
         EntryList list;
         list.Replace({{"альфа", "<а>"}, {"бета", "<β>"}});
-        DictionaryFile::Error error;
-        QVERIFY(!DictionaryFile::save(list.rows(), path, &error));
-        QVERIFY2(error.message.contains(QStringLiteral("бета")), qPrintable(error.message));
-        QVERIFY(error.message.contains(QStringLiteral("U+03B2")));
+        const Result<void> saved = DictionaryFile::save(list.rows(), path);
+        QVERIFY(!saved);
+        const QString &reason = saved.problem().reason;
+        QVERIFY2(reason.contains(QStringLiteral("бета")), qPrintable(reason));
+        QVERIFY(reason.contains(QStringLiteral("U+03B2")));
+        // The file it was written for is the problem's, named first where it is told.
+        QCOMPARE(saved.problem().file, path);
+        QCOMPARE(saved.problem().text(), QStringLiteral("«%1»: ").arg(path) + reason);
         QCOMPARE(readAll(path), QByteArray("old content"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"exc_rus.txt"});
     }
@@ -202,13 +205,13 @@ private slots:
         for (const int bad : badRows)
             (inWord ? rows[std::size_t(bad)].word : rows[std::size_t(bad)].pron) += u'β';
         const int first = *std::min_element(badRows.begin(), badRows.end());
-        DictionaryFile::Error error;
-        QVERIFY(!DictionaryFile::serialize(EntryTable(rows), &error));
-        QVERIFY2(error.message.contains(rows[std::size_t(first)].word), qPrintable(error.message));
+        const Result<QByteArray> refused = DictionaryFile::serialize(EntryTable(rows));
+        QVERIFY(!refused);
+        QVERIFY2(refused.problem().reason.contains(rows[std::size_t(first)].word), qPrintable(refused.problem().reason));
 
         for (const int bad : badRows)
             (inWord ? rows[std::size_t(bad)].word : rows[std::size_t(bad)].pron).chop(1);
-        const auto bytes = DictionaryFile::serialize(EntryTable(rows), &error);
+        const Result<QByteArray> bytes = DictionaryFile::serialize(EntryTable(rows));
         QVERIFY(bytes);
         QVERIFY(bytes->startsWith("// cp1251\r\n"));
         QVERIFY(bytes->endsWith("\r\n// End of file\r\n"));
@@ -242,18 +245,18 @@ private slots:
         }
         EntryList list;
         list.Replace({{"дом", "<до<м>"}});
-        DictionaryFile::Error error;
-        const bool saved = DictionaryFile::save(list.rows(), path, &error);
+        const Result<void> saved = DictionaryFile::save(list.rows(), path);
         QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (saved && how.startsWith(QLatin1String("readonly")))
             QSKIP("running with rights that ignore file and folder permissions");
         QVERIFY(!saved);
-        QVERIFY(!error.message.isEmpty());
+        const QString &message = saved.problem().reason;
+        QVERIFY(!message.isEmpty());
         if (how.startsWith(QLatin1String("readonly"))) {
             // A file made read-only is refused by its mode, for root too.
             const QString reason = how == QLatin1String("readonly") ? QStringLiteral("нет прав")
                                                                      : QStringLiteral("защищён от записи");
-            QVERIFY2(error.message.contains(reason), qPrintable(error.message));
+            QVERIFY2(message.contains(reason), qPrintable(message));
             QCOMPARE(readAll(path), QByteArray("old"));
         }
         if (how == QLatin1String("folder"))
@@ -265,10 +268,11 @@ private slots:
         QTemporaryDir dir;
         EntryList list;
         list.Replace({{"дом", "<до<м>"}});
-        DictionaryFile::Error error;
-        QCOMPARE(DictionaryFile::load(dir.filePath(QStringLiteral("missing.txt")), list, &error), qsizetype(-1));
-        QVERIFY(!error.message.isEmpty());
-        QCOMPARE(DictionaryFile::load(dir.path(), list, &error), qsizetype(-1));
+        const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+        const Result<qsizetype> none = DictionaryFile::load(missing, list);
+        QVERIFY(!none);
+        QCOMPARE(none.problem().file, missing);
+        QVERIFY(!DictionaryFile::load(dir.path(), list));
         QCOMPARE(list.Count(), 1);
     }
 };

@@ -143,7 +143,6 @@ private slots:
         list.AddList(QStringLiteral("в"), QStringLiteral("<в>"), -1);
         QCOMPARE(words(list), (QStringList{"а", "б", "в", "г"}));
         QCOMPARE(list.SelectedPos(), 3);
-        QVERIFY(list.isModified());
     }
 
     void editedRowStaysUntilNextSort()

@@ -34,22 +34,17 @@ namespace {
 // warning after a "|" when there is one) or the reason it failed.
 QString writeWith(const QString &writer, const QString &target, const QString &source)
 {
-    QString error;
     if (writer == QLatin1String("copy") || writer == QLatin1String("write")) {
-        const FileCopy::Result result = writer == QLatin1String("copy")
+        const Result<Replaced> replaced = writer == QLatin1String("copy")
             ? FileCopy::replace(source, target)
             : FileCopy::write(target, QByteArrayView("written\r\n"));
-        if (!result.ok)
-            return result.error;
-        return result.warning.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok|") + result.warning;
+        if (!replaced)
+            return replaced.problem().reason;
+        return replaced->warning.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok|") + replaced->warning;
     }
-    if (writer == QLatin1String("dictionary")) {
-        DictionaryFile::Error e;
-        if (DictionaryFile::save({{QStringLiteral("дом"), QStringLiteral("<до<м>")}}, target, &e))
-            return QStringLiteral("ok");
-        return e.message;
-    }
-    return SettingsFile::save(target, QStringLiteral("/x"), &error) ? QStringLiteral("ok") : error;
+    if (writer == QLatin1String("dictionary"))
+        return TestFiles::reasonOf(DictionaryFile::save({{QStringLiteral("дом"), QStringLiteral("<до<м>")}}, target));
+    return TestFiles::reasonOf(SettingsFile::save(target, QStringLiteral("/x")));
 }
 
 const QStringList kWriters{QStringLiteral("copy"), QStringLiteral("write"), QStringLiteral("dictionary"),
@@ -93,8 +88,7 @@ private slots:
         QVERIFY(writeAll(from, big));
         if (targetExists)
             QVERIFY(writeAll(to, "old"));
-        QString error;
-        QVERIFY2(FileCopy::replace(from, to, &error), qPrintable(error));
+        QCOMPARE(TestFiles::reasonOf(FileCopy::replace(from, to)), QStringLiteral("ok"));
         QCOMPARE(readAll(to), big);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.txt", "to.txt"}));
     }
@@ -105,7 +99,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("exc_rus.txt"));
         QVERIFY(writeAll(file, "whole"));
         QVERIFY(FileCopy::sameFile(file, dir.path() + QStringLiteral("/./exc_rus.txt")));
-        QVERIFY(FileCopy::replace(file, dir.path() + QStringLiteral("/./exc_rus.txt"), nullptr));
+        QVERIFY(FileCopy::replace(file, dir.path() + QStringLiteral("/./exc_rus.txt")));
         QCOMPARE(readAll(file), QByteArray("whole"));
     }
 
@@ -126,9 +120,9 @@ private slots:
         QVERIFY(writeAll(dir.filePath(QStringLiteral("from.txt")), "new"));
         QVERIFY(writeAll(dir.filePath(QStringLiteral("to.txt")), "old"));
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder"))));
-        QString error;
-        QVERIFY(!FileCopy::replace(dir.filePath(from), dir.filePath(to), &error));
-        QVERIFY(!error.isEmpty());
+        const Result<Replaced> copied = FileCopy::replace(dir.filePath(from), dir.filePath(to));
+        QVERIFY(!copied);
+        QVERIFY(!copied.problem().reason.isEmpty());
         QCOMPARE(readAll(dir.filePath(QStringLiteral("to.txt"))), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.txt", "to.txt"}));
     }
@@ -162,20 +156,17 @@ private slots:
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit fsize{rlim_t(limit), RLIM_INFINITY};
             setrlimit(RLIMIT_FSIZE, &fsize);
-            QString error;
-            bool written = false;
+            QString said;
             if (writer == QLatin1String("copy")) {
-                written = FileCopy::replace(from, to, &error);
+                said = TestFiles::reasonOf(FileCopy::replace(from, to));
             } else if (writer == QLatin1String("dictionary")) {
                 EntryList list;
                 list.Replace({{QString(size, u'w'), QStringLiteral("<x>")}});
-                DictionaryFile::Error e;
-                written = DictionaryFile::save(list.rows(), to, &e);
-                error = e.message;
+                said = TestFiles::reasonOf(DictionaryFile::save(list.rows(), to));
             } else {
-                written = SettingsFile::save(to, QString(size, u'p'), &error);
+                said = TestFiles::reasonOf(SettingsFile::save(to, QString(size, u'p')));
             }
-            _exit(written ? 0 : (error.contains(QStringLiteral("превысил допустимый размер")) ? 1 : 2));
+            _exit(said == QLatin1String("ok") ? 0 : (said.contains(QStringLiteral("превысил допустимый размер")) ? 1 : 2));
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
@@ -362,9 +353,8 @@ private slots:
         const ChildProcess::Outcome outcome = ChildProcess::run([&] {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
                 return QStringLiteral("could not become nobody");
-            DictionaryFile::Error error;
-            DictionaryFile::read(secret, &error);
-            return writeWith(QStringLiteral("write"), target, {}) + u'\n' + error.message + u'\n'
+            return writeWith(QStringLiteral("write"), target, {}) + u'\n'
+                + TestFiles::reasonOf(DictionaryFile::read(secret)) + u'\n'
                 + writeWith(QStringLiteral("write"), readOnly, {});
         });
         QVERIFY(outcome.finished);
@@ -430,7 +420,7 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(real).constData(), QFile::encodeName(hard).constData()), 0);
         QVERIFY(FileCopy::sameFile(hard, link));
         QVERIFY(!FileCopy::sameFile(hard, dir.filePath(QStringLiteral("missing.txt"))));
-        QVERIFY(FileCopy::replace(hard, link).ok);
+        QVERIFY(FileCopy::replace(hard, link));
         QCOMPARE(statOf(hard).st_nlink, nlink_t(2)); // not split by a copy onto itself
     }
 

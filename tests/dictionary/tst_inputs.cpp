@@ -23,17 +23,11 @@ namespace {
 // Reads @p path as the program reads one of its inputs: "ok" or the reason.
 QString readAs(const QString &reader, const QString &path, const QString &copyTarget)
 {
-    if (reader == QLatin1String("dictionary")) {
-        DictionaryFile::Error error;
-        return DictionaryFile::read(path, &error) ? QStringLiteral("ok") : error.message;
-    }
-    if (reader == QLatin1String("settings")) {
-        QString error;
-        SettingsFile::load(path, &error);
-        return error.isEmpty() ? QStringLiteral("ok") : error;
-    }
-    QString error;
-    return FileCopy::replace(path, copyTarget, &error) ? QStringLiteral("ok") : error;
+    if (reader == QLatin1String("dictionary"))
+        return TestFiles::reasonOf(DictionaryFile::read(path));
+    if (reader == QLatin1String("settings"))
+        return TestFiles::reasonOf(SettingsFile::load(path));
+    return TestFiles::reasonOf(FileCopy::replace(path, copyTarget));
 }
 
 const QStringList kReaders{QStringLiteral("dictionary"), QStringLiteral("settings"), QStringLiteral("copy")};
@@ -175,12 +169,11 @@ private slots:
         QVERIFY(writeAll(path, bytes));
 
         QList<std::pair<qint64, qint64>> calls;
-        DictionaryFile::Error error;
-        const auto read = DictionaryFile::readBytes(path, &error, [&](qint64 done, qint64 total) {
+        const Result<QByteArray> read = DictionaryFile::readBytes(path, [&](qint64 done, qint64 total) {
             calls.append({done, total});
             return true;
         });
-        QVERIFY2(read, qPrintable(error.message));
+        QCOMPARE(TestFiles::reasonOf(read), QStringLiteral("ok"));
         QCOMPARE(*read, bytes);
         QVERIFY(calls.size() >= 2);
         for (qsizetype i = 0; i < calls.size(); ++i) {
@@ -190,12 +183,13 @@ private slots:
         QCOMPARE(calls.last().first, bytes.size());
 
         int asked = 0;
-        QVERIFY(!DictionaryFile::read(path, &error, DictionaryFile::Encoding::Cp1251, [&](qint64, qint64) {
-            return ++asked < 2;
-        }));
+        const Result<EntryTable> stopped =
+            DictionaryFile::read(path, DictionaryFile::Encoding::Cp1251, [&](qint64, qint64) { return ++asked < 2; });
+        QVERIFY(!stopped);
         QCOMPARE(asked, 2);
-        QVERIFY(error.cancelled);
-        QVERIFY(error.message.contains(path));
+        QVERIFY(stopped.problem().cancelled);
+        QCOMPARE(stopped.problem().file, path);
+        QVERIFY(stopped.problem().reason.contains(path));
     }
 
     void copyProgressAndCancel()
@@ -209,20 +203,21 @@ private slots:
 
         qint64 last = 0;
         int calls = 0;
-        FileCopy::Result result = FileCopy::replace(from, to, [&](qint64 done, qint64 total) {
+        const Result<Replaced> copied = FileCopy::replace(from, to, [&](qint64 done, qint64 total) {
             ++calls;
             last = done;
             return total == bytes.size();
         });
-        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(TestFiles::reasonOf(copied), QStringLiteral("ok"));
         QVERIFY(calls >= 2);
         QCOMPARE(last, bytes.size());
         QCOMPARE(readAll(to), bytes);
 
         QVERIFY(writeAll(to, "old"));
-        result = FileCopy::replace(from, to, [](qint64 done, qint64) { return done < (2 << 20); });
-        QVERIFY(!result.ok);
-        QVERIFY(result.cancelled);
+        const Result<Replaced> stopped =
+            FileCopy::replace(from, to, [](qint64 done, qint64) { return done < (2 << 20); });
+        QVERIFY(!stopped);
+        QVERIFY(stopped.problem().cancelled);
         QCOMPARE(readAll(to), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.txt", "to.txt"}));
     }

@@ -1,4 +1,5 @@
 #include "SettingsFile.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ private slots:
         QTemporaryDir dir;
         const QString cfg = dir.filePath(QStringLiteral("lexomat.cfg"));
         QVERIFY(SettingsFile::save(cfg, path));
-        QCOMPARE(SettingsFile::load(cfg), path);
+        QCOMPARE(SettingsFile::load(cfg).valueOr(QStringLiteral("<failed>")), path);
         QFile f(cfg);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
@@ -54,18 +55,18 @@ private slots:
         QTEST(SettingsFile::parse(bytes), "dicPath");
     }
 
-    void unreadableGivesEmpty()
+    void unreadableFails()
     {
         QTemporaryDir dir;
-        QCOMPARE(SettingsFile::load(dir.filePath(QStringLiteral("missing.cfg"))), QString());
-        QCOMPARE(SettingsFile::load(dir.path()), QString()); // a folder where the file should be
+        QCOMPARE(SettingsFile::load(dir.filePath(QStringLiteral("missing.cfg"))).valueOr(QStringLiteral("<failed>")), QString());
+        QVERIFY(!SettingsFile::load(dir.path())); // a folder where the file should be
         const QString cfg = dir.filePath(QStringLiteral("lexomat.cfg"));
         QVERIFY(SettingsFile::save(cfg, QStringLiteral("/x")));
         QFile::setPermissions(cfg, QFileDevice::Permissions());
         QFile probe(cfg);
         if (probe.open(QIODevice::ReadOnly))
             QSKIP("running with rights that ignore file permissions");
-        QCOMPARE(SettingsFile::load(cfg), QString());
+        QVERIFY(!SettingsFile::load(cfg));
     }
 
     // A path the file cannot hold is refused, saying why, and nothing is
@@ -87,9 +88,13 @@ private slots:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString cfg = dir.filePath(QStringLiteral("lexomat.cfg"));
-        QString error;
-        QVERIFY(!SettingsFile::save(cfg, path, &error));
+        const Result<void> saved = SettingsFile::save(cfg, path);
+        QVERIFY(!saved);
+        QCOMPARE(saved.problem().file, cfg);
+        // The settings file is named first: the refusal is about the path it would hold.
+        const QString &error = saved.problem().reason;
         QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(saved.problem().text(), QStringLiteral("«%1»: ").arg(cfg) + error);
         QVERIFY(!QFile::exists(cfg));
     }
 
@@ -99,35 +104,31 @@ private slots:
         QTemporaryDir dir;
         const QString cfg = dir.filePath(QStringLiteral("lexomat.cfg"));
         const QString path = QString(int(SettingsFile::maxSize) - 4, u'п'); // two quotes, CR, LF
-        QString error;
-        QVERIFY2(SettingsFile::save(cfg, path, &error), qPrintable(error));
+        QCOMPARE(TestFiles::reasonOf(SettingsFile::save(cfg, path)), QStringLiteral("ok"));
         QCOMPARE(QFileInfo(cfg).size(), SettingsFile::maxSize);
-        QCOMPARE(SettingsFile::load(cfg, &error), path);
-        QVERIFY(error.isEmpty());
+        QCOMPARE(SettingsFile::load(cfg).valueOr(QStringLiteral("<failed>")), path);
     }
 
     void loadSaysWhy()
     {
         QTemporaryDir dir;
-        QString error = QStringLiteral("untouched");
-        QCOMPARE(SettingsFile::load(dir.filePath(QStringLiteral("missing.cfg")), &error), QString());
-        QCOMPARE(error, QStringLiteral("untouched")); // the first start: nothing to say
-        QCOMPARE(SettingsFile::load(dir.path(), &error), QString());
+        // The first start: nothing to say.
+        QCOMPARE(SettingsFile::load(dir.filePath(QStringLiteral("missing.cfg"))).valueOr(QStringLiteral("<failed>")),
+                 QString());
+        QString error = TestFiles::reasonOf(SettingsFile::load(dir.path()));
         QVERIFY2(error.contains(QStringLiteral("папка")), qPrintable(error));
         const QString big = dir.filePath(QStringLiteral("big.cfg"));
         QVERIFY(SettingsFile::save(big, QStringLiteral("/x")));
         QVERIFY(QFile::resize(big, SettingsFile::maxSize + 1));
-        error.clear();
-        QCOMPARE(SettingsFile::load(big, &error), QString());
+        error = TestFiles::reasonOf(SettingsFile::load(big));
         QVERIFY2(error.contains(QStringLiteral("больше 64 КБ")) && error.contains(big), qPrintable(error));
     }
 
     void saveFailsClearly()
     {
         QTemporaryDir dir;
-        QString error;
         const QString missing = dir.filePath(QStringLiteral("no/such"));
-        QVERIFY(!SettingsFile::save(missing + QStringLiteral("/lexomat.cfg"), QStringLiteral("/x"), &error));
+        const QString error = TestFiles::reasonOf(SettingsFile::save(missing + QStringLiteral("/lexomat.cfg"), QStringLiteral("/x")));
         QVERIFY2(error.contains(missing) && error.contains(QStringLiteral("не существует")), qPrintable(error));
     }
 };

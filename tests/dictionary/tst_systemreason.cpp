@@ -1,6 +1,7 @@
 #include "DictionaryFile.h"
 #include "FileCopy.h"
 #include "SystemReason.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -43,22 +44,26 @@ private slots:
     void usedByReadersAndWriters()
     {
         QTemporaryDir dir;
-        DictionaryFile::Error error;
         const QString missing = dir.filePath(QStringLiteral("missing.txt"));
-        QVERIFY(!DictionaryFile::read(missing, &error));
-        QCOMPARE(error.message, QStringLiteral("«%1» не существует").arg(missing));
+        const Result<EntryTable> none = DictionaryFile::read(missing);
+        QCOMPARE(TestFiles::reasonOf(none), QStringLiteral("«%1» не существует").arg(missing));
+        QCOMPARE(none.problem().text(), none.problem().reason); // it names the file itself
 
         const QString longName = dir.filePath(QString(300, u'д'));
-        QVERIFY(!DictionaryFile::read(longName, &error));
-        QCOMPARE(error.message, QStringLiteral("слишком длинное имя: «%1»").arg(longName));
+        QCOMPARE(TestFiles::reasonOf(DictionaryFile::read(longName)),
+                 QStringLiteral("слишком длинное имя: «%1»").arg(longName));
 
-        QVERIFY(!DictionaryFile::read(dir.path(), &error));
-        QCOMPARE(error.message, QStringLiteral("«%1» — папка, а не файл").arg(dir.path()));
+        QCOMPARE(TestFiles::reasonOf(DictionaryFile::read(dir.path())),
+                 QStringLiteral("«%1» — папка, а не файл").arg(dir.path()));
 
+        // The reason names the missing folder; the problem is the file's, named first.
         const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
-        const FileCopy::Result result = FileCopy::write(nowhere + QStringLiteral("/exc_rus.txt"), QByteArrayView("x"));
-        QVERIFY(!result.ok);
-        QCOMPARE(result.error, QStringLiteral("«%1» не существует").arg(nowhere));
+        const QString target = nowhere + QStringLiteral("/exc_rus.txt");
+        const Result<Replaced> written = FileCopy::write(target, QByteArrayView("x"));
+        QVERIFY(!written);
+        QCOMPARE(written.problem().reason, QStringLiteral("«%1» не существует").arg(nowhere));
+        QCOMPARE(written.problem().file, target);
+        QCOMPARE(written.problem().text(), QStringLiteral("«%1»: «%2» не существует").arg(target, nowhere));
     }
 };
 

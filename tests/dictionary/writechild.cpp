@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     const bool later = args.size() == 3 && args[2] == QLatin1String("later");
     if (args.size() != 2 && !later)
         return 2;
-    if (!FileCopy::write(args[1], QByteArrayView("written\r\n"), later ? FileCopy::Sync::Later : FileCopy::Sync::Now).ok)
+    if (!FileCopy::write(args[1], QByteArrayView("written\r\n"), later ? FileCopy::Sync::Later : FileCopy::Sync::Now))
         return 1;
-    return !later || FileCopy::sync(args[1], nullptr) ? 0 : 1;
+    return !later || FileCopy::sync(args[1]) ? 0 : 1;
 }

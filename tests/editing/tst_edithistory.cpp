@@ -196,7 +196,7 @@ private slots:
                       {QStringLiteral("ящик"), QStringLiteral("<'ящик>")}});
         list.Select(2);
         history.store(2, QStringLiteral("молоко"), QStringLiteral("<молок'о>"));
-        QVERIFY(list.isModified());
+        QVERIFY(history.isModified());
         list.Select(0);
         QCOMPARE(history.undo(), QStringLiteral("Отменено: замена «модель» на «молоко»"));
         QCOMPARE(list.Word(2), QStringLiteral("модель"));
@@ -205,7 +205,6 @@ private slots:
         QCOMPARE(restored.count(), 1);
         QCOMPARE(restored.last().at(0).toInt(), 2);
         QCOMPARE(visible.last().at(0).toInt(), 2);
-        QVERIFY(!list.isModified());
         QVERIFY(!history.isModified());
         QCOMPARE(history.undo(), QString());
     }
@@ -377,7 +376,7 @@ private slots:
         while (history.canUndo())
             history.undo();
         QCOMPARE(snapshot(list), loaded);
-        QVERIFY(!list.isModified());
+        QVERIFY(!history.isModified());
         while (history.canRedo())
             history.redo();
         QCOMPARE(snapshot(list), checked);
@@ -486,7 +485,6 @@ private:
         else
             QCOMPARE(snapshot(list), loaded);
         QCOMPARE(history.isModified(), model.saved != 0);
-        QCOMPARE(list.isModified(), model.saved != 0);
         while (model.current + 1 < model.states.size() && !QTest::currentTestFailed())
             redoStep(list, history, model);
         QVERIFY(!history.canRedo());
@@ -573,7 +571,6 @@ private:
             QVERIFY(standsInOrder(list, actual));
         const bool modified = model.saved != qsizetype(model.current);
         QCOMPARE(history.isModified(), modified);
-        QCOMPARE(list.isModified(), modified);
         QCOMPARE(history.canUndo(), model.current > 0);
         QCOMPARE(history.canRedo(), model.current + 1 < model.states.size());
     }

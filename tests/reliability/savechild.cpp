@@ -26,11 +26,9 @@ int main(int argc, char *argv[])
 
     QElapsedTimer clock;
     clock.start();
-    DictionaryFile::Error error;
-    if (!DictionaryFile::save(list.rows(), args[1], &error))
+    if (!DictionaryFile::save(list.rows(), args[1]))
         return 3;
-    QString copyError;
-    if (!FileCopy::replace(args[1], args[2], &copyError))
+    if (!FileCopy::replace(args[1], args[2]))
         return 4;
     std::printf("%lld\n", static_cast<long long>(clock.nsecsElapsed() / 1000));
     return 0;

@@ -23,7 +23,7 @@ QByteArray saved(int entries, unsigned seed)
 {
     EntryList list;
     list.Replace(DictionaryFile::parse(DictGen::generate({entries, seed, 10, 2})));
-    return DictionaryFile::serialize(list.rows(), nullptr).value();
+    return DictionaryFile::serialize(list.rows()).value();
 }
 
 } // namespace

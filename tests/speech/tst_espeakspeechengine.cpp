@@ -149,8 +149,7 @@ UtteranceReport TestEspeakSpeechEngine::say(const QString &text)
 
 void TestEspeakSpeechEngine::writeExceptions(const std::vector<Entry> &entries)
 {
-    DictionaryFile::Error error;
-    const auto bytes = DictionaryFile::serialize(entries, &error);
+    const Result<QByteArray> bytes = DictionaryFile::serialize(entries);
     QVERIFY(bytes);
     QFile file(m_exceptions);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -388,7 +387,7 @@ void TestEspeakSpeechEngine::bigDictionaryRightAfterRelease()
     // The entry last among 300,000: the word right after the release is looked
     // up in the bytes, the ones after it in the index.
     QByteArray bytes = DictGen::generate({300000, 5, 10, 0});
-    bytes += *DictionaryFile::serialize({{QStringLiteral("кот"), QStringLiteral("<пёс>")}}, nullptr);
+    bytes += *DictionaryFile::serialize({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
     QFile file(m_exceptions);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
@@ -507,7 +506,7 @@ void TestEspeakSpeechEngine::missingDataFolderGetsSample()
     }
     QVERIFY(!QFileInfo::exists(dataDir));
     QVERIFY(EspeakSpeechEngine::seedDataFolder());
-    const auto entries = DictionaryFile::read(path, nullptr);
+    const auto entries = DictionaryFile::read(path);
     QVERIFY(entries);
     QVERIFY(!entries->empty());
     QFile written(path);

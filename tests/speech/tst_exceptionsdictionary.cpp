@@ -26,7 +26,7 @@ namespace {
 // The file for @p rows, in their order.
 QByteArray fileOf(const std::vector<Entry> &rows)
 {
-    return *DictionaryFile::serialize(rows, nullptr);
+    return *DictionaryFile::serialize(rows);
 }
 
 // @p text through the lookup twice: scanning the bytes, then with the index.

@@ -36,8 +36,7 @@ void TestLexomatSay::linesInLinesOut()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString exceptions = dir.filePath(QStringLiteral("exc_rus.txt"));
-    DictionaryFile::Error error;
-    const auto bytes = DictionaryFile::serialize({{QStringLiteral("мука"), QStringLiteral("<мука<> /i")}}, &error);
+    const Result<QByteArray> bytes = DictionaryFile::serialize({{QStringLiteral("мука"), QStringLiteral("<мука<> /i")}});
     QVERIFY(bytes);
     QFile file(exceptions);
     QVERIFY(file.open(QIODevice::WriteOnly));

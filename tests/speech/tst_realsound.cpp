@@ -6,6 +6,7 @@
 #include "DictionaryFile.h"
 #include "EspeakSpeechEngine.h"
 #include "Form1.h"
+#include "FreshWindow.h"
 #include "PrivatePulse.h"
 #include "QtAudioOutput.h"
 #include "ScriptedDialogs.h"
@@ -273,14 +274,13 @@ void TestRealSound::listeningInTheWindow()
         QFile file(dictionary);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(*DictionaryFile::serialize({{QStringLiteral("дом"), QStringLiteral("<до<м>")},
-                                               {QStringLiteral("кот"), QStringLiteral("<ко<т>")}},
-                                              nullptr));
+                                               {QStringLiteral("кот"), QStringLiteral("<ко<т>")}}));
     }
     QTemporaryDir appDir;
     ScriptedDialogs dialogs;
     Form1 form(*m_engine, dialogs, appDir.path());
     form.show();
-    form.LoadDict(dictionary);
+    QVERIFY(loadDictionary(form, dictionary));
     QCOMPARE(form.entryList().Count(), 2);
     textBox(form, "Text4")->setText(QStringLiteral("дом"));
     textBox(form, "Text2")->setText(QStringLiteral("дом"));

@@ -5,8 +5,17 @@
 #include "ScriptedDialogs.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
+
+/// Loads @p path into @p form as the program loads a dictionary, and waits
+/// for the load to end: true once the window is usable again.
+inline bool loadDictionary(Form1 &form, const QString &path)
+{
+    form.LoadDict(path);
+    return QTest::qWaitFor([&form] { return form.isEnabled(); }, 60000);
+}
 
 /// A new window with the fake engine and scripted dialogs, its program folder
 /// a temporary one; shown, as the program shows it.

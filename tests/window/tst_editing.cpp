@@ -208,14 +208,14 @@ private slots:
         // кот, котик, кошка
         QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEA\xEE\xF2\xE8\xEA :\t<\xEA\xEE<\xF2\xE8\xEA>\r\n"
                                          "\xEA\xEE\xF8\xEA\xE0 :\t<\xEA\xEE<\xF8\xEA\xE0>\r\n"));
-        m_w->form->LoadDict(dic);
+        QVERIFY(loadDictionary(*m_w->form, dic));
         m_w->form->selitem(2);
-        m_w->form->LoadDict(dic);
+        QVERIFY(loadDictionary(*m_w->form, dic));
         QCOMPARE(list().SelectedPos(), 2);
         QCOMPARE(list().Word(2), QStringLiteral("котик"));
         // котик gone: the row now second is selected and shown.
         QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEA\xEE\xF8\xEA\xE0 :\t<\xEA\xEE<\xF8\xEA\xE0>\r\n"));
-        m_w->form->LoadDict(dic);
+        QVERIFY(loadDictionary(*m_w->form, dic));
         QCOMPARE(list().SelectedPos(), 2);
         QCOMPARE(textBox(*m_w->form, "Text2")->text(), QStringLiteral("кошка"));
     }

@@ -160,7 +160,8 @@ private slots:
             QVERIFY(QDir().mkpath(app("lexomat.cfg")));
         }
 
-        m_form->entryList().Remove(1); // an edit, so the load asks first
+        m_form->selitem(1);
+        button(*m_form, "Command10")->click(); // an edit, so the load asks first
         m_dialogs.answers.append(true);
         if (command == QLatin1String("load")) {
             button(*m_form, "Command2")->click();
@@ -184,6 +185,15 @@ private slots:
         const QStringList messages = m_dialogs.messages();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().contains(named), qPrintable(messages.first()));
+        // The reason's last line names the file: the system's own words where
+        // they name it, the file first where they name its folder.
+        if (fault == QLatin1String("dic unreadable"))
+            QVERIFY2(messages.first().endsWith(QStringLiteral("\nНет прав на доступ к «%1».").arg(m_dic)),
+                     qPrintable(messages.first()));
+        if (fault == QLatin1String("target missing"))
+            QVERIFY2(messages.first().endsWith(
+                         QStringLiteral("\n«%1/gone/exc_rus.txt»: «%1/gone» не существует.").arg(m_dataDir)),
+                     qPrintable(messages.first()));
         // The list stays as it was: the failed command changed nothing in it.
         QCOMPARE(m_form->entryList().Count(), 2999);
         // Files are whole: old content or, where the step succeeded, new.

@@ -354,7 +354,7 @@ private slots:
         Form1 &form = *m_w->form;
         const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
         QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xEF\xB8\xF1 :\t<\xEF\xB8\xF1>\r\n"));
-        form.LoadDict(dic); // loaded: the save is possible
+        QVERIFY(loadDictionary(form, dic)); // loaded: the save is possible
         form.selitem(1);
         textBox(form, "Text3")->setText(QStringLiteral("ко<т"));
         textBox(form, "Text4")->blockSignals(true);
@@ -555,7 +555,7 @@ private slots:
         if (loaded) {
             const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
             QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n"));
-            form.LoadDict(dic);
+            QVERIFY(loadDictionary(form, dic));
             form.selitem(1);
             groupBox(form, "Frame1")->setEnabled(false);
         }

@@ -74,8 +74,12 @@ private slots:
         // модель, кот; кот matches letter case.
         QVERIFY(TestFiles::writeAll(file("dic.txt"), "\xEC\xEE\xE4\xE5\xEB\xFC :\t<\xEC\xEE\xE4\xE5<\xEB\xFC> /i\r\n"
                                                      "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n"));
-        form().LoadDict(file("dic.txt"));
+        QVERIFY(loadDictionary(form(), file("dic.txt")));
         QCOMPARE(list().Count(), 2);
+        // The first load of a dictionary says that it made the backup beside it.
+        QCOMPARE(m_w->dialogs.messages(),
+                 QStringList{QStringLiteral("Создана резервная копия словаря.\n") + file("dic.bak")});
+        m_w->dialogs.shown.clear();
     }
     void cleanup() { m_w.reset(); }
 
@@ -116,7 +120,7 @@ private slots:
         QCOMPARE(rows(), (QStringList{u"кот/<ко<т>"_qs, u"модель/<мо<дель> /i"_qs, u"слово/<сло<во> /i"_qs}));
         QCOMPARE(form().statusText(), u"Импорт из «words.txt»: добавлено 1 запись, изменено 1, не перенесено 2."_qs);
         QCOMPARE(list().Word(list().SelectedPos()), u"модель"_qs);
-        QVERIFY(list().isModified());
+        QVERIFY(form().isWindowModified());
         // Journaled like every change, so that a crash does not lose the import.
         const QString journal = m_w->dir.filePath(Program::journalFileName());
         QTRY_VERIFY(QString::fromUtf8(TestFiles::readAll(journal)).contains(u"+\tслово\t<сло<во> /i\n"_qs));
@@ -126,7 +130,7 @@ private slots:
         QTest::keyClick(listView(form()), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(rows(), loaded);
         QCOMPARE(form().statusText(), u"Отменено: импорт «words.txt»"_qs);
-        QVERIFY(!list().isModified());
+        QVERIFY(!form().isWindowModified());
         QTest::keyClick(listView(form()), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(rows().size(), 3);
     }
@@ -144,7 +148,7 @@ private slots:
         QCOMPARE(m_w->dialogs.shown.last().kind, u"review"_qs);
         QCOMPARE(rows(), loaded);
         QCOMPARE(form().statusText(), u"Импорт из «words.txt» отменён, словарь не изменён."_qs);
-        QVERIFY(!list().isModified());
+        QVERIFY(!form().isWindowModified());
     }
 
     // Nothing is imported from what cannot be read; the user is told why.

@@ -84,8 +84,8 @@ private slots:
                 for (const std::uint32_t i : EntryList::sortedOrder(list.rows(), SortColumn::Word, SortDirection::Ascending))
                     rowsAtSave.push_back(list.rows()[i]);
             } else if (shown.text == QStringLiteral("Словарь успешно сохранен!")) {
-                auto back = DictionaryFile::read(savedTo, nullptr);
-                QVERIFY(back.has_value());
+                const Result<EntryTable> back = DictionaryFile::read(savedTo);
+                QVERIFY(back);
                 QVERIFY2(*back == rowsAtSave, qPrintable(QStringLiteral("saved file differs, seed %1").arg(seed)));
                 ++savesChecked;
             }

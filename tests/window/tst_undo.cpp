@@ -42,7 +42,11 @@ private slots:
         const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
         QVERIFY(TestFiles::writeAll(dic, "\xEC\xEE\xE4\xE5\xEB\xFC :\t<\xEC\xEE\xE4\xE5<\xEB\xFC>\r\n"
                                          "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n"));
-        form().LoadDict(dic); // модель, кот
+        QVERIFY(loadDictionary(form(), dic)); // модель, кот
+        // The first load of a dictionary says that it made the backup beside it.
+        QCOMPARE(m_w->dialogs.messages(),
+                 QStringList{QStringLiteral("Создана резервная копия словаря.\n") + m_w->dir.filePath(QStringLiteral("dic.bak"))});
+        m_w->dialogs.shown.clear();
     }
     void cleanup() { m_w.reset(); }
 
@@ -116,11 +120,9 @@ private slots:
     // The duplicate check's removals are one step, named by their count.
     void checkBatchIsOneStep()
     {
-        form().LoadDict([this] {
-            const QString dic = m_w->dir.filePath(QStringLiteral("rep.txt"));
-            TestFiles::writeAll(dic, "a :\t<a>\r\na :\t<a>\r\na :\t<a>\r\nb :\t<b>\r\n");
-            return dic;
-        }());
+        const QString dic = m_w->dir.filePath(QStringLiteral("rep.txt"));
+        QVERIFY(TestFiles::writeAll(dic, "a :\t<a>\r\na :\t<a>\r\na :\t<a>\r\nb :\t<b>\r\n"));
+        QVERIFY(loadDictionary(form(), dic));
         QTest::mouseClick(button(form(), "Command5"), Qt::LeftButton);
         QCOMPARE(list().Count(), 2);
         listView(form())->setFocus();

@@ -155,7 +155,10 @@ private slots:
         QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
         const QString workingCopy = m_appDir + QStringLiteral("/exc_rus.txt");
         QCOMPARE(readAll(workingCopy), dictionary);
-        m_form->entryList().SetWord(1, QStringLiteral("изменено"));
+        m_form->selitem(1);
+        textBox(*m_form, "Text2")->setText(QStringLiteral("изменено"));
+        button(*m_form, "Command12")->click(); // stored: an edit not yet saved
+        QVERIFY(m_form->isWindowModified());
         const QByteArray changed("\xE8\xE7\xEC\xE5\xED\xE5\xED\xEE :"); // "изменено :" in Windows-1251
 
         m_dialogs.files.append(m_dic);
@@ -172,6 +175,7 @@ private slots:
         QSignalSpy ended(m_form.get(), &Form1::programEnded);
         QVERIFY(m_form->close());
         QCOMPARE(ended.count(), 1);
+        QVERIFY(m_dialogs.answers.isEmpty()); // the close asked
         const QByteArray written = readAll(workingCopy);
         QVERIFY(written.contains(changed));
         QVERIFY(written.endsWith("\r\n"));
@@ -256,7 +260,7 @@ private slots:
         QCOMPARE(textBox(*m_form, "Text1")->text(), other);
         QTRY_COMPARE(m_form->entryList().Count(), 3); // loaded again, from the file saved
         QVERIFY(m_form->isEnabled());
-        QVERIFY(!m_form->entryList().isModified());
+        QVERIFY(!m_form->isWindowModified());
         QCOMPARE(m_form->statusText(), QStringLiteral("Загружено 3 записи."));
         QCOMPARE(readAll(m_appDir + QStringLiteral("/exc_rus.bak")), readAll(other));
         // A new start remembers it.
@@ -642,7 +646,9 @@ private slots:
         choose(m_dic);
         button(*m_form, "Command2")->click();
         QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
-        m_form->entryList().Remove(1);
+        m_form->selitem(1);
+        button(*m_form, "Command10")->click(); // deleted: an edit not saved
+        QVERIFY(m_form->isWindowModified());
         m_dialogs.answers.append(false);
         button(*m_form, "Command2")->click();
         QTRY_VERIFY(m_form->isEnabled()); // the load reads in the background
@@ -706,7 +712,7 @@ private slots:
         }
         QTRY_VERIFY(m_form->isEnabled() && m_form->entryList().Count() == 2);
         QVERIFY(m_form->entryList().rows() == edited);
-        QVERIFY(m_form->entryList().isModified());
+        QVERIFY(m_form->isWindowModified());
         QVERIFY2(m_form->statusText().startsWith(QStringLiteral("Восстановлены")), qPrintable(m_form->statusText()));
         // Given up at the close, nothing is offered again.
         m_dialogs.answers.append(true);
@@ -741,7 +747,7 @@ private slots:
         QVERIFY(m_form->statusText().contains(QStringLiteral("слишком длинная")));
         button(*m_form, "Command12")->click(); // store: refused
         QCOMPARE(list.Pron(pos).size(), longPron.size());
-        QVERIFY(!list.isModified());
+        QVERIFY(!m_form->isWindowModified());
         // Another row makes the boxes editable again.
         m_form->selitem(1);
         QVERIFY(!pron->isReadOnly());

@@ -26,6 +26,15 @@ namespace {
 
 const QByteArray kDictionary = "// cp1251\r\n\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n\xE4\xEE\xEC :\t<\xE4\xEE<\xEC>\r\n";
 
+/// A load of the chosen dictionary as the window runs it: the read, then the
+/// copies beside the parse, remembered.
+DictionaryWorkflow::LoadOutcome load(DictionaryWorkflow &workflow)
+{
+    DictionaryWorkflow::LoadOutcome outcome = workflow.loadRead(DictionaryWorkflow::readDictionary(workflow.DicPath()));
+    workflow.remember(outcome);
+    return outcome;
+}
+
 } // namespace
 
 // Choose, load and save without a window: every step's outcome and every file.
@@ -56,17 +65,17 @@ private slots:
     {
         const QString path = m_root->filePath(QStringLiteral("data/мой словарь.txt"));
         DictionaryWorkflow first(m_appDir, m_engine);
-        QVERIFY(!first.choose(path));
+        QVERIFY(first.choose(path));
         DictionaryWorkflow next(m_appDir, m_engine);
-        next.LoadS();
+        QVERIFY(next.LoadS());
         QCOMPARE(next.DicPath(), path);
 
         // A settings file that cannot be written is told, with the file.
         DictionaryWorkflow broken(m_root->filePath(QStringLiteral("no such folder")), m_engine);
-        const auto problem = broken.choose(path);
-        QVERIFY(problem);
-        QCOMPARE(problem->file, broken.settingsFile());
-        QVERIFY(!problem->reason.isEmpty());
+        const Result<void> chosen = broken.choose(path);
+        QVERIFY(!chosen);
+        QCOMPARE(chosen.problem().file, broken.settingsFile());
+        QVERIFY(chosen.problem().text().contains(broken.settingsFile()));
         QCOMPARE(broken.DicPath(), path);
     }
 
@@ -84,10 +93,10 @@ private slots:
         DictionaryWorkflow workflow(m_appDir, m_engine);
         const QByteArray settings = QFile::encodeName(workflow.settingsFile());
         QVERIFY(fifo ? mkfifo(settings.constData(), 0600) == 0 : QDir().mkpath(workflow.settingsFile()));
-        const auto problem = workflow.LoadS(m_dic);
-        QVERIFY(problem);
-        QCOMPARE(problem->file, workflow.settingsFile());
-        QVERIFY(!problem->reason.isEmpty());
+        const Result<void> remembered = workflow.LoadS(m_dic);
+        QVERIFY(!remembered);
+        QCOMPARE(remembered.problem().file, workflow.settingsFile());
+        QVERIFY(remembered.problem().text().contains(workflow.settingsFile()));
         // The engine's dictionary is still offered, as at a first start.
         QCOMPARE(workflow.DicPath(), m_dic);
     }
@@ -113,27 +122,27 @@ private slots:
     void loadMakesCopiesAndBackups()
     {
         DictionaryWorkflow workflow(m_appDir, m_engine);
-        QCOMPARE(workflow.load().result, DictionaryWorkflow::LoadOutcome::Result::NoDictionary);
-        workflow.choose(m_root->filePath(QStringLiteral("data/missing.txt")));
-        QCOMPARE(workflow.load().result, DictionaryWorkflow::LoadOutcome::Result::NoDictionary);
+        QCOMPARE(load(workflow).result, DictionaryWorkflow::LoadOutcome::Result::NoDictionary);
+        QVERIFY(workflow.choose(m_root->filePath(QStringLiteral("data/missing.txt"))));
+        QCOMPARE(load(workflow).result, DictionaryWorkflow::LoadOutcome::Result::NoDictionary);
         QVERIFY(!QFile::exists(workflow.workingCopy()));
 
-        workflow.choose(m_dic);
-        auto first = workflow.load();
+        QVERIFY(workflow.choose(m_dic));
+        auto first = load(workflow);
         QCOMPARE(first.result, DictionaryWorkflow::LoadOutcome::Result::Loaded);
         QCOMPARE(first.rows.size(), std::size_t(2));
         QCOMPARE(first.rows[0].word, QStringLiteral("кот"));
-        QCOMPARE(first.backupCreated, m_root->filePath(QStringLiteral("data/exc_rus.bak")));
-        QCOMPARE(readAll(first.backupCreated), kDictionary);
+        QCOMPARE(first.besideBackup.valueOr(QStringLiteral("<failed>")), m_root->filePath(QStringLiteral("data/exc_rus.bak")));
+        QCOMPARE(readAll(*first.besideBackup), kDictionary);
         QCOMPARE(readAll(app("exc_rus.txt")), kDictionary);
         QCOMPARE(readAll(app("exc_rus.bak")), kDictionary);
 
         // The second load refreshes the program's copies; the one beside stays.
         const QByteArray changed = kDictionary + "\xEB\xE5\xF1 :\t<\xEB\xE5<\xF1>\r\n";
         QVERIFY(writeAll(m_dic, changed));
-        const auto second = workflow.load();
+        const auto second = load(workflow);
         QCOMPARE(second.rows.size(), std::size_t(3));
-        QVERIFY(second.backupCreated.isEmpty());
+        QCOMPARE(second.besideBackup.valueOr(QStringLiteral("<failed>")), QString());
         QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/exc_rus.bak"))), kDictionary);
         QCOMPARE(readAll(app("exc_rus.bak")), changed);
         QVERIFY(m_engine.calls.isEmpty());
@@ -227,7 +236,7 @@ private slots:
         QCOMPARE(readAll(workflow.workingCopy()), bytes);
         QCOMPARE(readAll(workflow.backup()), bytes);
         // A save writes CR LF after every line, and the file counts as many.
-        QVERIFY(!workflow.writeWorkingCopy(outcome.rows));
+        QVERIFY(workflow.writeWorkingCopy(outcome.rows));
         const QByteArray saved = readAll(workflow.workingCopy());
         QCOMPARE(saved.count('\n'), saved.count("\r\n"));
         QCOMPARE(saved.count('\r'), saved.count("\r\n"));
@@ -255,16 +264,16 @@ private slots:
     void datedCopies()
     {
         DictionaryWorkflow workflow(m_appDir, m_engine);
-        workflow.choose(m_dic);
-        workflow.load();
+        QVERIFY(workflow.choose(m_dic));
+        load(workflow);
         const QDir backups(workflow.backupsFolder());
         const auto copies = [&] { return backups.entryList(QDir::Files, QDir::Name); };
-        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QVERIFY(workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
         QCOMPARE(workflow.copyTo(m_root->filePath(QStringLiteral("data/new.txt"))).result,
                  DictionaryWorkflow::CopyOutcome::Result::Copied);
         QVERIFY(copies().isEmpty());
 
-        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QVERIFY(workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
         QCOMPARE(workflow.copyTo(m_dic).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
         QCOMPARE(copies().size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral(R"(^exc_rus\.\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$)"))
@@ -284,7 +293,7 @@ private slots:
         }
         QVERIFY(writeAll(backups.filePath(QStringLiteral("notes.txt")), "mine"));
         for (int save = 0; save < 2; ++save) {
-            QVERIFY(!workflow.writeWorkingCopy({{"слово" + QString::number(save), "<сло<во>"}}));
+            QVERIFY(workflow.writeWorkingCopy({{"слово" + QString::number(save), "<сло<во>"}}));
             QCOMPARE(workflow.copyTo(m_dic).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
         }
         QStringList dated = copies();
@@ -367,15 +376,15 @@ private slots:
         const QByteArray bytes = DictGen::generate({200000, 1, 10, 0});
         QVERIFY(writeAll(m_dic, bytes));
         DictionaryWorkflow workflow(appIsFile ? m_root->filePath(obstacle) : m_appDir, m_engine);
-        workflow.choose(m_dic);
+        // The path is taken even where it cannot be remembered.
+        QCOMPARE(bool(workflow.choose(m_dic)), !appIsFile);
 
-        const auto outcome = workflow.load();
+        const auto outcome = load(workflow);
         QCOMPARE(outcome.result, DictionaryWorkflow::LoadOutcome::Result::CopyFailed);
-        QCOMPARE(outcome.problem->file, m_root->filePath(failed));
-        QVERIFY2(outcome.problem->reason.contains(reason), qPrintable(outcome.problem->reason));
+        QCOMPARE(outcome.problem.file, m_root->filePath(failed));
+        QVERIFY2(outcome.problem.reason.contains(reason), qPrintable(outcome.problem.reason));
         QVERIFY(outcome.rows.empty());
-        QVERIFY(outcome.backupCreated.isEmpty());
-        QVERIFY(!outcome.backupFailed);
+        QCOMPARE(outcome.besideBackup.valueOr(QStringLiteral("<failed>")), QString());
         // Nothing half-written is left, and nothing beside the dictionary made.
         if (!appIsFile) {
             QCOMPARE(QDir(m_appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
@@ -419,16 +428,17 @@ private slots:
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
                 return QStringLiteral("could not become nobody");
             DictionaryWorkflow workflow(m_appDir, m_engine);
-            workflow.choose(m_dic); // the path is taken even where it cannot be remembered
-            const auto outcome = workflow.load();
-            const auto problem = [](const std::optional<FileProblem> &p) {
-                return p ? p->file + u'|' + p->reason : QString();
+            // The path is taken even where it cannot be remembered.
+            static_cast<void>(workflow.choose(m_dic));
+            const auto outcome = load(workflow);
+            const auto problem = [](const FileProblem &p) {
+                return p.file.isEmpty() ? QString() : p.file + u'|' + p.reason;
             };
             return QStringLiteral("%1\n%2\n%3\n%4")
                 .arg(int(outcome.result))
                 .arg(problem(outcome.problem))
                 .arg(outcome.rows.size())
-                .arg(problem(outcome.backupFailed));
+                .arg(outcome.besideBackup ? QString() : problem(outcome.besideBackup.problem()));
         });
         QVERIFY(child.finished);
         const QStringList lines = child.output.split(u'\n');
@@ -465,19 +475,19 @@ private slots:
         };
         using R = DictionaryWorkflow::LoadOutcome::Result;
         DictionaryWorkflow workflow(m_appDir, m_engine);
-        workflow.choose(m_dic);
-        QCOMPARE(workflow.load().result, R::Loaded);
+        QVERIFY(workflow.choose(m_dic));
+        QCOMPARE(load(workflow).result, R::Loaded);
         const ino_t working = inode(workflow.workingCopy());
         const ino_t backup = inode(workflow.backup());
         QVERIFY(working != 0 && backup != 0);
-        QCOMPARE(workflow.load().result, R::Loaded);
+        QCOMPARE(load(workflow).result, R::Loaded);
         QCOMPARE(inode(workflow.workingCopy()), working);
         QCOMPARE(inode(workflow.backup()), backup);
 
-        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QVERIFY(workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
         QCOMPARE(workflow.copyTo(m_dic).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
         const ino_t saved = inode(workflow.workingCopy());
-        QCOMPARE(workflow.load().result, R::Loaded);
+        QCOMPARE(load(workflow).result, R::Loaded);
         QCOMPARE(inode(workflow.workingCopy()), saved);
         QVERIFY(inode(workflow.backup()) != backup);
         QCOMPARE(readAll(workflow.backup()), readAll(m_dic));
@@ -491,10 +501,10 @@ private slots:
     void saveCopiesWhatItWrote()
     {
         DictionaryWorkflow workflow(m_appDir, m_engine);
-        workflow.choose(m_dic);
+        QVERIFY(workflow.choose(m_dic));
         const std::vector<Entry> rows{{"я", "<я>"}, {"ад", "<а<д>"}};
         qsizetype reported = -1;
-        QVERIFY(!workflow.writeWorkingCopy(rows, [&](qsizetype n) { reported = n; }));
+        QVERIFY(workflow.writeWorkingCopy(rows, [&](qsizetype n) { reported = n; }));
         QCOMPARE(reported, qsizetype(2));
         QVERIFY(m_engine.calls.isEmpty()); // the engine is the window's to restart
         workflow.restartEngine();
@@ -527,20 +537,20 @@ private slots:
         QFETCH(QString, target);
         QFETCH(int, result);
         DictionaryWorkflow workflow(m_appDir, m_engine);
-        workflow.choose(m_dic);
-        workflow.load();
+        QVERIFY(workflow.choose(m_dic));
+        load(workflow);
         const QByteArray backup = readAll(workflow.backup());
         const QByteArray settings = readAll(workflow.settingsFile());
-        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QVERIFY(workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
 
         const QString path = m_root->filePath(target);
         const auto outcome = workflow.copyTo(path);
         QCOMPARE(int(outcome.result), result);
         QTEST(outcome.reload, "reload");
-        if (outcome.result != DictionaryWorkflow::CopyOutcome::Result::Copied)
-            QCOMPARE(outcome.problem->file, path);
-        if (outcome.result == DictionaryWorkflow::CopyOutcome::Result::Failed)
-            QVERIFY(!outcome.problem->reason.isEmpty());
+        if (outcome.result != DictionaryWorkflow::CopyOutcome::Result::Copied) {
+            QCOMPARE(outcome.problem.file, path);
+            QVERIFY(outcome.problem.text().contains(path));
+        }
         // The program's own files keep what they held; the dictionary too.
         QCOMPARE(readAll(workflow.backup()), backup);
         QCOMPARE(readAll(workflow.settingsFile()), settings);
@@ -554,9 +564,9 @@ private slots:
     {
         using R = DictionaryWorkflow::Replacing;
         DictionaryWorkflow workflow(m_appDir, m_engine);
-        workflow.choose(m_dic);
-        workflow.load();
-        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QVERIFY(workflow.choose(m_dic));
+        load(workflow);
+        QVERIFY(workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
         QCOMPARE(workflow.replacing(m_dic), R::Fine);
         QCOMPARE(workflow.replacing(m_root->filePath(QStringLiteral("data/new.txt"))), R::Fine);
         QCOMPARE(workflow.replacing(workflow.workingCopy()), R::Fine);
@@ -585,7 +595,7 @@ private slots:
         QCOMPARE(workflow.replacing(old), R::NeverLoaded);
         // The backup that exists is not overwritten.
         QVERIFY(writeAll(other, "// changed again\r\n"));
-        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QVERIFY(workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
         QCOMPARE(workflow.copyTo(other, true).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
         QCOMPARE(readAll(m_root->filePath(QStringLiteral("data/other.bak"))), QByteArray("// someone's words\r\n"));
     }
@@ -595,9 +605,9 @@ private slots:
     void loadThenSave()
     {
         DictionaryWorkflow workflow(m_appDir, m_engine);
-        workflow.choose(m_dic);
-        QCOMPARE(workflow.load().result, DictionaryWorkflow::LoadOutcome::Result::Loaded);
-        QVERIFY(!workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
+        QVERIFY(workflow.choose(m_dic));
+        QCOMPARE(load(workflow).result, DictionaryWorkflow::LoadOutcome::Result::Loaded);
+        QVERIFY(workflow.writeWorkingCopy({{"новое", "<но<вое>"}}));
         QCOMPARE(workflow.copyTo(m_dic, true).result, DictionaryWorkflow::CopyOutcome::Result::Copied);
     }
 
@@ -660,12 +670,12 @@ private slots:
     void unwritableRowsChangeNothing()
     {
         DictionaryWorkflow workflow(m_appDir, m_engine);
-        workflow.choose(m_dic);
-        workflow.load();
-        const auto problem = workflow.writeWorkingCopy({{QStringLiteral("日本"), QStringLiteral("<x>")}});
-        QVERIFY(problem);
-        QCOMPARE(problem->file, workflow.workingCopy());
-        QVERIFY(problem->reason.contains(QStringLiteral("U+65E5")));
+        QVERIFY(workflow.choose(m_dic));
+        load(workflow);
+        const Result<void> written = workflow.writeWorkingCopy({{QStringLiteral("日本"), QStringLiteral("<x>")}});
+        QVERIFY(!written);
+        QCOMPARE(written.problem().file, workflow.workingCopy());
+        QVERIFY(written.problem().reason.contains(QStringLiteral("U+65E5")));
         QCOMPARE(readAll(workflow.workingCopy()), kDictionary);
         QVERIFY(m_engine.calls.isEmpty());
         // Nothing written, nothing to put anywhere.

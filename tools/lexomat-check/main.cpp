@@ -165,10 +165,9 @@ ExitStatus checkFile(const Options &o, const QString &path, Report &report)
 {
     QJsonObject entry;
     // Read as the editor reads: a regular file, not too big, plain reads.
-    DictionaryFile::Error error;
-    const auto bytes = DictionaryFile::readBytes(path, &error);
+    const Result<QByteArray> bytes = DictionaryFile::readBytes(path);
     if (!bytes) {
-        report.failure(entry, path, error.message, "error");
+        report.failure(entry, path, bytes.problem().reason, "error");
         report.add(entry);
         return Failed;
     }
@@ -190,14 +189,14 @@ ExitStatus checkFile(const Options &o, const QString &path, Report &report)
     const bool written = !(target == path && outcome.bytes == *bytes);
     if (written) {
         // Only a regular file is replaced, keeping its owner and mode.
-        const FileCopy::Result result = FileCopy::write(target, outcome.bytes);
-        if (!result.ok) {
-            report.failure(entry, target, result.error, "error");
+        const Result<Replaced> replaced = FileCopy::write(target, outcome.bytes);
+        if (!replaced) {
+            report.failure(entry, target, replaced.problem().reason, "error");
             report.add(entry);
             return Failed;
         }
-        if (!result.warning.isEmpty())
-            report.note(result.warning);
+        if (!replaced->warning.isEmpty())
+            report.note(replaced->warning);
     }
     entry.insert(QStringLiteral("fixedFrom"), path);
     entry.insert(QStringLiteral("written"), written);

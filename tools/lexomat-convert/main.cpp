@@ -121,10 +121,9 @@ int main(int argc, char *argv[])
     if (done)
         return Converted;
 
-    QString error;
-    const auto bytes = InputFile::readFile(o->in, InputFile::defaultLimit, &error);
+    const Result<QByteArray> bytes = InputFile::readFile(o->in, InputFile::defaultLimit);
     if (!bytes) {
-        complain(error);
+        complain(bytes.problem().reason);
         return Failed;
     }
     const Exchange::Transcriber ipa = o->phonemes ? Exchange::Transcriber(EspeakSpeechEngine::ipaOf) : nullptr;
@@ -133,12 +132,12 @@ int main(int argc, char *argv[])
     if (converted.failed)
         return Failed;
 
-    const FileCopy::Result written = FileCopy::write(o->out, converted.exported.bytes);
-    if (!written.ok) {
-        complain(written.error);
+    const Result<Replaced> written = FileCopy::write(o->out, converted.exported.bytes);
+    if (!written) {
+        complain(written.problem().reason);
         return Failed;
     }
-    if (!written.warning.isEmpty())
-        complain(written.warning);
+    if (!written->warning.isEmpty())
+        complain(written->warning);
     return converted.reported ? Reported : Converted;
 }
