@@ -4,7 +4,7 @@
 # What the editor needs to be built and to run, and no more: scripts/run
 # installs these alone. pkgconf finds eSpeak NG for CMake; rsvg-convert renders
 # the PNG sizes of the application icon.
-EDITOR_PACKAGES="cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev libespeak-ng-dev espeak-ng-data fonts-dejavu-core qt6-translations-l10n librsvg2-bin"
+EDITOR_PACKAGES="cmake ninja-build g++ pkgconf libtbb-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-multimedia-dev libespeak-ng-dev espeak-ng-data fonts-dejavu-core qt6-translations-l10n librsvg2-bin"
 # The tests add a private desktop: an X server, a window manager, keys, the accessibility bus.
 PACKAGES="$EDITOR_PACKAGES xvfb openbox xdotool dbus-daemon at-spi2-core python3-pyatspi"
 # strace: a test watches the system calls of a file replace.

@@ -92,22 +92,6 @@ void parseRange(const char *data, qsizetype begin, qsizetype size, Encoding enco
     });
 }
 
-// Whether @p bytes hold a NUL byte: a big file is looked through in parts
-// side by side.
-bool hasNul(QByteArrayView bytes)
-{
-    const auto size = std::size_t(bytes.size());
-    if (size == 0) // and no data to point at
-        return false;
-    const std::size_t parts = Parallel::parts(size, 4 << 20);
-    std::vector<char> found(parts, 0);
-    Parallel::run(parts, [&](std::size_t part) {
-        const std::size_t begin = size * part / parts;
-        found[part] = memchr(bytes.data() + begin, '\0', size * (part + 1) / parts - begin) != nullptr;
-    });
-    return std::find(found.begin(), found.end(), 1) != found.end();
-}
-
 // At least @p enough lines, ended by CR, LF or CR LF, or the data's end.
 bool hasLines(QByteArrayView bytes, qsizetype enough)
 {
@@ -125,25 +109,15 @@ bool hasLines(QByteArrayView bytes, qsizetype enough)
 
 LineEnds lineEnds(QByteArrayView bytes)
 {
-    // A big file is looked through in parts side by side, as for NUL bytes.
-    const auto size = std::size_t(bytes.size());
-    const std::size_t parts = size == 0 ? 0 : Parallel::parts(size, 4 << 20);
-    std::vector<char> lone(parts, 0);
-    Parallel::run(parts, [&](std::size_t part) {
-        const char *data = bytes.data();
-        const char *p = data + size * part / parts;
-        const char *end = data + size * (part + 1) / parts;
-        while (p < end && (p = static_cast<const char *>(memchr(p, '\n', std::size_t(end - p))))) {
-            if (p == data || p[-1] != '\r') {
-                lone[part] = 1;
-                return;
-            }
-            ++p;
-        }
-    });
-    if (std::find(lone.begin(), lone.end(), 1) == lone.end())
-        return LineEnds::Windows;
-    return memchr(bytes.data(), '\r', size) ? LineEnds::Mixed : LineEnds::LineFeed;
+    const char *data = bytes.data();
+    const char *const end = data + bytes.size();
+    const char *p = data;
+    while (p < end && (p = static_cast<const char *>(memchr(p, '\n', std::size_t(end - p))))) {
+        if (p == data || p[-1] != '\r')
+            return bytes.contains('\r') ? LineEnds::Mixed : LineEnds::LineFeed;
+        ++p;
+    }
+    return LineEnds::Windows;
 }
 
 QByteArray everyLineEnd(QByteArray bytes)
@@ -175,7 +149,7 @@ Content classify(QByteArrayView bytes)
 {
     const char *data = bytes.data();
     const qsizetype size = bytes.size();
-    if (hasNul(bytes))
+    if (bytes.contains('\0'))
         return Content::Binary;
     bool entry = false;
     forEachLine(data, 0, size, [&](qsizetype start, qsizetype length) {

@@ -1,3 +1,6 @@
+// First: oneTBB has members named emit, a word Qt's headers define away.
+#include <tbb/parallel_sort.h>
+
 #include "EntryList.h"
 
 #include "Collation.h"
@@ -420,6 +423,13 @@ bool EntryList::before(QStringView a, QStringView b) const
     return m_sortOrder == SortDirection::Ascending ? c < 0 : c > 0;
 }
 
+namespace {
+
+/// How many rows ahead inOrder() asks for the texts it compares.
+constexpr std::size_t kFetchAhead = 16;
+
+} // namespace
+
 bool EntryList::inOrder(const EntryTable &rows, SortColumn column, SortDirection direction)
 {
     const std::size_t n = rows.size();
@@ -430,8 +440,11 @@ bool EntryList::inOrder(const EntryTable &rows, SortColumn column, SortDirection
     Parallel::run(parts, [&](std::size_t part) {
         const std::size_t last = n * (part + 1) / parts;
         for (std::size_t i = std::max<std::size_t>(n * part / parts, 1); i < last; ++i) {
-            if (i + EntryTable::kFetchAhead < last)
-                __builtin_prefetch(text(i + EntryTable::kFetchAhead).data());
+            // Sorted, the rows have their texts all over memory: asked for a
+            // few rows early, they arrive side by side. Every save looks
+            // through the rows so, and on two cores needs it to keep its time.
+            if (i + kFetchAhead < last)
+                __builtin_prefetch(text(i + kFetchAhead).data());
             const int c = Collation::compare(text(i), text(i - 1));
             if (direction == SortDirection::Ascending ? c < 0 : c > 0) {
                 partInOrder[part] = 0;
@@ -456,18 +469,17 @@ std::vector<std::uint32_t> orderOf(std::size_t n, Text text, SortDirection direc
         std::uint64_t prefix;
         std::uint32_t index;
     };
-    std::vector<Key, Memory::BigAllocator<Key>> keys(n);
+    std::vector<Key> keys(n);
     const std::size_t parts = Parallel::parts(n, 50000);
     Parallel::run(parts, [&](std::size_t part) {
         const std::size_t last = n * (part + 1) / parts;
-        for (std::size_t i = n * part / parts; i < last; ++i) {
-            if (i + EntryTable::kFetchAhead < last)
-                __builtin_prefetch(text(std::uint32_t(i + EntryTable::kFetchAhead)).data());
+        for (std::size_t i = n * part / parts; i < last; ++i)
             keys[i] = {Collation::prefixKey(text(std::uint32_t(i))), std::uint32_t(i)};
-        }
     });
     const bool ascending = direction == SortDirection::Ascending;
-    Parallel::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+    // Sorted in place: the standard parallel sort would take a buffer as big
+    // again, which oneTBB's allocator keeps after it.
+    tbb::parallel_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
         if (a.prefix != b.prefix)
             return ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
         const int c = Collation::compare(text(a.index), text(b.index));

@@ -124,6 +124,8 @@ public:
     }
     /// Position of the row with identity @p id, 0 when it is not in the list.
     int posOfRow(std::uint64_t id) const;
+    /// The identities of every row, in the rows' order.
+    const std::vector<std::uint64_t> &rowIds() const { return m_ids; }
     /// Identities for @p count new rows, never given before, to put in with putBack().
     std::vector<std::uint64_t> newIds(std::size_t count);
 
@@ -221,7 +223,7 @@ private:
     EntryTable m_rows;
     RowChanges *m_changes = nullptr;
     /// rowId of each row, beside m_rows.
-    std::vector<std::uint64_t, Memory::BigAllocator<std::uint64_t>> m_ids;
+    std::vector<std::uint64_t> m_ids;
     std::uint64_t m_nextId = 1;
     QItemSelectionModel *m_selection;
     SortColumn m_sortKey = SortColumn::Word;

@@ -31,9 +31,7 @@ std::size_t charsOf(QStringView word, QStringView pron)
 /// Uninitialised: pages nobody writes are never touched.
 std::shared_ptr<char16_t[]> newBlock(std::size_t chars)
 {
-    const std::size_t bytes = chars * sizeof(char16_t);
-    return std::shared_ptr<char16_t[]>(static_cast<char16_t *>(Memory::allocate(bytes)),
-                                       [bytes](char16_t *block) { Memory::release(block, bytes); });
+    return std::shared_ptr<char16_t[]>(new char16_t[chars]);
 }
 
 } // namespace
@@ -120,6 +118,16 @@ void EntryTable::copyFrom(const EntryTable &other)
         out += n;
     }
     m_written = m_live = other.m_live;
+}
+
+EntryTable EntryTable::snapshot() const
+{
+    EntryTable shared;
+    shared.m_refs = m_refs;
+    shared.m_blocks = m_blocks;
+    shared.m_written = m_written;
+    shared.m_live = m_live;
+    return shared;
 }
 
 std::vector<Entry> EntryTable::entries() const

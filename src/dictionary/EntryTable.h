@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Entry.h"
-#include "Memory.h"
 
 #include <QStringView>
 
@@ -49,20 +48,20 @@ class EntryTable
         std::uint32_t wordSize;
         std::uint32_t pronSize;
     };
-    using Rows = std::vector<Ref, Memory::BigAllocator<Ref>>;
+    using Rows = std::vector<Ref>;
 
 public:
-    /// How many rows ahead a pass over all rows asks for their texts: rows
-    /// sorted since they were read have their texts all over the blocks, and
-    /// asking early hides the wait.
-    static constexpr std::size_t kFetchAhead = 16;
-
     EntryTable() = default;
     EntryTable(std::initializer_list<Entry> entries);
     /// The rows of @p entries, in their order.
     EntryTable(const std::vector<Entry> &entries);
     /// A copy holds its texts in one block of its own, shared with no table.
     EntryTable(const EntryTable &other);
+    /// The same rows holding the same texts, for another thread to read
+    /// while this table changes: only the rows are copied, 16 bytes each.
+    /// A text once written is never written again, and the snapshot stores
+    /// new texts in a block of its own.
+    EntryTable snapshot() const;
     EntryTable &operator=(const EntryTable &other);
     /// A table moved from is empty.
     EntryTable(EntryTable &&other) noexcept;

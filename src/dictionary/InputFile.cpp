@@ -1,6 +1,5 @@
 #include "InputFile.h"
 
-#include "Memory.h"
 #include "SystemReason.h"
 
 #include <QFile>
@@ -78,13 +77,11 @@ Result<QByteArray> InputFile::readAll(const Progress &progress)
     // of a file that kept its size is seen without growing the buffer.
     qint64 room = std::min(m_size, m_limit) + 1;
     bytes.resize(room);
-    Memory::preferHugePages(bytes.data(), std::size_t(room));
     qint64 used = 0;
     for (;;) {
         if (used == room) {
             room = std::min(room * 2, m_limit + 1);
             bytes.resize(room);
-            Memory::preferHugePages(bytes.data(), std::size_t(room));
         }
         const Result<qint64> n = read(bytes.data() + used, std::min(room - used, kChunk));
         if (!n)

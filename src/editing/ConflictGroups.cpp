@@ -1,6 +1,5 @@
 #include "ConflictGroups.h"
 
-#include "Memory.h"
 #include "Parallel.h"
 #include "Pronunciation.h"
 #include "WordHash.h"
@@ -57,14 +56,11 @@ std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &p
     const std::size_t n = rows.size();
     const auto goOn = [&](std::size_t done) { return !progress || progress(qint64(done), qint64(n) * 3); };
 
-    std::vector<std::uint64_t, Memory::BigAllocator<std::uint64_t>> hashes(n);
+    std::vector<std::uint64_t> hashes(n);
     const std::size_t parts = Parallel::parts(n, 50000);
     Parallel::run(parts, [&](std::size_t part) {
-        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
-            if (i + EntryTable::kFetchAhead < n)
-                __builtin_prefetch(rows.word(i + EntryTable::kFetchAhead).data());
+        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
             hashes[i] = hashWord(rows.word(i));
-        }
     });
     if (!goOn(n))
         return std::nullopt;
@@ -79,13 +75,11 @@ std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &p
     };
     const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
     const std::size_t mask = slotCount - 1;
-    std::vector<Slot, Memory::BigAllocator<Slot>> table(slotCount);
+    std::vector<Slot> table(slotCount);
     // (group, row) for every row whose hash another row has.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> shared;
     std::uint32_t groupCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + EntryTable::kFetchAhead < n)
-            __builtin_prefetch(&table[std::size_t(hashes[i + EntryTable::kFetchAhead]) & mask]);
         const std::uint64_t h = hashes[i];
         for (std::size_t s = std::size_t(h) & mask;; s = (s + 1) & mask) {
             Slot &slot = table[s];

@@ -1,3 +1,6 @@
+// First: oneTBB has members named emit, a word Qt's headers define away.
+#include <tbb/parallel_sort.h>
+
 #include "DictionaryLint.h"
 
 #include "Collation.h"
@@ -363,7 +366,7 @@ void checkGroups(Result &result, std::vector<Problem> &out)
         for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
             keys[i] = {foldedHash(result.entries[i].word), i};
     });
-    Parallel::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+    tbb::parallel_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
     });
 

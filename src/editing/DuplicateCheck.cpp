@@ -2,7 +2,6 @@
 
 #include "DuplicateCheckHost.h"
 #include "EntryList.h"
-#include "Memory.h"
 #include "WordHash.h"
 
 #include <QElapsedTimer>
@@ -57,6 +56,11 @@ namespace {
 /// event interval, rare enough that reading the clock costs nothing.
 constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
+/// How many rows ahead the check asks for the texts and table slots it is
+/// about to look at: after a sort the rows' texts lie all over memory, and
+/// the slots are taken in no order; asked for early, they arrive side by
+/// side, which keeps the check at a million rows within its time.
+constexpr std::size_t kFetchAhead = 16;
 /// Different rows in a group told apart by plain comparison before maps are used.
 constexpr std::size_t kFew = 8;
 
@@ -274,17 +278,18 @@ bool DuplicateCheck::Pass::buildGroups()
     // text a second time; classify() then tells the words of a group apart
     // exactly. Every loop over the rows looks at the clock now and then, so
     // that no stretch without events grows with the number of rows; the
-    // hashes are zeroed with their allocation, in huge pages, which is quick.
+    // hashes are zeroed with their allocation, a few milliseconds at a
+    // million rows.
     const std::size_t n = m_rows.size();
     const auto hash = m_check.m_wordHash;
     const auto due = [this](std::size_t r) {
         return r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount);
     };
 
-    std::vector<std::uint64_t, Memory::BigAllocator<std::uint64_t>> hashes(n);
+    std::vector<std::uint64_t> hashes(n);
     for (std::size_t r = 0; r < n; ++r) {
-        if (r + EntryTable::kFetchAhead < n)
-            __builtin_prefetch(m_rows.word(r + EntryTable::kFetchAhead).data());
+        if (r + kFetchAhead < n)
+            __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
         if (due(r))
             return false;
         hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
@@ -299,7 +304,7 @@ bool DuplicateCheck::Pass::buildGroups()
     const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
     const std::size_t mask = slotCount - 1;
     // Filled here rather than by the vector, which would do it in one go.
-    std::vector<Slot, Memory::BigAllocator<Slot>> table;
+    std::vector<Slot> table;
     table.reserve(slotCount);
     for (std::size_t i = 0; i < slotCount; ++i) {
         if (due(i))
@@ -309,8 +314,8 @@ bool DuplicateCheck::Pass::buildGroups()
     m_groupOf.resize(n);
     int groups = 0;
     for (std::size_t r = 0; r < n; ++r) {
-        if (r + EntryTable::kFetchAhead < n)
-            __builtin_prefetch(&table[std::size_t(hashes[r + EntryTable::kFetchAhead]) & mask]);
+        if (r + kFetchAhead < n)
+            __builtin_prefetch(&table[std::size_t(hashes[r + kFetchAhead]) & mask]);
         if (due(r))
             return false;
         m_groupOf[r] = -1;
@@ -384,13 +389,12 @@ bool DuplicateCheck::Pass::classify(int groups)
         wordMap.clear();
         const int base = int(m_wordOfClass.size());
         for (int k = m_groupStart[g]; k < m_groupStart[g + 1]; ++k) {
-            if (std::size_t(k) + EntryTable::kFetchAhead < m_members.size()) {
-                // A row's word and pronunciation lie side by side.
-                __builtin_prefetch(m_rows.word(std::size_t(m_members[std::size_t(k) + EntryTable::kFetchAhead])).data());
-            }
             if (k % int(kBuildStride) == int(kBuildStride) - 1 && intervalPassed()
                 && !handleEvents(m_check.m_removedCount))
                 return false;
+            // A row's word and pronunciation lie side by side.
+            if (std::size_t(k) + kFetchAhead < m_members.size())
+                __builtin_prefetch(m_rows.word(std::size_t(m_members[std::size_t(k) + kFetchAhead])).data());
             const int id = m_members[std::size_t(k)];
             const RowView e = rowAt(id);
             const bool few = firsts.size() < kFew;

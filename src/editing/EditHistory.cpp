@@ -1,6 +1,5 @@
 #include "EditHistory.h"
 
-#include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "TextHelpers.h"
 
@@ -385,11 +384,6 @@ void EditHistory::keepOne(const std::vector<int> &positions, const QString &word
         return;
     const QString text = QStringLiteral("выбор произношения ") + quoted(word);
     apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
-}
-
-void EditHistory::attach(DuplicateCheck &check)
-{
-    check.setBatchRemoval([this](const std::vector<int> &positions) { removeRepeats(positions); });
 }
 
 void EditHistory::load(EntryTable rows, bool ordered)

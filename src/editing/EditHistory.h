@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-class DuplicateCheck;
 
 /// The undo history of the list: every change of its rows made through it is
 /// one step that can be undone and redone (QUndoStack). A step keeps what it
@@ -58,9 +57,6 @@ public:
     /// Removes the rows at @p positions, ascending, in one step: the other
     /// pronunciations of @p word, deleted by a choice of the one to keep.
     void keepOne(const std::vector<int> &positions, const QString &word);
-    /// Makes every batch @p check removes one step (removeRepeats). The check
-    /// must not outlive the history.
-    void attach(DuplicateCheck &check);
 
     /// Replaces every row (a load, EntryList::Replace, @p ordered as there)
     /// and forgets every step.

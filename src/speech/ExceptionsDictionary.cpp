@@ -131,20 +131,19 @@ ExceptionsDictionary::ExceptionsDictionary(QByteArray bytes)
 
 ExceptionsDictionary::~ExceptionsDictionary()
 {
-    m_cancel = true;
-    if (m_indexThread.joinable())
-        m_indexThread.join();
+    m_stop.request();
+    m_index.waitForFinished();
 }
 
 void ExceptionsDictionary::buildIndex()
 {
-    if (!m_indexThread.joinable() && !m_indexReady)
-        m_indexThread = std::thread(&ExceptionsDictionary::build, this);
+    if (!m_index.isValid())
+        m_index = BackgroundJob::run([this, goOn = m_stop.watch()] { return build(goOn); });
 }
 
 void ExceptionsDictionary::waitForIndex() const
 {
-    m_indexReady.wait(false, std::memory_order_acquire);
+    m_index.waitForFinished();
 }
 
 std::size_t ExceptionsDictionary::indexBytes() const
@@ -154,7 +153,7 @@ std::size_t ExceptionsDictionary::indexBytes() const
     return (m_lineStarts.capacity() + m_bucketStart.capacity()) * sizeof(std::uint32_t);
 }
 
-void ExceptionsDictionary::build()
+bool ExceptionsDictionary::build(const Progress &goOn)
 {
     // The lines with their hashes in file order, then sorted into buckets by
     // counting, which keeps the file order in each bucket.
@@ -170,10 +169,10 @@ void ExceptionsDictionary::build()
             lines.push_back(std::uint32_t(start));
             hashes.push_back(keyHash(word));
         }
-        return !m_cancel.load(std::memory_order_relaxed);
+        return goOn(start, m_bytes.size());
     });
-    if (m_cancel)
-        return;
+    if (!goOn(m_bytes.size(), m_bytes.size()))
+        return false;
 
     // About two lines a bucket: a lookup parses few lines that do not match.
     const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(lines.size() / 2, 1));
@@ -194,7 +193,7 @@ void ExceptionsDictionary::build()
     m_lineStarts = std::move(sorted);
     m_bucketStart = std::move(bucketStart);
     m_indexReady.store(true, std::memory_order_release);
-    m_indexReady.notify_all();
+    return true;
 }
 
 qsizetype ExceptionsDictionary::size() const

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "MarkedText.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 /// The engine's exceptions: words or groups of words and how to read them.
@@ -23,9 +24,10 @@
 /// The entries stay in the file's bytes, held once; a line is parsed (with
 /// DictionaryFile::parse) only when its first word is in the text looked up.
 /// The lines are found through an index of first words, a few bytes per
-/// entry, built on a thread of its own by buildIndex(); until it is ready a
+/// entry, built in the background by buildIndex(); until it is ready a
 /// lookup scans the bytes once for the words of its text, so the first word
-/// after a load never waits for the whole dictionary.
+/// after a load never waits for the whole dictionary. An index that could not
+/// be built (out of memory) leaves every lookup to the scan.
 class ExceptionsDictionary final
 {
     Q_DISABLE_COPY_MOVE(ExceptionsDictionary)
@@ -36,7 +38,7 @@ public:
     /// (Windows-1251, lines as DictionaryFile reads them). Rows with an empty
     /// word, or a word that does not begin with a letter or digit, are left out.
     explicit ExceptionsDictionary(QByteArray bytes);
-    /// Stops an index build in progress and waits for its thread.
+    /// Stops an index build in progress and waits for it.
     ~ExceptionsDictionary();
 
     /// Number of entries taking part in the lookup.
@@ -46,12 +48,13 @@ public:
     /// replaced. Text around the matches, punctuation included, stays.
     MarkedText apply(const MarkedText &text) const;
 
-    /// Starts building the index on a thread of its own, unless it was
-    /// started before. Lookups meanwhile scan the bytes.
+    /// Starts building the index in the background, unless it was started
+    /// before. Lookups meanwhile scan the bytes.
     void buildIndex();
     /// True once the index is built; lookups use it from then on.
     bool indexReady() const { return m_indexReady.load(std::memory_order_acquire); }
-    /// Waits until the index is built; buildIndex() must have been called.
+    /// Waits until the index is built or its build failed; buildIndex() must
+    /// have been called.
     void waitForIndex() const;
     /// The memory the index takes, in bytes: 0 until it is ready.
     std::size_t indexBytes() const;
@@ -66,19 +69,21 @@ private:
     /// Lookup key (first word case-folded, ё as е) to its entries, longest first.
     using Found = QHash<QString, std::vector<Item>>;
 
-    void build();
+    /// Whether the index was built (not stopped).
+    bool build(const Progress &goOn);
     void find(Found &found) const;
     void addIfFirstWord(std::uint32_t lineStart, const QString &key, std::vector<Item> &items) const;
     static const Item *matchAt(const MarkedText &text, qsizetype pos, const Found &found);
 
     QByteArray m_bytes;
 
-    // Written by the index thread before m_indexReady is set, read-only after.
+    // Written by the index build before m_indexReady is set, read-only after.
     /// Lines of m_bytes holding entries, grouped by the hash of their first
     /// word's key (m_bucketStart[b] to m_bucketStart[b + 1]), in file order in each.
     std::vector<std::uint32_t> m_lineStarts;
     std::vector<std::uint32_t> m_bucketStart;
     std::atomic<bool> m_indexReady{false};
-    std::atomic<bool> m_cancel{false};
-    std::thread m_indexThread;
+    BackgroundJob::Stop m_stop;
+    /// The index build; mutable for waitForIndex(), which changes nothing.
+    mutable QFuture<BackgroundJob::Outcome<bool>> m_index;
 };

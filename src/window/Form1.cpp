@@ -65,7 +65,8 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
     , m_journal(AppPaths::join(appDir, Program::journalFileName()))
     , m_engineDictionary(engineDictionary)
 {
-    m_history.attach(*m_check);
+    // Each batch of repeats the check removes is one step of the history.
+    m_check->setBatchRemoval([this](const std::vector<int> &positions) { m_history.removeRepeats(positions); });
     m_list->setRowChanges(&m_journal);
     installScreenReaderRoles();
     setObjectName(QStringLiteral("Form1"));
@@ -90,7 +91,7 @@ Form1::Form1(SpeechEngine &engine, Dialogs &dialogs, const QString &appDir, cons
 Form1::~Form1()
 {
     // A read still running must not outlive the window it reports to.
-    m_stopBackground = true;
+    m_stopBackground.request();
     m_background.waitForFinished();
     m_list->setRowChanges(nullptr);
 }
@@ -590,7 +591,7 @@ void Form1::shutDown()
     m_check->abandon();
     m_searchTimer.stop();
     // A load in the background stops at its next look at the progress.
-    m_stopBackground = true;
+    m_stopBackground.request();
     m_background.waitForFinished();
     m_engine.StopAudio();
     m_engine.ReleaseEngine();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "ConflictReview.h"
 #include "Dialogs.h"
 #include "DictionaryWorkflow.h"
@@ -153,6 +154,8 @@ private:
     /// Runs @p job on another thread, telling its progress in the status line
     /// after @p what once it takes longer than half a second, then @p done
     /// with its result here, unless the window has been closed meanwhile.
+    /// A job that fails (out of memory) is told in a message instead, and the
+    /// window is no longer busy.
     template<typename Result>
     void inBackground(const QString &what, std::function<Result(const Progress &)> job,
                       std::function<void(Result)> done);
@@ -289,7 +292,7 @@ private:
     QPointer<QDialog> m_review;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;
-    std::atomic<bool> m_stopBackground{false};
+    BackgroundJob::Stop m_stopBackground;
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
     /// The formats last chosen for an import and an export, and the file last used.

@@ -22,14 +22,15 @@ void Form1::reviewConflicts()
         return;
     setBusy(true);
     m_searchTimer.stop();
-    // Disabled, the window changes no row while they are looked through,
-    // and the groups are made there too, with the rows' identities.
-    const EntryList *list = m_list;
+    // Looked through in a snapshot of the rows as they are now, and the
+    // groups made there too, with the rows' identities.
+    auto rows = std::make_shared<const EntryTable>(m_list->rows().snapshot());
+    auto ids = std::make_shared<const std::vector<std::uint64_t>>(m_list->rowIds());
     using Found = std::optional<std::vector<ConflictReview::Group>>;
     inBackground<Found>(
         QStringLiteral("Поиск слов с разными произношениями"),
-        [list](const Progress &progress) -> Found {
-            auto found = ConflictGroups::find(list->rows(), progress);
+        [rows, ids](const Progress &progress) -> Found {
+            auto found = ConflictGroups::find(*rows, progress);
             if (!found)
                 return std::nullopt;
             std::vector<ConflictReview::Group> groups;
@@ -38,7 +39,7 @@ void Form1::reviewConflicts()
                 ConflictReview::Group group{std::move(g.word), {}};
                 group.rows.reserve(g.rows.size());
                 for (const std::size_t i : g.rows)
-                    group.rows.push_back({list->rowId(int(i) + 1), list->Pron(int(i) + 1)});
+                    group.rows.push_back({(*ids)[i], rows->pron(i).toString()});
                 groups.push_back(std::move(group));
             }
             return groups;

@@ -78,7 +78,7 @@ void Form1::Command16Click()
 
     // Read and compared off the window's thread, with the rows as they stand now.
     setBusy(true);
-    const auto rows = std::make_shared<const EntryTable>(m_list->rows());
+    const auto rows = std::make_shared<const EntryTable>(m_list->rows().snapshot());
     const QString path = *chosen;
     inBackground<ImportRead>(
         QStringLiteral("Чтение файла"),
@@ -156,7 +156,7 @@ void Form1::Command17Click()
             rows->append(m_list->rowWord(selected), m_list->rowPron(selected));
     }
     if (rows->empty())
-        *rows = m_list->rows();
+        *rows = m_list->rows().snapshot();
     const auto format = chooseFormat(QStringLiteral("В каком виде записать?"), title, m_exportFormat);
     if (!format)
         return;

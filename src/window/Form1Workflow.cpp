@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
-#include <QtConcurrent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QToolButton>
@@ -310,7 +309,7 @@ template<typename Result>
 void Form1::inBackground(const QString &what, std::function<Result(const Progress &)> job,
                          std::function<void(Result)> done)
 {
-    m_stopBackground = false;
+    m_stopBackground.clear();
     // Half a second from the start of the whole load or save, whatever steps
     // it went through before this one.
     const QElapsedTimer clock = m_busyClock;
@@ -319,9 +318,7 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
     // text or the timer's arriving later would overwrite what the end said.
     auto over = std::make_shared<bool>(false);
     // Called on the worker's thread: the status line is set on the window's.
-    const Progress progress = [this, what, clock, shown, over](qint64 part, qint64 total) {
-        if (m_stopBackground)
-            return false;
+    const Progress progress = m_stopBackground.watch([this, what, clock, shown, over](qint64 part, qint64 total) {
         const int percent = total > 0 ? int(std::min<qint64>(part * 100 / total, 100)) : 0;
         if (clock.elapsed() >= 500 && shown->exchange(percent) != percent)
             QMetaObject::invokeMethod(this, [this, what, percent, over] {
@@ -332,19 +329,30 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
                                                QStringLiteral("процентов")));
             }, Qt::QueuedConnection);
         return true;
-    };
-    // The result comes back in a shared pointer, to be moved out here: a copy
-    // of a million rows would hold up the window's thread, and the future
-    // would keep it until the next job.
-    using Shared = std::shared_ptr<Result>;
-    QFuture<Shared> future = QtConcurrent::run([job, progress] { return std::make_shared<Result>(job(progress)); });
+    });
+    using Outcome = BackgroundJob::Outcome<Result>;
+    QFuture<Outcome> future = BackgroundJob::run([job, progress] { return job(progress); });
     m_background = QFuture<void>(future);
-    auto *watcher = new QFutureWatcher<Shared>(this);
-    connect(watcher, &QFutureWatcher<Shared>::finished, this, [this, watcher, done, over] {
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, what, done, over] {
         *over = true;
         watcher->deleteLater();
-        if (!m_ended)
-            done(std::move(*watcher->result()));
+        if (m_ended)
+            return;
+        // Moved out: a copy of a million rows would hold up the window's
+        // thread. Taken, the job's future can no longer be waited for.
+        m_background = QFuture<void>();
+        Outcome outcome = watcher->future().takeResult();
+        if (outcome.value) {
+            done(std::move(*outcome.value));
+            return;
+        }
+        // A job never touches the list: whatever it did not finish, the rows stay.
+        m_restoring.reset();
+        setBusy(false);
+        const QString failed = QStringLiteral("%1 — ошибка: %2.").arg(what, outcome.failure);
+        SetStatus(failed);
+        showMessage(failed + QStringLiteral("\nСписок в окне не изменён."), Program::name(), Dialogs::Icon::Exclamation);
     });
     watcher->setFuture(future);
     // A step that tells no progress (the parse) still says that it works.
@@ -359,8 +367,8 @@ void Form1::Command6Click()
     setBusy(true);
     m_searchTimer.stop();
     // Written off the window's thread, which stays free to paint and to
-    // answer a screen reader; disabled, the window changes no row meanwhile.
-    const EntryTable *rows = &m_list->rows();
+    // answer a screen reader, from a snapshot of the rows as they are now.
+    auto rows = std::make_shared<const EntryTable>(m_list->rows().snapshot());
     inBackground<Result<void>>(
         QStringLiteral("Запись словаря"),
         [this, rows](const Progress &) {

@@ -1,6 +1,7 @@
 #include "DictionaryWorkflow.h"
 
 #include "AppPaths.h"
+#include "BackgroundJob.h"
 #include "DictionaryFile.h"
 #include "FileCopy.h"
 #include "Program.h"
@@ -12,8 +13,8 @@
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
-#include <future>
 #include <utility>
 
 namespace {
@@ -141,10 +142,13 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
         break;
     }
 
-    // The copies go on beside the parse. The future's destructor waits for
-    // them, whatever the parse throws.
-    std::future<LoadOutcome> copies =
-        std::async(std::launch::async, [this, &read, &progress] { return writeCopies(read, progress); });
+    // The copies go on beside the parse, and are waited for whatever the parse throws.
+    QFuture<BackgroundJob::Outcome<LoadOutcome>> copies =
+        BackgroundJob::run([this, &read, &progress] { return writeCopies(read, progress); });
+    const auto waitForCopies = qScopeGuard([&copies] {
+        if (copies.isValid()) // not when its result was taken
+            copies.waitForFinished();
+    });
     // The program's copies keep the bytes as they were; only the rows see
     // every line end.
     const QByteArray lines = read.everyLineEnd ? DictionaryFile::everyLineEnd(read.bytes) : QByteArray();
@@ -152,7 +156,14 @@ DictionaryWorkflow::LoadOutcome DictionaryWorkflow::loadRead(const ReadOutcome &
     outcome.rows = DictionaryFile::parse(text, encoding, &outcome.skipped);
     if (arrange)
         arrange(outcome.rows);
-    LoadOutcome copied = copies.get();
+    BackgroundJob::Outcome<LoadOutcome> copiesEnd = copies.takeResult();
+    if (!copiesEnd.value) {
+        outcome.result = LoadOutcome::Result::CopyFailed;
+        outcome.problem = FileProblem::about(workingCopy(), copiesEnd.failure);
+        outcome.rows = {};
+        return outcome;
+    }
+    LoadOutcome copied = std::move(*copiesEnd.value);
     if (copied.result == LoadOutcome::Result::Loaded) {
         copied.rows = std::move(outcome.rows);
         copied.skipped = outcome.skipped;

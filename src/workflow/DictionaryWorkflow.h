@@ -133,8 +133,8 @@ public:
     /// The second half of a load: writes the bytes of @p read over the
     /// working copy and the program folder's backup, makes the one-time backup
     /// beside the dictionary when missing, and reads the rows in @p encoding.
-    /// The copies are written on a thread of their own while the rows are
-    /// parsed on the caller's; @p arrange, if given, then runs there on the
+    /// The copies are written as a job of their own while the rows are
+    /// parsed on the caller's thread; @p arrange, if given, then runs there on the
     /// rows (to order them) while the copies may still be going on.
     /// Returns once both are done; a copy that failed or was cancelled
     /// drops the rows. @p progress is called on the copies' thread.

@@ -168,6 +168,33 @@ private slots:
         QVERIFY(table == std::vector<Entry>({{longWord + u'9', QStringLiteral("ко+т")}, {QStringLiteral("пёс"), QStringLiteral("пё+с")}}));
     }
 
+    // A snapshot handed to another thread keeps the rows as they were while
+    // the table is edited, compacted and sorted, and its own additions go
+    // to no room the table writes to.
+    void aSnapshotKeepsItsRows()
+    {
+        EntryTable table;
+        for (int i = 0; i < 100; ++i)
+            table.append(QStringLiteral("слово%1").arg(i), QStringLiteral("сло<во%1").arg(i));
+        const std::vector<Entry> before = table.entries();
+        EntryTable snapshot = table.snapshot();
+        snapshot.append(QStringLiteral("своё"), QStringLiteral("сво<ё"));
+        table.append(QStringLiteral("новое"), QStringLiteral("но<вое"));
+        const QString longWord = QStringLiteral("абв").repeated(100000);
+        for (int i = 0; i < 10; ++i)
+            table.set(0, longWord + QString::number(i), table.pron(0)); // compacts now and then
+        table.eraseAt({1, 2, 3});
+        std::vector<std::uint32_t> reversed(table.size());
+        std::iota(reversed.rbegin(), reversed.rend(), 0u);
+        table.permute(reversed);
+        table.append(QStringLiteral("ещё"), QStringLiteral("ещё"));
+        std::vector<Entry> expected = before;
+        expected.push_back({QStringLiteral("своё"), QStringLiteral("сво<ё")});
+        QVERIFY(snapshot == expected);
+        QCOMPARE(table.word(table.size() - 1), QStringLiteral("ещё"));
+        QCOMPARE(table.word(0), QStringLiteral("новое"));
+    }
+
     void buildFromParts_data()
     {
         QTest::addColumn<QList<int>>("rowsPerPart");

@@ -335,7 +335,7 @@ private slots:
         RecordingCheckHost host;
         DuplicateCheck check(list, host);
         EditHistory history(list);
-        history.attach(check);
+        check.setBatchRemoval([&history](const std::vector<int> &positions) { history.removeRepeats(positions); });
         history.load(rows);
         const Rows loaded = snapshot(list);
         // The logs are compared: events at every compared row, not by the clock.
