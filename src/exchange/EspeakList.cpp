@@ -139,7 +139,8 @@ Exchange::Imported read(QByteArrayView bytes)
 Exchange::Exported write(const EntryTable &rows)
 {
     Exchange::Exported out;
-    QString text;
+    QByteArray &text = out.bytes;
+    text.reserve(qsizetype(rows.size()) * 32);
     QString lower;
     QString plain;
     StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
@@ -194,24 +195,23 @@ Exchange::Exported write(const EntryTable &rows)
             out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
         const bool phrase = lower.contains(u' ');
         if (phrase)
-            text += u'(';
-        text += lower;
+            text += '(';
+        StressText::appendUtf8(lower, text);
         if (phrase)
-            text += u')';
-        text += QLatin1String(" $");
-        text += QChar(u'0' + syllable);
+            text += ')';
+        text += " $";
+        text += char('0' + syllable);
         if (!StressText::ignoresCase(pron)) {
             if (word != lower && capitalisedOf(word, lower))
-                text += QLatin1String(" $capital");
+                text += " $capital";
             else if (word != lower && allUpper(word))
-                text += QLatin1String(" $allcaps");
+                text += " $allcaps";
             else
                 out.notes.push_back(StressText::caseRuleLost(number));
         }
-        text += u'\n';
+        text += '\n';
         ++out.written;
     });
-    out.bytes = text.toUtf8();
     return out;
 }
 

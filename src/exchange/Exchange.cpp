@@ -139,8 +139,8 @@ bool spelledAs(QStringView marked, QStringView word)
 Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
 {
     Exported out;
-    QString text;
-    text.reserve(qsizetype(rows.size()) * 24);
+    QByteArray &text = out.bytes;
+    text.reserve(qsizetype(rows.size()) * 48);
     QString marked;
     StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
         if (const auto why = unwritable(word, pron, display)) {
@@ -158,17 +158,16 @@ Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
         if (!StressText::ignoresCase(pron))
             out.notes.push_back(StressText::caseRuleLost(number));
         if (plus) {
-            text += word;
-            text += u'=';
+            StressText::appendUtf8(word, text);
+            text += '=';
         } else if (!spelledAs(marked, word)) {
-            text += word;
-            text += u'\t';
+            StressText::appendUtf8(word, text);
+            text += '\t';
         }
-        text += marked;
-        text += u'\n';
+        StressText::appendUtf8(marked, text);
+        text += '\n';
         ++out.written;
     });
-    out.bytes = text.toUtf8();
     return out;
 }
 
@@ -307,7 +306,8 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
     for (const Note &note : notes) {
         if (note.reason != reason) {
             reason = note.reason;
-            reasonBytes = reason.toUtf8();
+            reasonBytes.truncate(0);
+            StressText::appendUtf8(reason, reasonBytes);
         }
         const qsizetype at = out.report.size();
         out.report.resize(at + name.size() + reasonBytes.size() + 28);

@@ -418,36 +418,15 @@ char *writeText(char *to, QStringView text)
         std::memcpy(to, s.data(), s.size());
         to += s.size();
     };
-    for (; p < end; ++p) {
-        char32_t c = *p;
-        switch (c) {
-        case '&': put("&amp;"); continue;
-        case '<': put("&lt;"); continue;
-        case '>': put("&gt;"); continue;
-        case '\r': put("&#13;"); continue; // a CR written as itself would be read as a line end
+    while (p < end) {
+        switch (*p) {
+        case '&': put("&amp;"); ++p; continue;
+        case '<': put("&lt;"); ++p; continue;
+        case '>': put("&gt;"); ++p; continue;
+        case '\r': put("&#13;"); ++p; continue; // a CR written as itself would be read as a line end
         default: break;
         }
-        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
-            c = QChar::surrogateToUcs4(char16_t(c), p[1]);
-            ++p;
-        } else if (QChar::isSurrogate(c)) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            *to++ = char(c);
-        } else if (c < 0x800) {
-            *to++ = char(0xC0 | c >> 6);
-            *to++ = char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *to++ = char(0xE0 | c >> 12);
-            *to++ = char(0x80 | (c >> 6 & 0x3F));
-            *to++ = char(0x80 | (c & 0x3F));
-        } else {
-            *to++ = char(0xF0 | c >> 18);
-            *to++ = char(0x80 | (c >> 12 & 0x3F));
-            *to++ = char(0x80 | (c >> 6 & 0x3F));
-            *to++ = char(0x80 | (c & 0x3F));
-        }
+        to = StressText::putUtf8(to, p, end);
     }
     return to;
 }

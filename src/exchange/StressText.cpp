@@ -75,6 +75,19 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
+void appendUtf8(QStringView text, QByteArray &out)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 3);
+    char *const begin = out.data();
+    char *to = begin + at;
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end)
+        to = putUtf8(to, p, end);
+    out.truncate(to - begin);
+}
+
 namespace {
 
 /// Writes a text's letters and its display form side by side, each through a
@@ -284,7 +297,8 @@ void add(Exchange::Imported &out, qsizetype line, QStringView word, QStringView 
 
 bool ignoresCase(QStringView stored)
 {
-    return stored.endsWith(QLatin1String(" /i"));
+    const qsizetype n = stored.size();
+    return n >= 3 && stored[n - 3] == u' ' && stored[n - 2] == u'/' && stored[n - 1] == u'i';
 }
 
 Exchange::Note caseRuleLost(qsizetype entry)

@@ -41,8 +41,13 @@ inline bool isVowel(QChar c)
 /// few characters a format takes as markup.
 inline bool holdsAny(QStringView text, std::u16string_view chars)
 {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80 && chars.find(c.unicode()) != chars.npos)
+    std::uint64_t low = 0; // the characters as bits of two words, below and above 64
+    std::uint64_t high = 0;
+    for (const char16_t c : chars)
+        (c < 64 ? low : high) |= std::uint64_t(1) << (c & 63);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 && ((c < 64 ? low : high) >> (c & 63) & 1))
             return true;
     }
     return false;
@@ -51,6 +56,42 @@ inline bool holdsAny(QStringView text, std::u16string_view chars)
 /// @p bytes as text: UTF-8 (without a leading byte order mark) when they are
 /// valid UTF-8, Windows-1251 otherwise.
 QString decode(QByteArrayView bytes);
+
+/// Writes the character at @p p, of the text that ends at @p end, in UTF-8 at
+/// @p to (a lone surrogate as U+FFFD, where QString::toUtf8() writes "?"), and
+/// steps @p p past it; returns the end of what was written: at most three
+/// bytes for each UTF-16 unit taken.
+inline char *putUtf8(char *to, const char16_t *&p, const char16_t *end)
+{
+    char32_t c = *p++;
+    if (c < 0x80) {
+        *to++ = char(c);
+        return to;
+    }
+    if (c < 0x800) {
+        *to++ = char(0xC0 | c >> 6);
+        *to++ = char(0x80 | (c & 0x3F));
+        return to;
+    }
+    if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+        c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        *to++ = char(0xF0 | c >> 18);
+        *to++ = char(0x80 | (c >> 12 & 0x3F));
+        *to++ = char(0x80 | (c >> 6 & 0x3F));
+        *to++ = char(0x80 | (c & 0x3F));
+        return to;
+    }
+    if (QChar::isSurrogate(c))
+        c = 0xFFFD;
+    *to++ = char(0xE0 | c >> 12);
+    *to++ = char(0x80 | (c >> 6 & 0x3F));
+    *to++ = char(0x80 | (c & 0x3F));
+    return to;
+}
+
+/// Appends @p text to @p out in UTF-8 as putUtf8() writes it, with no text of
+/// its own between.
+void appendUtf8(QStringView text, QByteArray &out);
 
 /// Calls @p line(number, text) for each line of @p text, ended by LF, CR LF
 /// or a lone CR; numbers count from 1.

@@ -6,6 +6,7 @@
 #include "DictionaryFile.h"
 #include "Exchange.h"
 #include "ImportPlan.h"
+#include "StressText.h"
 #include "TestFiles.h"
 
 #include <QRandomGenerator>
@@ -78,6 +79,7 @@ private slots:
     void plsReadsAlikeWithOtherMarkup_data();
     void plsReadsAlikeWithOtherMarkup();
     void plsPlainReadingNeverDiffers();
+    void textHelpersAgreeWithQt();
     void formatNames();
     void planSortsEntries();
     void planChoicesMakeTheChanges_data();
@@ -488,6 +490,40 @@ void TestExchange::plsPlainReadingNeverDiffers()
         ++taken;
     }
     QVERIFY(taken > 100); // the mutations leave many lexicons whole
+}
+
+void TestExchange::textHelpersAgreeWithQt()
+{
+    // Texts of the characters at the edges of the quick paths, from a fixed
+    // seed: each is encoded and decoded as Qt's own codecs do it, and a
+    // search for markup finds what a plain search finds.
+    const char16_t pool[] = {u'a', u'+', u'=', u'(', u'$', u'\t', u'\n', u'\r', u'?', u'\x7f', u'\x80', u'\xe9',
+                             u'а', u'я', u'ё', u'\u0301', u'\u07ff', u'\u0800', u'\u20ac', u'\ufeff', u'\ufffd',
+                             0xD83D, 0xDE00, 0xDC00};
+    const std::u16string_view markup[] = {u"\t\n\r", u"=+", u"+", u"()$\t", u"\x7f?"};
+    QRandomGenerator random(29);
+    for (int n = 0; n < 5000; ++n) {
+        QString text;
+        for (int i = int(random.bounded(12)); i > 0; --i)
+            text += QChar(pool[random.bounded(quint32(std::size(pool)))]);
+        QByteArray encoded("x");
+        StressText::appendUtf8(text, encoded);
+        // A lone surrogate is written as U+FFFD, not as Qt's "?".
+        QString whole = text;
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            if (whole.at(i).isHighSurrogate() && i + 1 < whole.size() && whole.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (whole.at(i).isSurrogate())
+                whole[i] = QChar::ReplacementCharacter;
+        }
+        QCOMPARE(encoded, "x" + whole.toUtf8());
+        const QByteArray utf8 = text.toUtf8();
+        QCOMPARE(StressText::decode(utf8), QString::fromUtf8(utf8.startsWith("\xEF\xBB\xBF") ? utf8.mid(3) : utf8));
+        for (const std::u16string_view chars : markup) {
+            const bool holds = std::any_of(text.begin(), text.end(), [&](QChar c) { return chars.find(c.unicode()) != chars.npos; });
+            QCOMPARE(StressText::holdsAny(text, chars), holds);
+        }
+    }
 }
 
 void TestExchange::formatNames()
