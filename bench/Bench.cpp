@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -219,8 +220,32 @@ const bool s_emptyChild = Bench::registerChild("empty", [](const QStringList &) 
 
 } // namespace
 
+/// What --help prints.
+const char s_usage[] = R"(Usage: lexomat-bench [--cores N] [--group NAME] [--tsv]
+
+Times what the user meets in the editor (the load from its click to the list
+painted, the header's sort, the duplicate check, the search, the save, the
+first sound at a sound server) beside a peer program measured in the same run
+(iconv | sort, iconv | sort -u, iconv encoding, espeak-ng), each the median of
+several repetitions, and prints each figure with its budget. Exits 1 when a
+figure misses its budget; a figure whose target is "-" has none.
+
+  --cores N     run on N of the CPUs this process may use, the peers too
+                (as taskset does); the header says how many were used
+  --group NAME  run only the figures of NAME: dictionary, window, duplicates,
+                conflicts, search, history, check, speech
+  --tsv         one tab-separated line per figure
+  --help        this text
+)";
+
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(s_usage, stdout);
+            return 0;
+        }
+    }
     // Before any thread starts: the program's threads and every peer it
     // starts (iconv, sort, espeak-ng, its own children) inherit the mask.
     restrictCores(coresArgument(argc, argv));

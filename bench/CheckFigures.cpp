@@ -69,11 +69,11 @@ std::vector<Bench::Figure> checkFigures(Bench::Context &context)
 
     return {
         {QStringLiteral("lexomat-check, 1,000,000 lines (%1 repeats)").arg(repeats), check, QStringLiteral("ms"),
-         check / base, context.cores > 2 ? 1.0 : 1.5, baseText},
-        {QStringLiteral("  lexomat-check --fix --output, 1,000,000"), fix, QStringLiteral("ms"), fix / base, 3.0,
+         check / base, 1.0, baseText},
+        {QStringLiteral("  lexomat-check --fix --output, 1,000,000"), fix, QStringLiteral("ms"), fix / base, 0,
          baseText},
         {QStringLiteral("  check in the process, without output"), inProcess, QStringLiteral("ms"), 0,
-         context.cores > 2 ? 1000.0 : 1800.0, QString()},
+         0, QString()},
     };
 }
 

@@ -56,10 +56,10 @@ double sortPeakBytes(const QString &workDir, const QString &path)
 
 std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
 {
+    // The user's budgets are the window's figures (the load from its click to
+    // the list painted, the whole program's memory); these time the parts
+    // alone and have no budget, except the save and the memory of reloads.
     std::vector<Bench::Figure> figures;
-    // The goals of the steps that split their work depend on the cores they may use.
-    const bool wide = context.cores > 2;
-    const double loadTarget = wide ? 0.3 : 0.5;
     const auto empty = Bench::runChild({QStringLiteral("empty")});
     const double emptyResident = empty.at(QStringLiteral("resident"));
     const double emptyPeak = empty.at(QStringLiteral("peak"));
@@ -104,15 +104,15 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
         const double save = Bench::medianMs(context.runs, [&] { DictionaryFile::save(list.rows(), out).ok(); });
 
         figures.push_back({QStringLiteral("first load + sort by word, %1").arg(size), firstLoad, QStringLiteral("ms"),
-                           firstLoad / sortBase, big ? loadTarget : 0.8, sortText});
+                           firstLoad / sortBase, 0, sortText});
         figures.push_back({QStringLiteral("reload + sort by word, %1").arg(size), reload, QStringLiteral("ms"),
-                           reload / sortBase, big ? loadTarget : 0.5, sortText});
+                           reload / sortBase, 0, sortText});
         figures.push_back({QStringLiteral("re-sort by pronunciation, %1").arg(size), resort, QStringLiteral("ms"),
-                           resort / sortBase, !big ? 0.25 : wide ? 0.15 : 0.35, sortText});
+                           resort / sortBase, 0, sortText});
         figures.push_back({QStringLiteral("save (committed), %1").arg(size), save, QStringLiteral("ms"),
-                           save / encodeBase, !big ? 1.0 : wide ? 0.8 : 1.2, QStringLiteral("iconv enc %1 ms").arg(encodeBase, 0, 'f', 1)});
+                           save / encodeBase, big ? 0.8 : 0, QStringLiteral("iconv enc %1 ms").arg(encodeBase, 0, 'f', 1)});
         figures.push_back({QStringLiteral("peak memory per entry, %1").arg(size), (Bench::median(peaks) - emptyPeak) / entries,
-                           QStringLiteral("B"), 0, 200.0,
+                           QStringLiteral("B"), 0, 0,
                            QStringLiteral("empty %1 MB").arg(emptyPeak / 1e6, 0, 'f', 1)});
         if (!big)
             continue;
@@ -121,7 +121,7 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
         const double sortPeak = sortPeakBytes(context.workDir, utf8);
         const double sortEmpty = sortPeakBytes(context.workDir, QStringLiteral("/dev/null"));
         figures.push_back({QStringLiteral("rows per entry above empty, %1").arg(size),
-                           (Bench::median(residents) - emptyResident) / entries, QStringLiteral("B"), 0, 100.0,
+                           (Bench::median(residents) - emptyResident) / entries, QStringLiteral("B"), 0, 0,
                            QStringLiteral("sort peak %1 B").arg((sortPeak - sortEmpty) / entries, 0, 'f', 0)});
         // Three loads in one process cost what one does.
         const auto three = Bench::runChild({QStringLiteral("load"), file, QStringLiteral("3")});
@@ -132,7 +132,7 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
                            QStringLiteral("one load %1 MB").arg(one / 1e6, 0, 'f', 1)});
         figures.push_back({QStringLiteral("  peak over the three loads, %1").arg(size),
                            three.at(QStringLiteral("peak")) / 1e6, QStringLiteral("MB"),
-                           three.at(QStringLiteral("peak")) / one, 2.5,
+                           three.at(QStringLiteral("peak")) / one, 0,
                            QStringLiteral("one load %1 MB").arg(one / 1e6, 0, 'f', 1)});
     }
     return figures;

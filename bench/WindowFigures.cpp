@@ -1,14 +1,18 @@
-// The window's load of a million rows beside the same load without a window
-// and beside parsing the same bytes; from a search in the window to the
-// selected row painted; the longest stretches without events while the
-// review of words with two pronunciations opens and while a save runs.
+// What the user meets in the window at a million rows: from the load's click
+// to the list painted, in a fresh process, beside iconv | sort; the whole
+// program's memory, the speech engine's own copy of the dictionary included;
+// from a search to the selected row painted; the longest stretches without
+// events while the header sorts, while the review of words with two
+// pronunciations opens and while a save runs.
 
 #include "Bench.h"
 
 #include "DictionaryFile.h"
 #include "EntryList.h"
+#include "EspeakSpeechEngine.h"
 #include "Form1.h"
 #include "SpeechEngine.h"
+#include "UtteranceReport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,9 +20,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
 
 #include <functional>
 #include <random>
@@ -34,6 +45,10 @@ public:
     void Speak(const QString &) override {}
     void StopAudio() override {}
     void ReleaseEngine() override {}
+    quint64 speakWatched(const QString &) override { return 1; }
+    void setMarkHandler(MarkHandler) override {}
+    qint64 heardSample() const override { return -1; }
+    void setOverlay(const ExceptionsOverlay &) override {}
 };
 
 /// Answers yes, and offers one file to choose and to save to.
@@ -61,10 +76,32 @@ void click(Form1 &form, const char *button)
     b->click();
 }
 
-/// A click on "Загрузить" until the loaded rows are painted: the copies,
-/// the read and the parse off the window's thread, the rows shown. The window
-/// is disabled from the click until the rows are in.
-void loadInWindow(Form1 &form)
+/// The window with a copy of @p dictionary chosen (Command1), not loaded yet;
+/// with none, nothing chosen. A save may replace the copy.
+struct WindowOnCopy
+{
+    WindowOnCopy(const QString &dictionary, SpeechEngine &engine)
+        : file(dataDir.filePath(QStringLiteral("exc_rus.txt"))), dialogs(file), form(engine, dialogs, appDir.path())
+    {
+        if (!dictionary.isEmpty() && !QFile::copy(dictionary, file))
+            qFatal("cannot copy the dictionary to %s", qPrintable(file));
+        form.show();
+        QApplication::processEvents();
+        if (!dictionary.isEmpty())
+            click(form, "Command1");
+    }
+
+    QTemporaryDir dataDir;
+    QTemporaryDir appDir;
+    const QString file;
+    NoDialogs dialogs;
+    Form1 form;
+};
+
+/// A click on "Загрузить" (what Ctrl+L presses) until the loaded rows are
+/// painted: the copies, the read and the parse off the window's thread, the
+/// rows shown. The window is disabled from the click until the rows are in.
+void loadInWindow(Form1 &form, int entries = 1000000)
 {
     click(form, "Command2");
     if (form.isEnabled())
@@ -80,7 +117,7 @@ void loadInWindow(Form1 &form)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     form.repaint();
-    if (form.entryList().Count() != 1000000)
+    if (form.entryList().Count() != entries)
         qFatal("the window loaded %d rows: %s", form.entryList().Count(), qPrintable(form.statusText()));
 }
 
@@ -133,20 +170,166 @@ double reviewStallMs(Form1 &form)
     return longest;
 }
 
+/// A click on the header of @p section, as the mouse gives it, until the
+/// rows stand in the order it asks for and the list is painted.
+double headerSortStallMs(Form1 &form, int section)
+{
+    auto *view = form.findChild<QTableView *>(QStringLiteral("ListView1"));
+    QHeaderView *header = view->horizontalHeader();
+    const QPointF at(header->sectionViewportPosition(section) + 20, header->height() / 2.0);
+    const EntryList &list = form.entryList();
+    const auto [key, direction] = *EntryList::sortAfterClick(section + 1, list.SortKey(), list.SortOrder());
+    return stallMs("the header's sort", [&] {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(header->viewport(), &event);
+        }
+    }, [&] {
+        if (list.SortKey() != key || list.SortOrder() != direction || !list.IsInOrder())
+            return false;
+        form.repaint();
+        return true;
+    });
+}
+
+/// The window in a process of its own with nothing else in it: ENTRIES FILE
+/// RUNS. Times the first load from the click (working copy, backups and all)
+/// to the list painted, then RUNS reloads; the resident memory after the
+/// first and after the last; then the longest stretch without events of
+/// RUNS header clicks, each column in turn.
+int windowChild(const QStringList &args)
+{
+    const int entries = args.value(0).toInt();
+    const int runs = args.value(2).toInt();
+    QuietEngine engine;
+    WindowOnCopy window(args.value(1), engine);
+    Form1 &form = window.form;
+    QTextStream out(stdout);
+    const auto timedLoad = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        loadInWindow(form, entries);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    out << "first " << timedLoad() << '\n';
+    out << "resident1 " << Bench::residentBytes() << '\n';
+    std::vector<double> reloads;
+    for (int i = 0; i < runs; ++i)
+        reloads.push_back(timedLoad());
+    out << "reload " << Bench::median(reloads) << '\n';
+    out << "residentN " << Bench::residentBytes() << '\n';
+    double worst = 0;
+    for (int i = 0; i < runs; ++i)
+        worst = std::max(worst, headerSortStallMs(form, i % 2));
+    out << "header " << worst << '\n';
+    return 0;
+}
+
+const bool s_windowChild = Bench::registerChild("window", windowChild);
+
+/// The whole program's resident memory, in a process of its own: the window
+/// and the real speech engine, both with the dictionary FILE, or, with
+/// "empty", with nothing loaded and no exceptions. The engine has read its
+/// exceptions and spoken a word.
+int programChild(const QStringList &args)
+{
+    const bool empty = args.value(0) == QLatin1String("empty");
+    // The engine's own file is the same dictionary; none at all when empty.
+    EspeakSpeechEngine engine(empty ? QStringLiteral("/nonexistent/exc_rus.txt") : args.value(1));
+    std::atomic<int> spoken{0};
+    QObject::connect(&engine, &EspeakSpeechEngine::utteranceFinished, &engine,
+                     [&spoken](const UtteranceReport &) { ++spoken; }, Qt::DirectConnection);
+    WindowOnCopy window(empty ? QString() : args.value(1), engine);
+    if (!empty)
+        loadInWindow(window.form);
+    engine.Speak(QStringLiteral("слово"));
+    QElapsedTimer timer;
+    timer.start();
+    while (spoken.load() == 0) {
+        if (timer.elapsed() > 60000)
+            qFatal("the engine spoke nothing");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    // The engine indexes its exceptions after reading them: until the
+    // resident memory stays put for a second.
+    qint64 settled = Bench::residentBytes();
+    for (int still = 0; still < 10 && timer.elapsed() < 60000;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QThread::msleep(100);
+        const qint64 now = Bench::residentBytes();
+        still = now == settled ? still + 1 : 0;
+        settled = now;
+    }
+    QTextStream(stdout) << "resident " << settled << '\n';
+    return 0;
+}
+
+const bool s_programChild = Bench::registerChild("program", programChild);
+
 std::vector<Bench::Figure> windowFigures(Bench::Context &context)
 {
+    std::vector<Bench::Figure> figures;
+    // The figures as the user meets them, each run in a fresh process.
+    const QString big = context.dictionary(1000000);
+    const double sortBase = Bench::shellMedianMs(
+        context.runs, QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort > /dev/null")
+                          .arg(Bench::quote(big)));
+    const QString sortText = QStringLiteral("iconv|sort %1 ms").arg(sortBase, 0, 'f', 1);
+    std::vector<double> firsts, reloads, oneLoad, afterReloads, headers;
+    for (int i = 0; i < context.runs; ++i) {
+        const auto child = Bench::runChild({QStringLiteral("window"), QStringLiteral("1000000"), big,
+                                            QString::number(context.runs)});
+        firsts.push_back(child.at(QStringLiteral("first")));
+        reloads.push_back(child.at(QStringLiteral("reload")));
+        oneLoad.push_back(child.at(QStringLiteral("resident1")));
+        afterReloads.push_back(child.at(QStringLiteral("residentN")) / child.at(QStringLiteral("resident1")));
+        headers.push_back(child.at(QStringLiteral("header")));
+    }
+    const double loadTarget = context.cores > 2 ? 0.3 : 0.5;
+    const double first = Bench::median(firsts);
+    const double reload = Bench::median(reloads);
+    figures.push_back({QStringLiteral("Ctrl+L to list painted, first load, 1,000,000"), first, QStringLiteral("ms"),
+                       first / sortBase, loadTarget, sortText});
+    figures.push_back({QStringLiteral("Ctrl+L to list painted, reload, 1,000,000"), reload, QStringLiteral("ms"),
+                       reload / sortBase, loadTarget, sortText});
+    figures.push_back({QStringLiteral("  resident after %1 reloads, 1,000,000").arg(context.runs),
+                       Bench::median(afterReloads), QStringLiteral("x"), 0, 1.15,
+                       QStringLiteral("one load %1 MB").arg(Bench::median(oneLoad) / 1e6, 0, 'f', 1)});
+    figures.push_back({QStringLiteral("header sort, longest stretch without events, 1,000,000"),
+                       Bench::median(headers), QStringLiteral("ms"), 0, 30,
+                       QStringLiteral("worst of %1 clicks").arg(context.runs)});
+    std::vector<double> hugeHeaders;
+    for (int i = 0; i < 3; ++i) {
+        const auto child = Bench::runChild({QStringLiteral("window"), QStringLiteral("5000000"),
+                                            context.dictionary(5000000), QString::number(context.runs)});
+        hugeHeaders.push_back(child.at(QStringLiteral("header")));
+    }
+    figures.push_back({QStringLiteral("header sort, longest stretch without events, 5,000,000"),
+                       Bench::median(hugeHeaders), QStringLiteral("ms"), 0, 50,
+                       QStringLiteral("worst of %1 clicks").arg(context.runs)});
+    // The whole program above the same program with nothing loaded.
+    std::vector<double> full, peaks, empties;
+    for (int i = 0; i < context.runs; ++i) {
+        const auto loaded = Bench::runChild({QStringLiteral("program"), QStringLiteral("full"), big});
+        const auto empty = Bench::runChild({QStringLiteral("program"), QStringLiteral("empty")});
+        full.push_back(loaded.at(QStringLiteral("resident")));
+        peaks.push_back(loaded.at(QStringLiteral("peak")));
+        empties.push_back(empty.at(QStringLiteral("resident")));
+    }
+    const double emptyProgram = Bench::median(empties);
+    figures.push_back({QStringLiteral("whole program per entry, engine's copy incl., 1,000,000"),
+                       (Bench::median(full) - emptyProgram) / 1e6, QStringLiteral("B"), 0, 100,
+                       QStringLiteral("empty %1 MB").arg(emptyProgram / 1e6, 0, 'f', 1)});
+    figures.push_back({QStringLiteral("  its peak per entry, 1,000,000"), (Bench::median(peaks) - emptyProgram) / 1e6,
+                       QStringLiteral("B"), 0, 0, QStringLiteral("empty %1 MB").arg(emptyProgram / 1e6, 0, 'f', 1)});
+
     // A copy, which the save at the end replaces.
-    QTemporaryDir dataDir;
-    const QString file = dataDir.filePath(QStringLiteral("exc_rus.txt"));
-    if (!QFile::copy(context.dictionary(1000000), file))
-        qFatal("cannot copy the generated dictionary to %s", qPrintable(file));
     QuietEngine engine;
-    NoDialogs dialogs(file);
-    QTemporaryDir appDir;
-    Form1 form(engine, dialogs, appDir.path());
-    form.show();
-    QApplication::processEvents();
-    click(form, "Command1");
+    WindowOnCopy window(context.dictionary(1000000), engine);
+    Form1 &form = window.form;
+    const QString &file = window.file;
+    const QTemporaryDir &appDir = window.appDir;
     // The first load makes the copies and the backup beside the dictionary;
     // the timed ones load it again unchanged, into copies that hold its bytes.
     loadInWindow(form);
@@ -217,24 +400,29 @@ std::vector<Bench::Figure> windowFigures(Bench::Context &context)
             if (!before.open(QIODevice::WriteOnly) || before.write("// before the save\r\n") < 0)
                 qFatal("cannot write %s", qPrintable(backup));
         });
-    return {
-        {QStringLiteral("window load (Загрузить), 1,000,000"), windowLoad, QStringLiteral("ms"), load.ratio, 1.2,
+    // In this process: the load beside the same load without a window, and
+    // the figures without a budget of their own, for the record.
+    const std::vector<Bench::Figure> more{
+        {QStringLiteral("  window reload beside DictionaryFile::load"), windowLoad, QStringLiteral("ms"), load.ratio, 0,
          QStringLiteral("load %1 ms").arg(load.peerMs, 0, 'f', 1)},
-        {QStringLiteral("  beside the parse alone"), windowLoad, QStringLiteral("ms"), windowLoad / parse, 7.0,
+        {QStringLiteral("  beside the parse alone"), windowLoad, QStringLiteral("ms"), windowLoad / parse, 0,
          QStringLiteral("parse %1 ms").arg(parse, 0, 'f', 1)},
-        {QStringLiteral("window reload after a save, 1,000,000"), savedLoad.ms, QStringLiteral("ms"),
-         savedLoad.ratio, 1.2, QStringLiteral("load %1 ms").arg(savedLoad.peerMs, 0, 'f', 1)},
-        {QStringLiteral("search to row painted, 1,000,000, median"), Bench::median(times), QStringLiteral("ms"), 0,
-         6, {}},
-        {QStringLiteral("search to row painted, 1,000,000, 95th pct"), p95, QStringLiteral("ms"), 0, 8, {}},
+        {QStringLiteral("  window reload after a save"), savedLoad.ms, QStringLiteral("ms"), savedLoad.ratio, 0,
+         QStringLiteral("load %1 ms").arg(savedLoad.peerMs, 0, 'f', 1)},
+        {QStringLiteral("search to row painted, 1,000,000, median"), Bench::median(times), QStringLiteral("ms"), 0, 0,
+         {}},
+        // The search runs on the window's thread: a stretch without events.
+        {QStringLiteral("search to row painted, 1,000,000, 95th pct"), p95, QStringLiteral("ms"), 0, 30, {}},
         {QStringLiteral("review (Shift+F7), longest stretch without events"),
          *std::max_element(reviewStalls.begin(), reviewStalls.end()), QStringLiteral("ms"), 0, 30,
          QStringLiteral("worst of %1 openings").arg(reviewStalls.size())},
         {QStringLiteral("save (Сохранить), longest stretch without events"), *std::max_element(stalls.begin(), stalls.end()),
          QStringLiteral("ms"), 0, 30, QStringLiteral("worst of %1 saves").arg(stalls.size())},
-        {QStringLiteral("  memory the saves keep"), kept / 1e6, QStringLiteral("MB"), kept / fileBytes, 0.2,
+        {QStringLiteral("  memory the saves keep"), kept / 1e6, QStringLiteral("MB"), kept / fileBytes, 0,
          QStringLiteral("file %1 MB").arg(fileBytes / 1e6, 0, 'f', 1)},
     };
+    figures.insert(figures.end(), more.begin(), more.end());
+    return figures;
 }
 
 } // namespace

@@ -110,6 +110,7 @@ void EntryList::SetWord(int pos, const QString &text)
         m_inOrder = false;
     indexRemove(std::size_t(pos - 1), false);
     indexInsert(std::size_t(pos - 1), false);
+    ++m_version;
     const QModelIndex i = index(pos - 1, int(SortColumn::Word));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -122,6 +123,7 @@ void EntryList::SetPron(int pos, const QString &text)
     tellEntered(std::size_t(pos - 1));
     if (m_sortKey == SortColumn::Pron)
         m_inOrder = false;
+    ++m_version;
     const QModelIndex i = index(pos - 1, int(SortColumn::Pron));
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -137,6 +139,7 @@ void EntryList::Remove(int pos)
     m_ids.erase(m_ids.begin() + (pos - 1));
     indexRemove(std::size_t(pos - 1), true);
     endRemoveRows();
+    ++m_version;
 }
 
 namespace {
@@ -212,6 +215,7 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepText
     eraseIndices(m_ids, at);
     m_wordIndexValid = false;
     endResetModel();
+    ++m_version;
     Select(newSelected); // the reset forgot the selection
     return texts;
 }
@@ -280,6 +284,7 @@ void EntryList::putBack(PlacedRows rows)
         }
     }
 #endif
+    ++m_version;
 }
 
 int EntryList::placeOf(QStringView word, QStringView pron) const
@@ -349,12 +354,17 @@ void EntryList::EnsureVisible(int pos)
     emit ensureVisibleRequested(pos);
 }
 
+void EntryList::keepWordIndexFor(SortColumn key)
+{
+    // Rows leaving word order are their own word index; the sort carries it along.
+    if (key != m_sortKey && m_sortKey == SortColumn::Word && m_inOrder)
+        wordIndex();
+}
+
 void EntryList::SetSortKey(SortColumn key)
 {
     if (key != m_sortKey) {
-        // Rows leaving word order are their own word index; the sort carries it along.
-        if (m_sortKey == SortColumn::Word && m_inOrder)
-            wordIndex();
+        keepWordIndexFor(key);
         m_sortKey = key;
         m_inOrder = false;
     }
@@ -370,15 +380,107 @@ void EntryList::SetSortOrder(SortDirection order)
     sortRows(true);
 }
 
-void EntryList::ColumnClick(int column)
+std::optional<std::pair<SortColumn, SortDirection>> EntryList::sortAfterClick(int column, SortColumn key,
+                                                                               SortDirection direction)
 {
     if (column != 1 && column != 2)
+        return std::nullopt;
+    const SortColumn clicked = column == 1 ? SortColumn::Word : SortColumn::Pron;
+    if (clicked != key)
+        return std::pair{clicked, direction};
+    return std::pair{clicked,
+                     direction == SortDirection::Ascending ? SortDirection::Descending : SortDirection::Ascending};
+}
+
+void EntryList::ColumnClick(int column)
+{
+    const auto wanted = sortAfterClick(column, m_sortKey, m_sortOrder);
+    if (!wanted)
         return;
-    const SortColumn key = column == 1 ? SortColumn::Word : SortColumn::Pron;
-    if (m_sortKey == key)
-        SetSortOrder(m_sortOrder == SortDirection::Ascending ? SortDirection::Descending : SortDirection::Ascending);
+    if (wanted->first != m_sortKey)
+        SetSortKey(wanted->first);
     else
-        SetSortKey(key);
+        SetSortOrder(wanted->second);
+}
+
+EntryList::Sorting EntryList::sortLater(SortColumn key, SortDirection direction) const
+{
+    Sorting sorting;
+    sorting.key = key;
+    sorting.direction = direction;
+    sorting.version = m_version;
+    sorting.rows = m_rows.snapshot();
+    sorting.ids = m_ids;
+    if (m_sortKey == SortColumn::Word && m_inOrder) {
+        sorting.index = Sorting::Index::Rows;
+        sorting.indexDirection = m_sortOrder;
+    } else if (m_wordIndexValid) {
+        sorting.index = Sorting::Index::Copy;
+        sorting.wordIndex = m_wordIndex;
+    }
+    return sorting;
+}
+
+void EntryList::workOut(Sorting &sorting)
+{
+    sorting.inOrder = inOrder(sorting.rows, sorting.key, sorting.direction);
+    if (sorting.inOrder) {
+        // Nothing moves: what was taken is let go here.
+        sorting.rows.clear();
+        decltype(sorting.ids)().swap(sorting.ids);
+        std::vector<std::uint32_t>().swap(sorting.wordIndex);
+        return;
+    }
+    // Everything the rows' new order moves is moved here, so that putting
+    // it in is a swap.
+    const std::vector<std::uint32_t> order = sortedOrder(sorting.rows, sorting.key, sorting.direction);
+    const std::size_t n = order.size();
+    sorting.rows.permute(order);
+    decltype(sorting.ids) ids(n);
+    sorting.newPos.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        ids[i] = sorting.ids[order[i]];
+        sorting.newPos[order[i]] = std::uint32_t(i);
+    }
+    sorting.ids.swap(ids);
+    if (sorting.index == Sorting::Index::Rows) {
+        // The rows stood in word order: the k-th word was at k, or at n-1-k.
+        sorting.wordIndex.resize(n);
+        const bool ascending = sorting.indexDirection == SortDirection::Ascending;
+        for (std::size_t k = 0; k < n; ++k)
+            sorting.wordIndex[k] = sorting.newPos[ascending ? k : n - 1 - k];
+    } else if (sorting.index == Sorting::Index::Copy) {
+        for (std::uint32_t &pos : sorting.wordIndex)
+            pos = sorting.newPos[pos];
+    }
+}
+
+bool EntryList::applySort(Sorting &&sorting)
+{
+    if (sorting.version != m_version)
+        return false;
+    if (sorting.inOrder) {
+        keepWordIndexFor(sorting.key);
+        m_sortKey = sorting.key;
+        m_sortOrder = sorting.direction;
+        takeAsInOrder(true);
+        return true;
+    }
+    Q_ASSERT(sorting.rows.size() == m_rows.size() && sorting.ids.size() == m_ids.size());
+    const OwnChange own(m_ownChange);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    m_sortKey = sorting.key;
+    m_sortOrder = sorting.direction;
+    m_rows = std::move(sorting.rows);
+    m_ids.swap(sorting.ids);
+    m_wordIndexValid = sorting.index != Sorting::Index::None;
+    m_wordIndex.swap(sorting.wordIndex);
+    m_inOrder = true;
+    ++m_version;
+    movePersistent(persistent, sorting.newPos);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
 }
 
 void EntryList::AddList(const QString &col1, const QString &col2, int sel)
@@ -394,6 +496,7 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
     indexInsert(std::size_t(pos - 1), true);
     endInsertRows();
     tellEntered(std::size_t(pos - 1));
+    ++m_version;
     if (sel == -1)
         Select(pos);
 }
@@ -404,6 +507,7 @@ void EntryList::Replace(EntryTable rows, bool ordered)
     beginResetModel();
     // Moving the new rows in frees the old ones: a few blocks, unmapped at once.
     m_rows = std::move(rows);
+    ++m_version;
     m_wordIndexValid = false;
     decltype(m_ids)().swap(m_ids);
     std::vector<std::uint32_t>().swap(m_wordIndex);
@@ -568,21 +672,29 @@ void EntryList::sortRows(bool emitLayout)
 {
     if (m_inOrder)
         return;
-    const std::size_t n = m_rows.size();
     // Rows already in order (sorted on another thread) stay as they are.
     // Found so after an edit, they are sorted all the same for whoever keeps
     // positions (the undo history): a step noted while they were out of order
     // must not be put back as if they had been in order all along.
-    if (inOrder(m_rows, m_sortKey, m_sortOrder)) {
-        m_inOrder = true;
-        if (emitLayout) {
-            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        }
-        return;
-    }
-    const std::vector<std::uint32_t> order = sortedOrder(m_rows, m_sortKey, m_sortOrder);
+    if (inOrder(m_rows, m_sortKey, m_sortOrder))
+        takeAsInOrder(emitLayout);
+    else
+        applyOrder(sortedOrder(m_rows, m_sortKey, m_sortOrder), emitLayout);
+}
 
+void EntryList::takeAsInOrder(bool emitLayout)
+{
+    m_inOrder = true;
+    if (emitLayout) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+}
+
+void EntryList::applyOrder(const std::vector<std::uint32_t> &order, bool emitLayout)
+{
+    const std::size_t n = m_rows.size();
+    Q_ASSERT(order.size() == n);
     // The selection model keeps its rows as persistent indexes and follows them.
     const OwnChange own(m_ownChange);
     QModelIndexList persistent;
@@ -601,6 +713,7 @@ void EntryList::sortRows(bool emitLayout)
         ids[i] = m_ids[order[i]];
     m_ids.swap(ids);
     m_inOrder = true;
+    ++m_version;
     // The index follows the rows: it names them by position.
     if (m_wordIndexValid) {
         for (std::uint32_t &pos : m_wordIndex)
@@ -608,11 +721,16 @@ void EntryList::sortRows(bool emitLayout)
     }
 
     if (emitLayout) {
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex &p : persistent)
-            moved.append(index(int(newPosOf[std::size_t(p.row())]), p.column()));
-        changePersistentIndexList(persistent, moved);
+        movePersistent(persistent, newPosOf);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
+}
+
+void EntryList::movePersistent(const QModelIndexList &persistent, const std::vector<std::uint32_t> &newPos)
+{
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex &p : persistent)
+        moved.append(index(int(newPos[std::size_t(p.row())]), p.column()));
+    changePersistentIndexList(persistent, moved);
 }

@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QItemSelectionModel;
@@ -104,6 +106,42 @@ public:
     /// The header click on the 1-based @p column: the sort column's second click
     /// reverses the order, another column sorts by it in the same direction.
     void ColumnClick(int column);
+    /// The sort state that ColumnClick(@p column) sets from the state @p key,
+    /// @p direction; nothing for a column other than 1 and 2.
+    static std::optional<std::pair<SortColumn, SortDirection>> sortAfterClick(int column, SortColumn key,
+                                                                              SortDirection direction);
+
+    /// A sort worked out away from the list, so that a million rows need not
+    /// hold up the thread the list lives on: taken by sortLater() from the rows
+    /// as they stand, worked out by workOut() on any thread, and put in by
+    /// applySort() unless the rows changed meanwhile.
+    struct Sorting
+    {
+        SortColumn key = SortColumn::Word;
+        SortDirection direction = SortDirection::Ascending;
+        /// The list's count of changes when it was asked for.
+        std::uint64_t version = 0;
+        /// The rows as they stood, sharing the list's texts, with their
+        /// identities and the word index; workOut() puts all in the new order.
+        EntryTable rows;
+        std::vector<std::uint64_t> ids;
+        /// How the word index comes along: none made, the rows themselves
+        /// in word order, or the copy in wordIndex.
+        enum class Index { None, Rows, Copy } index = Index::None;
+        SortDirection indexDirection = SortDirection::Ascending;
+        std::vector<std::uint32_t> wordIndex;
+        /// What workOut() found: the rows in that order already, or where
+        /// each row goes (newPos[old 0-based index]).
+        bool inOrder = false;
+        std::vector<std::uint32_t> newPos;
+    };
+    Sorting sortLater(SortColumn key, SortDirection direction) const;
+    static void workOut(Sorting &sorting);
+    /// Sets the sort state of @p sorting and puts the rows in its order, as
+    /// SetSortKey() and SetSortOrder() would, keeping the selection on its
+    /// row. Returns false, changing nothing, when the rows changed since
+    /// sortLater(): the order worked out is not theirs.
+    bool applySort(Sorting &&sorting);
 
     /// Replaces every row at once (one reset) and puts them in order; nothing
     /// selected. With @p ordered the rows are known to stand in the list's
@@ -204,6 +242,16 @@ private:
     /// reset; their texts come back with @p keepTexts.
     EntryTable dropRows(const std::vector<std::size_t> &at, bool keepTexts);
     void sortRows(bool emitLayout);
+    /// Moves the rows into @p order, as sortedOrder() gives it, and takes
+    /// them as standing in the order of the sort state.
+    void applyOrder(const std::vector<std::uint32_t> &order, bool emitLayout);
+    /// Tells the view that the rows stand in the sort state's order now,
+    /// none of them moved.
+    void takeAsInOrder(bool emitLayout);
+    /// Moves the persistent indexes (the selection's) to where @p newPos takes their rows.
+    void movePersistent(const QModelIndexList &persistent, const std::vector<std::uint32_t> &newPos);
+    /// The word index goes with the rows when they leave word order for @p key.
+    void keepWordIndexFor(SortColumn key);
     /// Keep a made word index right when the row at 0-based @p at leaves it
     /// or enters it; with @p shifts the rows after it move by one.
     void indexRemove(std::size_t at, bool shifts);
@@ -229,6 +277,8 @@ private:
     SortColumn m_sortKey = SortColumn::Word;
     SortDirection m_sortOrder = SortDirection::Ascending;
     bool m_inOrder = true;
+    /// Counts every change of the rows, their order included.
+    std::uint64_t m_version = 0;
     /// Above 0 while an operation of this list changes the selection.
     int m_ownChange = 0;
     /// wordIndex(), while m_wordIndexValid.

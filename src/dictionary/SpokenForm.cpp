@@ -90,7 +90,8 @@ QString row(const QString &word, const StoredPron &stored)
 QString plain(const QString &shown)
 {
     static const QRegularExpression quotes(QStringLiteral("[«»“”„\"]"));
-    static const QRegularExpression pauses(QStringLiteral("\\s*[:;](\\s+|$)"));
+    // A dash between words too: at the usual punctuation level its name is said.
+    static const QRegularExpression pauses(QStringLiteral("\\s*[:;](\\s+|$)|,?\\s+[—–](\\s+|$)"));
     static const QRegularExpression ellipsis(QStringLiteral("(…|\\.\\.\\.+)"));
     QString text = shown;
     text.remove(quotes).remove(ellipsis);

@@ -24,8 +24,8 @@ QString pron(const StoredPron &stored);
 /// A row to be said: its word, then its pronunciation as pron() says it.
 QString row(const QString &word, const StoredPron &stored);
 
-/// A status text to be said: quotation marks dropped, a colon or a semicolon
-/// said as the pause of a comma, an ellipsis dropped.
+/// A status text to be said: quotation marks dropped, a colon, a semicolon or
+/// a dash between words said as the pause of a comma, an ellipsis dropped.
 QString plain(const QString &shown);
 
 } // namespace SpokenForm

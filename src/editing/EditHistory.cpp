@@ -27,6 +27,11 @@ QString quoted(const QString &word)
 /// last left them.
 class Step : public QUndoCommand
 {
+public:
+    /// The words whose rows the step adds, changes or removes; none for the
+    /// duplicate check's batches, which remove exact repeats of rows that stay.
+    const QStringList &words() const { return m_words; }
+
 protected:
     Step(EntryList &list, const std::uint64_t &sorts)
         : m_list(list)
@@ -58,6 +63,7 @@ protected:
 
     EntryList &m_list;
     const std::uint64_t &m_sorts;
+    QStringList m_words;
     std::uint64_t m_selectedBefore;
     std::uint64_t m_selectedAfter = 0;
 
@@ -86,6 +92,7 @@ public:
         , m_kind(Kind::Add)
         , m_rows{{0}, {0}, {{word, pron}}}
     {
+        m_words = {word};
         setText(QStringLiteral("добавление ") + quoted(word));
     }
 
@@ -98,15 +105,20 @@ public:
         m_rows.ids = list.newIds(rows.size());
         m_rows.positions.resize(rows.size());
         m_rows.texts = std::move(rows);
+        for (std::size_t i = 0; i < m_rows.texts.size(); ++i)
+            m_words << m_rows.texts.word(i).toString();
+        m_words.removeDuplicates();
         setText(text);
     }
 
-    /// A removal of the rows at @p positions; @p text names it.
-    RowsStep(EntryList &list, const std::uint64_t &sorts, std::vector<int> positions, const QString &text)
+    /// A removal of the rows at @p positions, of @p words; @p text names it.
+    RowsStep(EntryList &list, const std::uint64_t &sorts, std::vector<int> positions, const QString &text,
+             const QStringList &words)
         : Step(list, sorts)
         , m_kind(Kind::Remove)
         , m_positions(std::move(positions))
     {
+        m_words = words;
         setText(text);
     }
 
@@ -227,6 +239,7 @@ public:
         , m_inOrderBefore(list.IsInOrder())
     {
         const QString &was = m_before.front().word;
+        m_words = {was, word};
         setText(was == word ? QStringLiteral("изменение ") + quoted(word)
                             : QStringLiteral("замена ") + quoted(was) + QStringLiteral(" на ") + quoted(word));
     }
@@ -241,6 +254,9 @@ public:
     {
         for (const int pos : positions())
             m_before.push_back({list.Word(pos), list.Pron(pos)});
+        for (std::size_t i = 0; i < m_before.size(); ++i)
+            m_words << m_before[i].word << m_after[i].word;
+        m_words.removeDuplicates();
         setText(text);
     }
 
@@ -312,6 +328,18 @@ private:
     bool m_started = false;
 };
 
+// The words of a step of this history, or of the steps of a group of them.
+QStringList wordsOf(const QUndoCommand *command)
+{
+    if (const auto *step = dynamic_cast<const Step *>(command))
+        return step->words();
+    QStringList words;
+    for (int i = 0; i < command->childCount(); ++i)
+        words << wordsOf(command->child(i));
+    words.removeDuplicates();
+    return words;
+}
+
 } // namespace
 
 EditHistory::EditHistory(EntryList &list, QObject *parent)
@@ -327,20 +355,20 @@ EditHistory::~EditHistory() = default;
 
 void EditHistory::add(const QString &word, const QString &pron)
 {
-    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, word, pron)); });
+    push(new RowsStep(m_list, m_sorts, word, pron));
 }
 
 void EditHistory::store(int pos, const QString &word, const QString &pron)
 {
     Q_ASSERT(pos >= 1 && pos <= m_list.Count());
-    apply([&] { m_stack.push(new StoreStep(m_list, m_sorts, pos, word, pron)); });
+    push(new StoreStep(m_list, m_sorts, pos, word, pron));
 }
 
 void EditHistory::remove(int pos)
 {
     Q_ASSERT(pos >= 1 && pos <= m_list.Count());
     const QString text = QStringLiteral("удаление ") + quoted(m_list.Word(pos));
-    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text)); });
+    push(new RowsStep(m_list, m_sorts, std::vector<int>{pos}, text, {m_list.Word(pos)}));
 }
 
 void EditHistory::removeRepeats(const std::vector<int> &positions)
@@ -350,7 +378,7 @@ void EditHistory::removeRepeats(const std::vector<int> &positions)
     // "удаление 1 повтора", "удаление 2 повторов", "удаление 21 повтора".
     const QString text = QStringLiteral("удаление ") + countOf(qint64(positions.size()), QStringLiteral("повтора"),
                                                                QStringLiteral("повторов"), QStringLiteral("повторов"));
-    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
+    push(new RowsStep(m_list, m_sorts, positions, text, {}));
 }
 
 void EditHistory::merge(const std::vector<std::pair<int, Entry>> &stores, EntryTable added, const QString &text)
@@ -376,6 +404,8 @@ void EditHistory::merge(const std::vector<std::pair<int, Entry>> &stores, EntryT
             m_stack.push(new StoreStep(m_list, m_sorts, std::move(ids), std::move(texts), text));
         m_stack.endMacro();
     });
+    if (const QStringList words = wordsOf(m_stack.command(m_stack.index() - 1)); !words.isEmpty())
+        emit wordsChanged(words);
 }
 
 void EditHistory::keepOne(const std::vector<int> &positions, const QString &word)
@@ -383,7 +413,12 @@ void EditHistory::keepOne(const std::vector<int> &positions, const QString &word
     if (positions.empty())
         return;
     const QString text = QStringLiteral("выбор произношения ") + quoted(word);
-    apply([&] { m_stack.push(new RowsStep(m_list, m_sorts, positions, text)); });
+    // The rows taken out read otherwise than the one kept: the word's reading changes.
+    QStringList words;
+    for (const int pos : positions)
+        words << m_list.Word(pos);
+    words.removeDuplicates();
+    push(new RowsStep(m_list, m_sorts, positions, text, words));
 }
 
 void EditHistory::load(EntryTable rows, bool ordered)
@@ -408,7 +443,10 @@ QString EditHistory::undo()
     if (!m_stack.canUndo())
         return {};
     const QString text = m_stack.undoText();
+    const QStringList words = wordsOf(m_stack.command(m_stack.index() - 1));
     apply([this] { m_stack.undo(); });
+    if (!words.isEmpty())
+        emit wordsChanged(words);
     emit restored(m_list.SelectedPos());
     return QStringLiteral("Отменено: ") + text;
 }
@@ -418,9 +456,20 @@ QString EditHistory::redo()
     if (!m_stack.canRedo())
         return {};
     const QString text = m_stack.redoText();
+    const QStringList words = wordsOf(m_stack.command(m_stack.index()));
     apply([this] { m_stack.redo(); });
+    if (!words.isEmpty())
+        emit wordsChanged(words);
     emit restored(m_list.SelectedPos());
     return QStringLiteral("Повторено: ") + text;
+}
+
+void EditHistory::push(QUndoCommand *step)
+{
+    const QStringList words = wordsOf(step);
+    apply([&] { m_stack.push(step); });
+    if (!words.isEmpty())
+        emit wordsChanged(words);
 }
 
 void EditHistory::apply(const std::function<void()> &step)

@@ -88,6 +88,10 @@ signals:
     /// An undo or redo has changed the rows; @p pos is the row now selected
     /// (0 for none), already scrolled into view.
     void restored(int pos);
+    /// A step done, undone or redone has added, changed or removed rows with
+    /// these words (the old and the new word of a store). The duplicate
+    /// check's batches tell nothing: they remove exact repeats of rows that stay.
+    void wordsChanged(const QStringList &words);
 
 private:
     Q_DISABLE_COPY_MOVE(EditHistory)
@@ -95,6 +99,8 @@ private:
     /// Runs @p step (a push, an undo or a redo), counting a sort first if the
     /// list's order changed since the last step.
     void apply(const std::function<void()> &step);
+    /// Pushes @p step, one of this history's own, and tells its words.
+    void push(QUndoCommand *step);
     void noteOrder();
 
     EntryList &m_list;

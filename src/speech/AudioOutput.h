@@ -24,6 +24,9 @@ public:
     virtual void finish() = 0;
     /// Drops everything written that has not been heard yet.
     virtual void discard() = 0;
+    /// How many of the samples ever given to write() have been heard or
+    /// dropped by now; -1 when the output cannot tell. On the output's thread.
+    virtual qint64 heardSamples() const { return -1; }
 
     /// @p handler is called, on any thread, when sound that begin() accepted
     /// can no longer be played (the sound server went away). Set before the

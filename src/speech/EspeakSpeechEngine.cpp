@@ -7,6 +7,7 @@
 #include "FileCopy.h"
 #include "Program.h"
 #include "QtAudioOutput.h"
+#include "SourceMap.h"
 #include "SpeechMarkup.h"
 #include "StressRebuilder.h"
 
@@ -20,9 +21,24 @@
 
 namespace {
 
+// Where the words of a watched utterance are, for its marks.
+struct Watch
+{
+    quint64 utterance = 0;
+    const SpeechEngine::MarkHandler *handler = nullptr;
+    /// The text given to speakWatched.
+    const QString *text = nullptr;
+    /// The sentence's eSpeak NG input, and where its units stand in the text.
+    QString input;
+    SourceMap toText;
+    /// The output's sample at which the sentence's synthesis began.
+    qint64 sentenceStart = 0;
+};
+
 // The utterance being synthesized; the eSpeak thread runs one at a time.
 struct Synthesis
 {
+    Watch *watch = nullptr;
     quint64 generation = 0;
     const std::atomic<quint64> *current = nullptr;
     std::mutex *outputMutex = nullptr;
@@ -40,6 +56,17 @@ int synthCallback(short *wav, int count, espeak_EVENT *events)
     if (s->generation != s->current->load()) {
         s->stopped = true;
         return 1; // makes espeak_Synth return within one buffer
+    }
+    if (Watch *w = s->watch) {
+        for (const espeak_EVENT *e = events; e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+            if (e->type != espeakEVENT_WORD)
+                continue;
+            const auto [inputBegin, inputEnd] = espeakWordSpan(w->input, e->text_position, e->length);
+            const auto [textBegin, textEnd] = w->toText.span(inputBegin, inputEnd);
+            const auto [begin, end] = wholeWords(*w->text, textBegin, textEnd);
+            if (begin < end)
+                (*w->handler)({w->utterance, begin, end, w->sentenceStart + e->sample});
+        }
     }
     if (wav && count > 0) {
         const std::lock_guard lock(*s->outputMutex);
@@ -158,14 +185,49 @@ void EspeakSpeechEngine::SelectVoice(const QString &name)
 void EspeakSpeechEngine::Speak(const QString &text)
 {
     const quint64 generation = m_generation.load();
-    EspeakThread::instance().post([this, text, generation] { speakNow(text, generation); });
+    EspeakThread::instance().post([this, text, generation] { speakNow(text, generation, 0); });
+}
+
+quint64 EspeakSpeechEngine::speakWatched(const QString &text)
+{
+    const quint64 utterance = ++m_lastUtterance;
+    const quint64 generation = m_generation.load();
+    EspeakThread::instance().post([this, text, generation, utterance] { speakNow(text, generation, utterance); });
+    return utterance;
+}
+
+void EspeakSpeechEngine::setMarkHandler(MarkHandler handler)
+{
+    const std::lock_guard lock(m_mutex);
+    m_marks = std::move(handler);
+}
+
+qint64 EspeakSpeechEngine::heardSample() const
+{
+    return m_audio->heardSamples();
+}
+
+void EspeakSpeechEngine::setOverlay(const ExceptionsOverlay &overlay)
+{
+    auto shared = overlay.isEmpty() ? nullptr : std::make_shared<const ExceptionsOverlay>(overlay);
+    const std::lock_guard lock(m_mutex);
+    m_overlay = std::move(shared);
 }
 
 void EspeakSpeechEngine::StopAudio()
 {
-    const std::lock_guard lock(m_outputMutex);
-    ++m_generation;
-    m_audio->discard();
+    {
+        const std::lock_guard lock(m_outputMutex);
+        ++m_generation;
+        m_audio->discard();
+    }
+    MarkHandler marks;
+    {
+        const std::lock_guard lock(m_mutex);
+        marks = m_marks;
+    }
+    if (marks)
+        marks({m_lastUtterance.load(), -1, -1, 0, true});
 }
 
 void EspeakSpeechEngine::ReleaseEngine()
@@ -215,7 +277,7 @@ void EspeakSpeechEngine::reloadExceptionsIfStale()
     m_exceptions = std::make_unique<ExceptionsDictionary>(bytes ? std::move(*bytes) : QByteArray());
 }
 
-void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
+void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation, quint64 utterance)
 {
     if (generation != m_generation.load())
         return; // dropped by StopAudio while queued
@@ -224,21 +286,39 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     report.text = text;
     const int rate = library.sampleRate();
     std::string voice;
+    MarkHandler marks;
+    std::shared_ptr<const ExceptionsOverlay> overlay;
     {
         const std::lock_guard lock(m_mutex);
         voice = m_voice;
+        overlay = m_overlay;
+        if (utterance != 0)
+            marks = m_marks;
     }
+    // The end of a watched utterance is heard once all it gave the output is.
+    const auto tellEnd = [&] {
+        if (marks && generation == m_generation.load())
+            marks({utterance, -1, -1, m_streamSamples});
+    };
     if (rate <= 0 || !library.selectVoice(voice.c_str())) {
         if (!m_engineTold) {
             m_engineTold = true;
             emit statusMessage(QStringLiteral("Речевой движок eSpeak NG не запустился: речь недоступна."));
         }
+        tellEnd();
         emit utteranceFinished(report);
         return;
     }
     reloadExceptionsIfStale();
 
-    const MarkedText marked = m_exceptions->apply(SpeechMarkup::parse(text));
+    // For the marks: where each unit of the text read stands in the text given.
+    SourceMap parsedToText;
+    SourceMap markedToParsed;
+    const bool watched = bool(marks);
+    const MarkedText parsed = SpeechMarkup::parse(text, watched ? &parsedToText : nullptr);
+    const MarkedText marked = m_exceptions->apply(parsed, overlay.get(), watched ? &markedToParsed : nullptr);
+    const SourceMap markedToText = markedToParsed.through(parsedToText);
+    Watch watch{utterance, &marks, &text, {}, {}, 0};
     // The first lookup after a load scans the bytes; the ones after it use the index.
     m_exceptions->buildIndex();
 
@@ -249,13 +329,26 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
     size_t traceSize = 0;
     FILE *trace = m_trace ? open_memstream(&traceText, &traceSize) : nullptr;
 
-    Synthesis synthesis{generation, &m_generation, &m_outputMutex, m_audio.get()};
+    Synthesis synthesis{watched ? &watch : nullptr, generation, &m_generation, &m_outputMutex, m_audio.get()};
     espeak_SetSynthCallback(synthCallback);
+    const qint64 streamStart = m_streamSamples;
+    qsizetype sentenceOffset = 0;
     // Sentence by sentence: a long text starts as soon as its first sentence is built.
     for (const MarkedText &sentence : EspeakTextBuilder::sentences(marked)) {
         if (synthesis.stopped || generation != m_generation.load())
             break;
-        const EspeakTextBuilder::Built built = EspeakTextBuilder::build(sentence, phonemesOf);
+        SourceMap inputToSentence;
+        const EspeakTextBuilder::Built built =
+            EspeakTextBuilder::build(sentence, phonemesOf, watched ? &inputToSentence : nullptr);
+        if (watched) {
+            SourceMap sentenceToMarked;
+            for (qsizetype i = 0; i < sentence.size(); ++i)
+                sentenceToMarked.push(sentenceOffset + i);
+            watch.input = built.input;
+            watch.toText = inputToSentence.through(sentenceToMarked).through(markedToText);
+            watch.sentenceStart = streamStart + synthesis.samples;
+        }
+        sentenceOffset += sentence.size();
         report.rebuiltWords += built.rebuiltWords;
         report.fallbackWords += built.fallbackWords;
         const QByteArray input = built.input.toUtf8();
@@ -268,6 +361,8 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation)
             espeak_SetPhonemeTrace(0, nullptr);
     }
     m_audio->finish();
+    m_streamSamples = streamStart + synthesis.samples;
+    tellEnd();
 
     if (trace) {
         std::fclose(trace);

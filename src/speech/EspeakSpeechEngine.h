@@ -41,6 +41,10 @@ public:
     void Speak(const QString &text) override;
     void StopAudio() override;
     void ReleaseEngine() override;
+    quint64 speakWatched(const QString &text) override;
+    void setMarkHandler(MarkHandler handler) override;
+    qint64 heardSample() const override;
+    void setOverlay(const ExceptionsOverlay &overlay) override;
     QString transcribe(const QString &display) const override { return ipaOf(display); }
 
     /// The exceptions file the engine reads.
@@ -76,7 +80,8 @@ signals:
     void utteranceFinished(const UtteranceReport &report);
 
 private:
-    void speakNow(const QString &text, quint64 generation);
+    /// Speaks @p text; an @p utterance other than 0 tells its marks.
+    void speakNow(const QString &text, quint64 generation, quint64 utterance);
     void readExceptionsSoon();
     void reloadExceptionsIfStale();
     void tellNoSound();
@@ -94,6 +99,9 @@ private:
     std::string m_voice = "ru";
     bool m_exceptionsStale = true;
     std::atomic<bool> m_trace{false};
+    MarkHandler m_marks;
+    std::shared_ptr<const ExceptionsOverlay> m_overlay;
+    std::atomic<quint64> m_lastUtterance{0};
 
     /// The no-sound message went out: once while there is no output at all,
     /// once each time the output reports the sound lost.
@@ -102,4 +110,6 @@ private:
     // Used on the eSpeak thread only.
     std::unique_ptr<ExceptionsDictionary> m_exceptions;
     bool m_engineTold = false;
+    /// Samples given to the output so far, the clock of the marks.
+    qint64 m_streamSamples = 0;
 };

@@ -13,21 +13,24 @@ bool isWordLetter(QChar c)
     return c.isLetter() || c.isMark();
 }
 
-void appendText(QString &out, QStringView text)
+// The units [from, to) of @p s.
+void appendText(QString &out, const QString &s, qsizetype from, qsizetype to, SourceMap *source)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            if (isSpokenAsSpace(QChar::surrogateToUcs4(c, text.at(i + 1))))
-                out.append(u' ');
-            else
-                out.append(text.sliced(i, 2));
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < to && s.at(i + 1).isLowSurrogate()) {
+            const bool space = isSpokenAsSpace(QChar::surrogateToUcs4(c, s.at(i + 1)));
+            out.append(space ? QStringView(u" ") : QStringView(s).sliced(i, 2));
+            for (int k = space ? 1 : 2; source && k > 0; --k)
+                source->push(i);
             ++i;
             continue;
         }
         out.append(isSpokenAsSpace(c.unicode()) ? QChar(u' ') : c);
         if (c == u'[')
             out.append(u' ');
+        for (int k = c == u'[' ? 2 : 1; source && k > 0; --k)
+            source->push(i);
     }
 }
 
@@ -53,7 +56,7 @@ bool isSpokenAsSpace(char32_t c)
     }
 }
 
-Built build(const MarkedText &text, const Phonemizer &phonemize)
+Built build(const MarkedText &text, const Phonemizer &phonemize, SourceMap *source)
 {
     using StressRebuilder::Clitic;
     const QString &s = text.text;
@@ -175,9 +178,12 @@ Built build(const MarkedText &text, const Phonemizer &phonemize)
         // Joined, the words are read as they sound only as phoneme input.
         const auto result = StressRebuilder::rebuild(words, phonemize(together), joinedAny);
         if (result.outcome == StressRebuilder::Outcome::Rebuilt) {
-            appendText(built.input, QStringView(s).sliced(done, begin - done));
+            appendText(built.input, s, done, begin, source);
             // Spaces keep the brackets apart from any "[" or "]" of the text around.
-            built.input += QStringLiteral(" [[") + result.phonemes + QStringLiteral("]] ");
+            const QString phonemes = QStringLiteral(" [[") + result.phonemes + QStringLiteral("]] ");
+            built.input += phonemes;
+            if (source)
+                source->pushSpread(begin, end, phonemes.size());
             ++built.rebuiltWords;
             done = end;
         } else if (result.outcome == StressRebuilder::Outcome::AlignmentFailed) {
@@ -220,7 +226,7 @@ Built build(const MarkedText &text, const Phonemizer &phonemize)
         speak(first, last, 0, allTokens);
         i = last + 1;
     }
-    appendText(built.input, QStringView(s).sliced(done));
+    appendText(built.input, s, done, s.size(), source);
     return built;
 }
 

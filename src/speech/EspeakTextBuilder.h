@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MarkedText.h"
+#include "SourceMap.h"
 
 #include <QString>
 
@@ -35,8 +36,9 @@ struct Built
 /// everything of scripts other than Latin, Greek and Cyrillic.
 bool isSpokenAsSpace(char32_t c);
 
-/// The eSpeak NG input for @p text.
-Built build(const MarkedText &text, const Phonemizer &phonemize);
+/// The eSpeak NG input for @p text; @p source, when given, gets where each
+/// unit of the input stands in @p text (phoneme input spread over its words).
+Built build(const MarkedText &text, const Phonemizer &phonemize, SourceMap *source = nullptr);
 
 /// @p text cut into its sentences, to be built and spoken one after another
 /// so that the first is heard while the next is prepared. A sentence ends

@@ -25,7 +25,7 @@ qsizetype wordEnd(const QString &text, qsizetype from)
 // Case-folded, with ё read as е: the key under which both spellings meet.
 QString lookupKey(QStringView word)
 {
-    return word.toString().toCaseFolded().replace(u'ё', u'е');
+    return ExceptionsOverlay::lookupKey(word);
 }
 
 QString withoutYo(QStringView text)
@@ -218,9 +218,12 @@ void ExceptionsDictionary::addIfFirstWord(std::uint32_t lineStart, const QString
     const EntryTable entries = DictionaryFile::parse(QByteArrayView(line, length));
     if (entries.size() != 1)
         return;
-    const Entry e = entries.entry(0);
-    if (e.word.isEmpty() || !SpeechMarkup::isWordChar(e.word.front())
-        || lookupKey(QStringView(e.word).left(wordEnd(e.word, 0))) != key)
+    addEntry(entries.entry(0), key, items);
+}
+
+void ExceptionsDictionary::addEntry(const Entry &e, const QString &key, std::vector<Item> &items)
+{
+    if (ExceptionsOverlay::firstWordKey(e.word) != key)
         return;
     const bool ignoreCase = e.pron.endsWith(QLatin1String(" /i"));
     items.push_back({e.word, SpeechMarkup::parseLiteral(UnpackPron(e.pron)), !ignoreCase});
@@ -318,10 +321,16 @@ const ExceptionsDictionary::Item *ExceptionsDictionary::matchAt(const MarkedText
     return nullptr;
 }
 
-MarkedText ExceptionsDictionary::apply(const MarkedText &text) const
+MarkedText ExceptionsDictionary::apply(const MarkedText &text, const ExceptionsOverlay *overlay,
+                                       SourceMap *source) const
 {
-    if (m_bytes.isEmpty())
+    const auto unchanged = [&] {
+        for (qsizetype i = 0; source && i < text.size(); ++i)
+            source->push(i);
         return text;
+    };
+    if (m_bytes.isEmpty() && (!overlay || overlay->isEmpty()))
+        return unchanged();
     const auto lookedUp = [&](qsizetype pos) {
         return SpeechMarkup::isWordChar(text.text.at(pos))
                && (pos == 0 || !SpeechMarkup::isWordChar(text.text.at(pos - 1)))
@@ -334,8 +343,20 @@ MarkedText ExceptionsDictionary::apply(const MarkedText &text) const
             found.insert(lookupKey(QStringView(text.text).mid(pos, wordEnd(text.text, pos) - pos)), {});
     }
     if (found.isEmpty())
-        return text;
+        return unchanged();
     find(found);
+    // The list's rows stand in for the file's under the keys they cover.
+    if (overlay) {
+        for (auto it = found.begin(); it != found.end(); ++it) {
+            if (const std::vector<Entry> *rows = overlay->rows(it.key())) {
+                it->clear();
+                for (const Entry &row : *rows)
+                    addEntry(row, it.key(), *it);
+                std::stable_sort(it->begin(), it->end(),
+                                 [](const Item &a, const Item &b) { return a.word.size() > b.word.size(); });
+            }
+        }
+    }
 
     MarkedText out;
     qsizetype pos = 0;
@@ -343,9 +364,13 @@ MarkedText ExceptionsDictionary::apply(const MarkedText &text) const
         const Item *item = lookedUp(pos) ? matchAt(text, pos, found) : nullptr;
         if (item) {
             out.append(item->reading);
+            if (source)
+                source->pushSpread(pos, pos + item->word.size(), item->reading.size());
             pos += item->word.size();
         } else {
             out.append(text.text.at(pos), text.flags[std::size_t(pos)]);
+            if (source)
+                source->push(pos);
             ++pos;
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "BackgroundJob.h"
+#include "ExceptionsOverlay.h"
 #include "MarkedText.h"
+#include "SourceMap.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -45,8 +47,12 @@ public:
     qsizetype size() const;
 
     /// @p text with every match outside brackets and away from stress marks
-    /// replaced. Text around the matches, punctuation included, stays.
-    MarkedText apply(const MarkedText &text) const;
+    /// replaced. Text around the matches, punctuation included, stays. The
+    /// entries under the keys of @p overlay are its rows instead of the
+    /// file's. @p source, when given, gets where each unit of the result
+    /// stands in @p text.
+    MarkedText apply(const MarkedText &text, const ExceptionsOverlay *overlay = nullptr,
+                     SourceMap *source = nullptr) const;
 
     /// Starts building the index in the background, unless it was started
     /// before. Lookups meanwhile scan the bytes.
@@ -72,6 +78,7 @@ private:
     /// Whether the index was built (not stopped).
     bool build(const Progress &goOn);
     void find(Found &found) const;
+    static void addEntry(const Entry &e, const QString &key, std::vector<Item> &items);
     void addIfFirstWord(std::uint32_t lineStart, const QString &key, std::vector<Item> &items) const;
     static const Item *matchAt(const MarkedText &text, qsizetype pos, const Found &found);
 

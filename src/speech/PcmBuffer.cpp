@@ -12,6 +12,7 @@ void PcmBuffer::append(const char *bytes, qsizetype size)
     {
         const std::lock_guard lock(m_mutex);
         m_data.append(bytes, size);
+        m_appended += size;
     }
     // Wakes a sink that went idle on an empty buffer; queued to this object's thread.
     QMetaObject::invokeMethod(this, &QIODevice::readyRead, Qt::QueuedConnection);
@@ -21,6 +22,12 @@ void PcmBuffer::clear()
 {
     const std::lock_guard lock(m_mutex);
     m_data.clear();
+}
+
+qint64 PcmBuffer::passedBytes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_appended - m_data.size();
 }
 
 qint64 PcmBuffer::bytesAvailable() const

@@ -19,6 +19,8 @@ public:
     void append(const char *bytes, qsizetype size);
     /// Drops every byte not yet read; safe from any thread.
     void clear();
+    /// Bytes that have left the buffer, read or dropped, since it was made.
+    qint64 passedBytes() const;
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
@@ -30,4 +32,5 @@ protected:
 private:
     mutable std::mutex m_mutex;
     QByteArray m_data;
+    qint64 m_appended = 0;
 };

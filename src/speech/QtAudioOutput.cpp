@@ -49,6 +49,8 @@ void QtAudioOutput::write(const qint16 *samples, qsizetype count)
 {
     if (m_usable)
         m_buffer->append(reinterpret_cast<const char *>(samples), count * qsizetype(sizeof(qint16)));
+    else
+        m_dropped += count;
 }
 
 void QtAudioOutput::finish()
@@ -63,6 +65,19 @@ void QtAudioOutput::discard()
         stopSink();
     else
         QMetaObject::invokeMethod(this, &QtAudioOutput::stopSink, Qt::QueuedConnection);
+}
+
+qint64 QtAudioOutput::heardSamples() const
+{
+    if (!m_usable)
+        return -1;
+    qint64 waiting = 0;
+    // An idle sink has played all it was given.
+    if (m_sink && m_io && m_rate > 0 && m_sink->state() != QAudio::IdleState) {
+        const qint64 played = m_sink->processedUSecs() * m_rate / 1000000 * qint64(sizeof(qint16));
+        waiting = std::max<qint64>(m_pushed - played, 0);
+    }
+    return (m_buffer->passedBytes() - waiting) / qint64(sizeof(qint16)) + m_dropped;
 }
 
 void QtAudioOutput::checkDevice()
@@ -90,8 +105,11 @@ void QtAudioOutput::startSink(int sampleRate)
         m_sink = new QAudioSink(device, format, this);
         connect(m_sink, &QAudioSink::stateChanged, this, &QtAudioOutput::sinkStateChanged);
     }
-    if (m_sink->state() == QAudio::StoppedState)
+    if (m_sink->state() == QAudio::StoppedState) {
         m_io = m_sink->start();
+        m_rate = sampleRate;
+        m_pushed = 0;
+    }
     pump();
 }
 
@@ -111,6 +129,7 @@ void QtAudioOutput::pump()
         if (n <= 0)
             break;
         m_io->write(chunk, n);
+        m_pushed += n;
         room -= n;
     }
     if (m_buffer->bytesAvailable() > 0)

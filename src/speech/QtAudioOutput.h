@@ -34,6 +34,9 @@ public:
     void write(const qint16 *samples, qsizetype count) override;
     void finish() override;
     void discard() override;
+    /// What the buffer passed on, less what the sink holds that it has not
+    /// played (QAudioSink::processedUSecs(), the sound server's own clock).
+    qint64 heardSamples() const override;
 
 private:
     /// Looks for a default output device; on this object's thread.
@@ -52,6 +55,11 @@ private:
     /// The sink's push device while it runs.
     QIODevice *m_io = nullptr;
     QTimer m_pump;
+    int m_rate = 0;
+    /// Bytes pushed into the running sink since it started.
+    qint64 m_pushed = 0;
+    /// Samples written while there was no output: dropped at once.
+    std::atomic<qint64> m_dropped{0};
     std::atomic<bool> m_usable{false};
     std::atomic<bool> m_running{false};
     /// The loss was reported and no sink has played since.

@@ -1,15 +1,18 @@
 #include "SpeechMarkup.h"
 
+#include "SourceMap.h"
+
 namespace SpeechMarkup {
 namespace {
 
-MarkedText parseImpl(const QString &text, bool literalOnly)
+MarkedText parseImpl(const QString &text, bool literalOnly, SourceMap *source)
 {
     MarkedText out;
     bool inBrackets = literalOnly;
     // A mark counts only right after the vowel: "а><" marks nothing.
     bool afterVowel = false;
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c == u'<') {
             if (afterVowel) {
                 out.flags.back() |= MarkedText::Stressed;
@@ -25,6 +28,8 @@ MarkedText parseImpl(const QString &text, bool literalOnly)
             continue;
         }
         out.append(c, inBrackets ? MarkedText::Literal : 0);
+        if (source)
+            source->push(i);
         afterVowel = isVowel(c);
     }
     return out;
@@ -43,14 +48,14 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c.isMark();
 }
 
-MarkedText parse(const QString &text)
+MarkedText parse(const QString &text, SourceMap *source)
 {
-    return parseImpl(text, false);
+    return parseImpl(text, false, source);
 }
 
 MarkedText parseLiteral(const QString &text)
 {
-    return parseImpl(text, true);
+    return parseImpl(text, true, nullptr);
 }
 
 } // namespace SpeechMarkup

@@ -2,6 +2,8 @@
 
 #include "MarkedText.h"
 
+class SourceMap;
+
 #include <QString>
 
 /// The markup the speech engine understands in the text it is given.
@@ -21,8 +23,9 @@ bool isVowel(QChar c);
 /// combining marks.
 bool isWordChar(QChar c);
 
-/// The text with its markup resolved.
-MarkedText parse(const QString &text);
+/// The text with its markup resolved; @p source, when given, gets where
+/// each unit of the result stands in @p text.
+MarkedText parse(const QString &text, SourceMap *source = nullptr);
 
 /// @p text read entirely as written (a pronunciation from the dictionary):
 /// "<" after a vowel marks stress, every other "<" and every ">" is dropped.

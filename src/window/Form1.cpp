@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "AppPaths.h"
+#include "DictionaryLookup.h"
 #include "DuplicateCheck.h"
 #include "EntryList.h"
 #include "EntryView.h"
@@ -8,6 +9,7 @@
 #include "HelpWindow.h"
 #include "Program.h"
 #include "Pronunciation.h"
+#include "ReadingWindow.h"
 #include "ScreenReaderRoles.h"
 #include "SpeechEngine.h"
 #include "SpokenForm.h"
@@ -28,11 +30,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QtConcurrent>
 
 #include <limits>
 #include <variant>
@@ -133,6 +137,7 @@ void Form1::buildControls()
         {&Command14, "Command14", Frame1, {3960, 600, 375, 255}},
         {&Command16, "Command16", Frame1, {4440, 600, 795, 285}},
         {&Command17, "Command17", Frame1, {5340, 600, 795, 285}},
+        {&Command18, "Command18", Frame1, {840, 4200, 1695, 255}},
         {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}},
         {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, "Словарь",
          "Delete удаляет выделенное слово"},
@@ -314,6 +319,14 @@ void Form1::buildCommands()
          .run = [this] { undoListChange(); }},
         {.name = "redo", .keys = "Ctrl+Shift+Z; Ctrl+Y", .help = "повторить отменённое изменение",
          .run = [this] { redoListChange(); }},
+        {.name = "Command18", .control = Command18, .caption = "Чтение текста",
+         .tip = "Читать текст через словарь и исправлять слова на слух",
+         .about = "Открывает окно, где текст читается через словарь, а звучащее слово подсвечено", .keys = "Ctrl+T",
+         .help = "открыть окно «Чтение текста»", .run = [this] { Command18Click(); }},
+        // The sentence of the word just fixed, heard again, from either window.
+        {.name = "rereadSentence", .keys = "Shift+F4",
+         .help = "ещё раз прочитать предложение со словом, переданным клавишей F4, со словарём, как он есть сейчас",
+         .run = [this] { rereadSentence(); }},
         // Buttons with no key in the whole window: their keys, if any, act in one control.
         {.name = "Command9", .control = Command9, .caption = "--->", .spokenName = "Копировать слово в произношение",
          .run = [this] { Command9Click(); }},
@@ -435,7 +448,8 @@ void Form1::setTabOrder()
     // of buttons on the right from the top, and the path.
     const QList<QWidget *> order{Text4, ListView1, Text2, Text3, Command4, Command3, Check2,
                                  Command12, Command7, Command10, Command8, Command9, Command15, Command14,
-                                 Command16, Command17, Command2, Command6, Command5, Command11, Check1, Text1, Command1};
+                                 Command16, Command17, Command18, Command2, Command6, Command5, Command11, Check1, Text1,
+                                 Command1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -455,6 +469,7 @@ void Form1::wire()
             showRow(pos);
     });
     connect(&m_history.stack(), &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
+    connect(&m_history, &EditHistory::wordsChanged, this, &Form1::wordsEdited);
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(700);
@@ -471,6 +486,7 @@ void Form1::wire()
     });
 
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ColumnClick);
+    connect(&m_sortJob, &QFutureWatcherBase::finished, this, [this] { sorted(std::move(*m_sortJob.result())); });
     connect(m_list, &EntryList::ensureVisibleRequested, this, [this](int pos) {
         ListView1->scrollTo(m_list->index(pos - 1, 0));
     });
@@ -633,7 +649,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         if (watched == Text3 && key == Qt::Key_Insert)
             Command4Click();
         else if (watched == Text3 && (key == Qt::Key_Return || key == Qt::Key_Enter))
-            Command12->click();
+            // With no row selected (a word brought from the reading window),
+            // the boxes go in as a new entry.
+            (m_list->SelectedPos() > 0 ? Command12 : Command7)->click();
         else if (watched == Text4)
             Text4KeyDown(key);
         else if (watched == ListView1 && key == Qt::Key_Delete)
@@ -680,8 +698,52 @@ void Form1::viewClicked(int row)
 
 void Form1::ColumnClick(int section)
 {
-    m_list->ColumnClick(section + 1);
+    // A click while a sort is under way goes on from the order asked for.
+    const auto [key, direction] = m_sortWanted.value_or(std::pair{m_list->SortKey(), m_list->SortOrder()});
+    const auto wanted = EntryList::sortAfterClick(section + 1, key, direction);
+    // The header shows the order the rows stand in, until they stand in the new one.
     showSortIndicator();
+    if (!wanted)
+        return;
+    m_sortWanted = wanted;
+    sortInBackground();
+}
+
+void Form1::sortInBackground()
+{
+    // One at a time: the one under way starts the next when it is done.
+    if (m_sortJob.isRunning() || !m_sortWanted)
+        return;
+    auto sorting = std::make_shared<EntryList::Sorting>(m_list->sortLater(m_sortWanted->first, m_sortWanted->second));
+    m_sortJob.setFuture(QtConcurrent::run([sorting] {
+        EntryList::workOut(*sorting);
+        return sorting;
+    }));
+}
+
+void Form1::sorted(EntryList::Sorting &&sorting)
+{
+    if (m_ended)
+        return;
+    // A running check walks the rows by position, and a load or a save has
+    // them: the sort waits until they are done.
+    if (!isEnabled() || !Frame1->isEnabled())
+        return;
+    const bool asked = m_sortWanted && m_sortWanted->first == sorting.key && m_sortWanted->second == sorting.direction;
+    // Not put in when another order was asked for meanwhile, or the rows
+    // changed since they were taken: then it is worked out again.
+    if (!asked || !m_list->applySort(std::move(sorting))) {
+        sortInBackground();
+        return;
+    }
+    m_sortWanted.reset();
+    showSortIndicator();
+}
+
+void Form1::resumeSort()
+{
+    if (m_sortWanted && isEnabled() && Frame1->isEnabled())
+        sortInBackground();
 }
 
 void Form1::showSortIndicator()
@@ -937,6 +999,88 @@ void Form1::Check2Click()
 {
     SetStatus(Check2->isChecked() ? QStringLiteral("Учитывать регистр: да")
                                   : QStringLiteral("Учитывать регистр: нет"));
+}
+
+void Form1::wordsEdited(const QStringList &words)
+{
+    for (const QString &word : words)
+        m_editedKeys.insert(ExceptionsOverlay::firstWordKey(word));
+    m_editedKeys.remove(QString());
+    sendOverlay();
+}
+
+void Form1::sendOverlay()
+{
+    m_engine.setOverlay(DictionaryLookup::overlayOf(*m_list, m_editedKeys));
+}
+
+ReadingWindow &Form1::readingWindow()
+{
+    if (!m_reading) {
+        m_reading = new ReadingWindow(m_engine, m_dialogs, this);
+        connect(m_reading, &ReadingWindow::wordIsWrong, this, &Form1::bringWord);
+    }
+    return *m_reading;
+}
+
+void Form1::Command18Click()
+{
+    const bool first = !m_reading;
+    ReadingWindow &reading = readingWindow();
+    if (first) {
+        // Beside the main window, not over it: to its right where the screen
+        // has room, else below it.
+        const QRect frame = frameGeometry();
+        const QRect screen = this->screen()->availableGeometry();
+        QPoint at(frame.right() + 1, frame.top());
+        if (at.x() + reading.width() > screen.right())
+            at = QPoint(frame.left(), frame.bottom() + 1);
+        // On the screen all the same, over the main window if it must.
+        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - reading.width())));
+        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - reading.height())));
+        reading.move(at);
+    }
+    reading.show();
+    reading.raise();
+    reading.activateWindow();
+}
+
+void Form1::rereadSentence()
+{
+    if (m_reading)
+        m_reading->rereadSentence();
+    else
+        SetStatus(QStringLiteral("Нечего читать: откройте «Чтение текста» (Ctrl+T)."));
+}
+
+void Form1::bringWord(const QString &word)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!Frame1->isEnabled() || !isEnabled()) {
+        SetStatus(QStringLiteral("Слово «%1» не передано: словарь занят.").arg(word));
+        return;
+    }
+    if (const int pos = DictionaryLookup::rowOf(*m_list, word); pos > 0) {
+        selitem(pos);
+        SetStatus(QStringLiteral("Слово «%1» есть в словаре: исправьте произношение и нажмите Enter; "
+                                 "Shift+F4 — послушать предложение снова.")
+                      .arg(word));
+    } else {
+        m_list->Select(0);
+        Text2->setText(word);
+        Text3->setText(word);
+        Check2->setChecked(false);
+        SetStatus(QStringLiteral("Слова «%1» нет в словаре: поставьте ударение и нажмите Enter, чтобы добавить; "
+                                 "Shift+F4 — послушать предложение снова.")
+                      .arg(word));
+    }
+    Text3->setFocus(Qt::OtherFocusReason);
+    Text3->setCursorPosition(int(Text3->text().size()));
+    // Told once the screen reader has taken in the window coming up and the focus.
+    m_statusLabel->settle();
 }
 
 void Form1::Command11Click()

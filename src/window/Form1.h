@@ -8,6 +8,7 @@
 #include "EditHistory.h"
 #include "EditJournal.h"
 #include "HelpWindow.h"
+#include "EntryList.h"
 #include "ReplacingFile.h"
 #include "ImportPlan.h"
 
@@ -15,7 +16,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,13 +28,13 @@
 
 class DuplicateCheck;
 class EntryView;
-class EntryList;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
 class QToolButton;
+class ReadingWindow;
 class SpeechEngine;
 class StatusLine;
 
@@ -69,6 +72,12 @@ public:
     /// Shift+F7: finds the words with more than one pronunciation, off the
     /// window's thread, and opens their review (or says there are none).
     void reviewConflicts();
+    /// A word the reading window heard read wrong: its row selected and
+    /// shown, or, with none, a new entry prepared in the boxes (nothing
+    /// added); the focus in the pronunciation box.
+    void bringWord(const QString &word);
+    /// «Чтение текста» (Ctrl+T): the reading window, made at its first use.
+    ReadingWindow &readingWindow();
 
     // Window services.
     void SetStatus(const QString &text);
@@ -210,6 +219,13 @@ private:
     void jumpTo(QWidget *w);
     void undoListChange();
     void redoListChange();
+    /// The engine reads the list's rows under the words edited so far.
+    void wordsEdited(const QStringList &words);
+    void sendOverlay();
+    /// «Чтение текста»: the user opens the window that reads a text through the dictionary.
+    void Command18Click();
+    /// Shift+F4: the sentence of the word just fixed is read again.
+    void rereadSentence();
 
     // Import and export.
     /// A file to import, read and compared with the rows off the window's
@@ -249,7 +265,15 @@ private:
     // The list's view.
     void viewSelected(int pos);
     void viewClicked(int row);
+    /// A header click: the rows are put in the order it asks for off the
+    /// window's thread. Meanwhile the window works on the rows as they are
+    /// shown; an order worked out for rows that changed since is not put in
+    /// but worked out again.
     void ColumnClick(int section);
+    void sortInBackground();
+    void sorted(EntryList::Sorting &&sorting);
+    /// Starts the sort asked for while a check, a load or a save had the rows.
+    void resumeSort();
     void showSortIndicator();
 
     SpeechEngine &m_engine;
@@ -293,12 +317,20 @@ private:
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;
     BackgroundJob::Stop m_stopBackground;
+    /// The sort the header asked for and the rows do not stand in yet.
+    std::optional<std::pair<SortColumn, SortDirection>> m_sortWanted;
+    QFutureWatcher<std::shared_ptr<EntryList::Sorting>> m_sortJob;
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
     /// The formats last chosen for an import and an export, and the file last used.
     int m_importFormat = 0;
     int m_exportFormat = 0;
     QString m_exchangeFile;
+    ReadingWindow *m_reading = nullptr;
+    /// The lookup keys of the words whose rows were edited in this run: the
+    /// engine reads the list's rows under them, the rows of whatever list is
+    /// loaded now, so what it reads is the list as it stands, saved or not.
+    QSet<QString> m_editedKeys;
 
     // Controls, named as the program's documentation names them.
     QGroupBox *Frame1 = nullptr;
@@ -313,6 +345,7 @@ private:
     QToolButton *Command14 = nullptr;
     QToolButton *Command16 = nullptr;
     QToolButton *Command17 = nullptr;
+    QToolButton *Command18 = nullptr;
     QToolButton *Command6 = nullptr;
     EntryView *ListView1 = nullptr;
     QToolButton *Command11 = nullptr;

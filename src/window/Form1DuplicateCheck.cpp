@@ -74,6 +74,7 @@ void Form1::enableAfterCheck()
     if (m_focusBeforeCheck && m_focusBeforeCheck->isEnabled())
         m_focusBeforeCheck->setFocus(Qt::OtherFocusReason);
     m_focusBeforeCheck = nullptr;
+    resumeSort();
 }
 
 void Form1::checkProgress(int outer, int removed)

@@ -277,6 +277,9 @@ void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped, const QSt
     m_history.load(std::move(rows), ordered);
     // A journal that cannot be written is kept in memory.
     static_cast<void>(m_journal.begin(dictionary));
+    // The edited words are read from the rows now loaded.
+    if (!m_editedKeys.isEmpty())
+        sendOverlay();
     showSortIndicator();
     // Lines read as nothing are told, so that none goes unnoticed.
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany)
@@ -303,6 +306,8 @@ void Form1::setBusy(bool busy)
     m_statusLabel->settle();
     if (!busy && m_focusBeforeBusy && m_focusBeforeBusy->isEnabled())
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    if (!busy)
+        resumeSort();
 }
 
 template<typename Result>

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent>
 
 #include <set>
 
@@ -100,6 +101,60 @@ private slots:
         QTEST(int(list.SortKey()), "key");
         QTEST(int(list.SortOrder()), "order");
         QTEST(words(list), "expected");
+    }
+
+    // A sort worked out on another thread is put in only onto the rows it
+    // was worked out for; the selection goes with its row.
+    void sortWorkedOutElsewhere_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing") << "" << true << QStringList{"в", "б", "а"};
+        QTest::newRow("word changed") << "set" << false << QStringList{"а", "я", "в"};
+        QTest::newRow("row removed") << "remove" << false << QStringList{"а", "в"};
+        QTest::newRow("row added") << "add" << false << QStringList{"а", "б", "бб", "в"};
+        QTest::newRow("sorted here") << "sort" << false << QStringList{"в", "б", "а"};
+    }
+    void sortWorkedOutElsewhere()
+    {
+        QFETCH(QString, meanwhile);
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(list, {"б", "в", "а"});
+        list.Select(2);
+        EntryList::Sorting sorting = list.sortLater(SortColumn::Word, SortDirection::Descending);
+        if (meanwhile == "set")
+            list.SetWord(2, QStringLiteral("я"));
+        else if (meanwhile == "remove")
+            list.Remove(2);
+        else if (meanwhile == "add")
+            list.AddList(QStringLiteral("бб"), QStringLiteral("<бб>"), 0);
+        else if (meanwhile == "sort")
+            list.SetSortOrder(SortDirection::Descending);
+        QtConcurrent::run([&sorting] { EntryList::workOut(sorting); }).waitForFinished();
+        QTEST(list.applySort(std::move(sorting)), "applied");
+        QTEST(words(list), "expected");
+        QFETCH(bool, applied);
+        QCOMPARE(list.SortOrder(), applied || meanwhile == "sort" ? SortDirection::Descending : SortDirection::Ascending);
+        if (!meanwhile.isEmpty())
+            return;
+        QCOMPARE(list.Word(list.SelectedPos()), QStringLiteral("б"));
+        // The word index the search uses comes along: made from the rows in
+        // word order, and then carried through a sort by the other column.
+        const auto indexedWords = [&list] {
+            QStringList out;
+            for (const std::uint32_t at : list.wordIndex())
+                out << list.Word(int(at) + 1);
+            return out;
+        };
+        QCOMPARE(indexedWords(), (QStringList{"а", "б", "в"}));
+        list.SetWord(1, QStringLiteral("вв")); // out of order now, and in the index
+        sorting = list.sortLater(SortColumn::Pron, SortDirection::Ascending);
+        EntryList::workOut(sorting);
+        QVERIFY(list.applySort(std::move(sorting)));
+        QCOMPARE(words(list), (QStringList{"а", "б", "вв"}));
+        QCOMPARE(indexedWords(), (QStringList{"а", "б", "вв"}));
     }
 
     void selectionFollowsItsRow()

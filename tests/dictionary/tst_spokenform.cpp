@@ -50,6 +50,10 @@ private slots:
         QTest::newRow("ellipsis") << "Не удалось сохранить словарь..." << "Не удалось сохранить словарь";
         QTest::newRow("ellipsis sign") << "Чтение словаря…" << "Чтение словаря";
         QTest::newRow("colon inside a word stays") << "Слово «a:b» найдено" << "Слово a:b найдено";
+        QTest::newRow("dash between words") << "Чтение. Esc — стоп, F6 — пауза." << "Чтение. Esc, стоп, F6, пауза.";
+        QTest::newRow("dash after a comma") << "В файле, который он заменит, — 3." << "В файле, который он заменит, 3.";
+        QTest::newRow("dash at the end") << "Слово —" << "Слово";
+        QTest::newRow("dash inside a word stays") << "1941–1945 годы" << "1941–1945 годы";
         QTest::newRow("plain") << "Загружено 204 записи." << "Загружено 204 записи.";
     }
     void plain()

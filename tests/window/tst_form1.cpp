@@ -5,6 +5,7 @@
 #include "EntryList.h"
 #include "Form1.h"
 #include "FreshWindow.h"
+#include "ReadingWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -45,6 +46,21 @@ class TestForm1 final : public QObject
     Q_OBJECT
 
     std::unique_ptr<FreshWindow> m_w;
+
+    void clickHeader(int section)
+    {
+        QHeaderView *header = listView(*m_w->form)->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
+    }
+    QStringList column(int c) const
+    {
+        const QAbstractItemModel *model = listView(*m_w->form)->model();
+        QStringList out;
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->index(row, c).data().toString();
+        return out;
+    }
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -91,6 +107,8 @@ private slots:
     // and every captioned button; Escape closes it and the focus comes back.
     void helpWindow()
     {
+        // The reading window's keys and buttons are the help's too.
+        const QWidget &reading = m_w->form->readingWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_w->form.get()));
         textBox(*m_w->form, "Text4")->setFocus();
         QTest::keyClick(textBox(*m_w->form, "Text4"), Qt::Key_F1);
@@ -113,7 +131,7 @@ private slots:
         for (const char *key : {"Insert", "Enter", "Delete", "Tab"})
             QVERIFY2(shown.contains(QLatin1String(key)), key);
         for (const QAbstractButton *b : m_w->form->findChildren<QAbstractButton *>()) {
-            if (b->window() == m_w->form.get() && !b->text().isEmpty())
+            if ((b->window() == m_w->form.get() || b->window() == &reading) && !b->text().isEmpty())
                 QVERIFY2(shown.contains(b->text()), qPrintable(b->text()));
         }
         // The caret walks the text: a screen reader reads it by lines.
@@ -199,6 +217,8 @@ private slots:
         QTest::newRow("Text4") << "Text4" << "Frame1" << r(480, 600, 2655, 285) << "" << "Поиск слова в словаре и проба на слух" << false << true;
         QTest::newRow("Command15") << "Command15" << "Frame1" << r(3240, 600, 615, 255) << "" << "Проба (загруженный словарь)" << true << true;
         QTest::newRow("Command14") << "Command14" << "Frame1" << r(3960, 600, 375, 255) << "" << "Добавить слово" << true << true;
+        QTest::newRow("Command18") << "Command18" << "Frame1" << r(840, 4200, 1695, 255) << "Чтение текста"
+                                   << "Читать текст через словарь и исправлять слова на слух" << false << true;
         QTest::newRow("Command6") << "Command6" << "Frame1" << r(6240, 960, 1215, 615) << "Сохранить" << "Сохранить словарь в каталог Vocalith" << true << false;
         QTest::newRow("ListView1") << "ListView1" << "Frame1" << r(120, 960, 6015, 2655) << "" << "" << false << true;
         QTest::newRow("Command11") << "Command11" << "Frame1" << r(6240, 2400, 1215, 615) << "Обновить" << "Перезагрузить голосовой движок" << true << true;
@@ -286,7 +306,7 @@ private slots:
         const QStringList expected{"Command5", "Command11", "Check1", "Text1", "Command1", "Text4", "ListView1",
                                    "Text2", "Text3", "Command4", "Command3", "Check2", "Command12", "Command7",
                                    "Command10", "Command8", "Command9", "Command15", "Command14", "Command16",
-                                   "Command17", "Command2",
+                                   "Command17", "Command18", "Command2",
                                    "Command5"};
         // Command6 is disabled at start and is passed over.
         button(*m_w->form, "Command5")->setFocus();
@@ -345,6 +365,7 @@ private slots:
         QTest::newRow("Enter in the pronunciation stores") << "Return" << "Text3" << "stored";
         QTest::newRow("Delete in the list deletes") << "Delete" << "ListView1" << "rows 1";
         QTest::newRow("Ctrl+F goes to the search") << "Ctrl+F" << "Text3" << "focus Text4";
+        QTest::newRow("Ctrl+T opens the reading window") << "Ctrl+T" << "Text3" << "reading window";
     }
     void shortcuts()
     {
@@ -383,6 +404,8 @@ private slots:
         what << QStringLiteral("rows %1").arg(form.entryList().Count());
         if (form.entryList().Pron(1) == QStringLiteral("<ко<тик> /i"))
             what << QStringLiteral("stored");
+        if (auto *reading = form.findChild<QWidget *>(QStringLiteral("ReadingWindow")); reading && reading->isVisible())
+            what << QStringLiteral("reading window");
         what << QStringLiteral("focus ") + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
         QVERIFY2(what.contains(effect), qPrintable(what.join(QStringLiteral(" | "))));
     }
@@ -583,31 +606,66 @@ private slots:
         QCOMPARE(m_w->form->childAt(centre), button(*m_w->form, "Command5"));
     }
 
+    // The rows are put in order off the window's thread: the header shows the
+    // order they stand in until they stand in the new one.
     void headerClickSorts()
     {
         EntryList &list = m_w->form->entryList();
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.Replace({{"б", "<1>"}, {"в", "<3>"}, {"а", "<2>"}});
         QHeaderView *header = listView(*m_w->form)->horizontalHeader();
-        const auto clickHeader = [&](int section) {
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                              QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
-        };
-        const auto column = [&](int c) {
-            QStringList out;
-            for (int row = 0; row < list.rowCount(); ++row)
-                out << listView(*m_w->form)->model()->index(row, c).data().toString();
-            return out;
-        };
         QCOMPARE(column(0), (QStringList{"а", "б", "в"}));
         clickHeader(0);
-        QCOMPARE(column(0), (QStringList{"в", "б", "а"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QTRY_COMPARE(column(0), (QStringList{"в", "б", "а"}));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         clickHeader(1);
-        QCOMPARE(column(1), (QStringList{"<3>", "<2>", "<1>"}));
+        QTRY_COMPARE(column(1), (QStringList{"<3>", "<2>", "<1>"}));
         QCOMPARE(header->sortIndicatorSection(), 1);
         clickHeader(1);
-        QCOMPARE(column(1), (QStringList{"<1>", "<2>", "<3>"}));
+        QTRY_COMPARE(column(1), (QStringList{"<1>", "<2>", "<3>"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+    // What the user does while the rows are sorted acts on the rows shown,
+    // and the order comes for the rows as they are then: a row added, a row
+    // removed, a second click before the first one's order is in.
+    void headerSortAfterChangesMeanwhile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<Qt::SortOrder>("indicator");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("nothing") << "" << QStringList{"в", "б", "а"} << Qt::DescendingOrder << "б";
+        QTest::newRow("row added") << "add" << QStringList{"г", "в", "б", "а"} << Qt::DescendingOrder << "б";
+        // The row after the deleted one is selected in its place.
+        QTest::newRow("row deleted") << "delete" << QStringList{"в", "а"} << Qt::DescendingOrder << "в";
+        QTest::newRow("clicked again") << "click" << QStringList{"а", "б", "в"} << Qt::AscendingOrder << "б";
+    }
+
+    void headerSortAfterChangesMeanwhile()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, words);
+        QFETCH(Qt::SortOrder, indicator);
+        QFETCH(QString, selected);
+        EntryList &list = m_w->form->entryList();
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.Replace({{"б", "<1>"}, {"в", "<3>"}, {"а", "<2>"}});
+        list.Select(2);
+        clickHeader(0);
+        // The order worked out comes through the event loop, after these.
+        if (meanwhile == "add")
+            m_w->form->AddList(QStringLiteral("г"), QStringLiteral("<4>"), 0);
+        else if (meanwhile == "delete")
+            QTest::keyClick(listView(*m_w->form), Qt::Key_Delete);
+        else if (meanwhile == "click")
+            clickHeader(0);
+        QTRY_COMPARE(column(0), words);
+        QCOMPARE(listView(*m_w->form)->horizontalHeader()->sortIndicatorOrder(), indicator);
+        // The selected row stays selected where the order took it.
+        QVERIFY(list.SelectedPos() > 0);
+        QCOMPARE(list.Word(list.SelectedPos()), selected);
     }
 
     // The window closed while the search waits: the search never comes.
