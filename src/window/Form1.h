@@ -14,7 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPointer>
