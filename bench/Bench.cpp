@@ -232,8 +232,7 @@ figure misses its budget; a figure whose target is "-" has none.
 
   --cores N     run on N of the CPUs this process may use, the peers too
                 (as taskset does); the header says how many were used
-  --group NAME  run only the figures of NAME: dictionary, window, duplicates,
-                conflicts, search, history, check, speech
+  --group NAME  run only the figures of NAME, one of the groups below
   --tsv         one tab-separated line per figure
   --help        this text
 )";
@@ -243,6 +242,10 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(s_usage, stdout);
+            std::fputs("\ngroups:", stdout);
+            for (const auto &group : Bench::groups())
+                std::printf(" %s", qPrintable(group.first));
+            std::fputs("\n", stdout);
             return 0;
         }
     }

@@ -18,10 +18,10 @@
 #include "TextHelpers.h"
 #include "WordSearch.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
@@ -107,12 +106,12 @@ void Form1::buildControls()
     Frame1->setGeometry(px(120), px(0), px(7575), px(4515));
     Frame1->setFocusPolicy(Qt::NoFocus);
 
-    // The layout: each control's kind (the type of its member), parent,
-    // rectangle in twips, picture, caption and tool tip; then what a screen
-    // reader is told: the name where neither caption nor tool tip is one
-    // (with no signs in it that a reader would spell), what the control does
-    // where its name does not say it, and the window-wide keys that press it
-    // or go to it.
+    // The layout: each control's kind (the type of its member), parent and
+    // rectangle in twips. The controls that are no button say what a screen
+    // reader is told: the tool tip, the name where the tool tip is none (with
+    // no signs in it that a reader would spell), and what the control does
+    // where its name does not say it. The buttons get all that from their
+    // commands, which also add the keys that go to a control.
     using Slot = std::variant<QToolButton **, QLineEdit **, QCheckBox **, QLabel **, EntryView **>;
     struct Control
     {
@@ -120,78 +119,44 @@ void Form1::buildControls()
         const char *name;
         QWidget *parent;
         QRect twips;
-        const char *picture;
-        const char *caption;
-        const char *tip;
-        const char *spokenName;
-        const char *about;
-        /// Separated by "; ".
-        const char *keys;
+        const char *tip = nullptr;
+        const char *spokenName = nullptr;
+        const char *about = nullptr;
     };
     QWidget *const form = this;
     const Control layout[] = {
-        {&Command5, "Command5", form, {6360, 1680, 1215, 615}, "check", "Проверить",
-         "Удалить повторы и найти слова с разным произношением", nullptr,
-         "Удаляет повторы и находит слова с разным произношением", "F7"},
-        {&Text1, "Text1", Frame1, {120, 240, 5415, 285}, nullptr, nullptr, nullptr, "Путь к словарю", nullptr, nullptr},
-        {&Command1, "Command1", Frame1, {5640, 240, 495, 375}, "choose", nullptr, nullptr, "Выбрать словарь", nullptr,
-         "Ctrl+O"},
-        {&Command2, "Command2", Frame1, {6240, 240, 1215, 615}, "load", "Загрузить",
-         "Загрузить словарь из каталога Vocalith", nullptr, "Загружает словарь из каталога Vocalith", "Ctrl+L"},
-        {&Picture1, "Picture1", Frame1, {120, 600, 255, 255}, "search", nullptr, nullptr, nullptr, nullptr, nullptr},
-        {&Text4, "Text4", Frame1, {480, 600, 2655, 285}, nullptr, nullptr, "Поиск слова в словаре и проба на слух",
-         nullptr, "Стрелки вверх и вниз выбирают соседние слова, Enter произносит текст поиска", "Alt+1; Ctrl+F"},
-        {&Command15, "Command15", Frame1, {3240, 600, 615, 255}, "speaker", nullptr, "Проба (загруженный словарь)",
-         "Проба с загруженным словарём", nullptr, "Ctrl+F5"},
-        {&Command14, "Command14", Frame1, {3960, 600, 375, 255}, "add", nullptr, "Добавить слово", nullptr,
-         "Переносит текст поиска в поля слова и произношения", nullptr},
-        {&Command16, "Command16", Frame1, {4440, 600, 795, 285}, nullptr, "Импорт",
-         "Добавить записи из другого словаря или файла с ударениями", nullptr,
-         "Показывает, что в файле нового, совпадающего и разного, и добавляет записи одним шагом", "Ctrl+Shift+I"},
-        {&Command17, "Command17", Frame1, {5340, 600, 795, 285}, nullptr, "Экспорт",
-         "Записать словарь или выделенную запись в другом формате", nullptr,
-         "Записывает весь словарь или выделенную запись с ударениями, для eSpeak NG или в PLS", "Ctrl+Shift+E"},
-        {&Command18, "Command18", Frame1, {840, 4200, 1695, 255}, nullptr, "Чтение текста",
-         "Читать текст через словарь и исправлять слова на слух", nullptr,
-         "Открывает окно, где текст читается через словарь, а звучащее слово подсвечено", "Ctrl+T"},
-        {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}, "save", "Сохранить",
-         "Сохранить словарь в каталог Vocalith", nullptr, "Сохраняет словарь в каталог Vocalith", "Ctrl+S"},
-        {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, nullptr, nullptr, "Словарь",
-         "Delete удаляет выделенное слово", "Alt+2"},
-        {&Command11, "Command11", Frame1, {6240, 2400, 1215, 615}, "reload", "Обновить",
-         "Перезагрузить голосовой движок", nullptr, "Перезагружает голосовой движок", "F9"},
-        {&Check1, "Check1", Frame1, {6240, 3120, 1215, 495}, "speaker", "Авто озвучка",
-         "Автоматически произносить слово и произношение при выборе", nullptr,
-         "Произносит слово и произношение при выборе", "F8"},
-        {&Text2, "Text2", Frame1, {120, 3720, 2655, 375}, nullptr, nullptr, "Слово...", "Слово",
-         "Как оно пишется в словаре", nullptr},
-        {&Command9, "Command9", Frame1, {2880, 3720, 615, 375}, nullptr, "--->", nullptr,
-         "Копировать слово в произношение", nullptr, nullptr},
-        {&Text3, "Text3", Frame1, {3600, 3720, 2535, 375}, nullptr, nullptr,
+        {&Command5, "Command5", form, {6360, 1680, 1215, 615}},
+        {&Text1, "Text1", Frame1, {120, 240, 5415, 285}, nullptr, "Путь к словарю"},
+        {&Command1, "Command1", Frame1, {5640, 240, 495, 375}},
+        {&Command2, "Command2", Frame1, {6240, 240, 1215, 615}},
+        {&Picture1, "Picture1", Frame1, {120, 600, 255, 255}},
+        {&Text4, "Text4", Frame1, {480, 600, 2655, 285}, "Поиск слова в словаре и проба на слух", nullptr,
+         "Стрелки вверх и вниз выбирают соседние слова, Enter произносит текст поиска"},
+        {&Command15, "Command15", Frame1, {3240, 600, 615, 255}},
+        {&Command14, "Command14", Frame1, {3960, 600, 375, 255}},
+        {&Command16, "Command16", Frame1, {4440, 600, 795, 285}},
+        {&Command17, "Command17", Frame1, {5340, 600, 795, 285}},
+        {&Command18, "Command18", Frame1, {840, 4200, 1695, 255}},
+        {&Command6, "Command6", Frame1, {6240, 960, 1215, 615}},
+        {&ListView1, "ListView1", Frame1, {120, 960, 6015, 2655}, nullptr, "Словарь",
+         "Delete удаляет выделенное слово"},
+        {&Command11, "Command11", Frame1, {6240, 2400, 1215, 615}},
+        {&Check1, "Check1", Frame1, {6240, 3120, 1215, 495}},
+        {&Text2, "Text2", Frame1, {120, 3720, 2655, 375}, "Слово...", "Слово", "Как оно пишется в словаре"},
+        {&Command9, "Command9", Frame1, {2880, 3720, 615, 375}},
+        {&Text3, "Text3", Frame1, {3600, 3720, 2535, 375},
          "Произносится как ... (нажмите Insert для вставки ударения)", "Произносится как",
-         "F2 или Insert ставит ударение, Enter сохраняет изменения в выделенном слове", "Alt+3"},
-        {&Command7, "Command7", Frame1, {6240, 3720, 375, 375}, "add", nullptr, "Добавить новое слово в словарь",
-         nullptr, nullptr, "Ctrl+N"},
-        {&Command12, "Command12", Frame1, {6600, 3720, 375, 375}, "store", nullptr,
-         "Сохранить изменения в выделенном слове", nullptr, "Клавиша Enter в поле произношения", nullptr},
-        {&Command10, "Command10", Frame1, {7080, 3720, 375, 375}, "delete", nullptr,
-         "Удалить выделленное слово из словаря", "Удалить выделенное слово из словаря", "Клавиша Delete в списке",
-         nullptr},
-        {&Command8, "Command8", Frame1, {120, 4200, 615, 255}, "speaker", nullptr, "Проба (без словарей)",
-         "Проба без словарей", nullptr, "Shift+F5"},
-        {&Command3, "Command3", Frame1, {3600, 4200, 615, 255}, "speaker", nullptr, "Проба (введенное произношение)",
-         "Проба введённого произношения", nullptr, "F5"},
-        {&Command4, "Command4", Frame1, {4320, 4200, 495, 240}, nullptr, "<", "Вставить ударение",
-         "Вставить ударение", "Ставит знак ударения в произношение у курсора", "F2"},
-        {&Check2, "Check2", Frame1, {4920, 4200, 1935, 255}, nullptr, "Учитывать регистр",
-         "Различать заглавные и строчный буквы в этом слове", nullptr,
-         "Различает заглавные и строчные буквы в этом слове", "Ctrl+I"},
+         "F2 или Insert ставит ударение, Enter сохраняет изменения в выделенном слове"},
+        {&Command7, "Command7", Frame1, {6240, 3720, 375, 375}},
+        {&Command12, "Command12", Frame1, {6600, 3720, 375, 375}},
+        {&Command10, "Command10", Frame1, {7080, 3720, 375, 375}},
+        {&Command8, "Command8", Frame1, {120, 4200, 615, 255}},
+        {&Command3, "Command3", Frame1, {3600, 4200, 615, 255}},
+        {&Command4, "Command4", Frame1, {4320, 4200, 495, 240}},
+        {&Check2, "Check2", Frame1, {4920, 4200, 1935, 255}},
     };
 
     for (const Control &c : layout) {
-        const QString caption = QString::fromUtf8(c.caption);
-        const QString tip = QString::fromUtf8(c.tip);
-        const QRect geometry(px(c.twips.x()), px(c.twips.y()), px(c.twips.width()), px(c.twips.height()));
         QWidget *const w = std::visit(
             [&](auto **slot) -> QWidget * {
                 using Widget = std::remove_pointer_t<std::remove_reference_t<decltype(*slot)>>;
@@ -200,59 +165,24 @@ void Form1::buildControls()
             },
             c.slot);
         w->setObjectName(QLatin1String(c.name));
-        w->setGeometry(geometry);
-        w->setToolTip(tip);
-        // A control with a caption is called by it, whatever the caption
-        // says at the moment; an icon by its tool tip.
-        if (c.spokenName)
-            w->setAccessibleName(QString::fromUtf8(c.spokenName));
-        else if (caption.isEmpty())
-            w->setAccessibleName(tip);
-        QStringList description;
-        if (c.about)
-            description << QString::fromUtf8(c.about);
-        if (c.keys) {
-            const QList<QKeySequence> keys = QKeySequence::listFromString(QLatin1String(c.keys));
-            QStringList said;
-            for (const QKeySequence &key : keys) {
-                auto *shortcut = new QShortcut(key, this);
-                if (auto *button = qobject_cast<QAbstractButton *>(w))
-                    connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
-                else
-                    connect(shortcut, &QShortcut::activated, this, [this, w] { jumpTo(w); });
-                said << key.toString(QKeySequence::NativeText);
-            }
-            description << (said.size() == 1 ? QStringLiteral("Клавиша ") : QStringLiteral("Клавиши "))
-                               + said.join(QStringLiteral(" и "));
-        }
-        w->setAccessibleDescription(description.join(QStringLiteral(". ")));
+        w->setGeometry(px(c.twips.x()), px(c.twips.y()), px(c.twips.width()), px(c.twips.height()));
+        w->setToolTip(QString::fromUtf8(c.tip));
+        w->setAccessibleName(QString::fromUtf8(c.spokenName ? c.spokenName : c.tip));
+        w->setAccessibleDescription(QString::fromUtf8(c.about));
         // A click does not take the focus from the text box the button acts on.
         if (qobject_cast<QAbstractButton *>(w))
             w->setFocusPolicy(Qt::TabFocus);
-        if (auto *b = qobject_cast<QToolButton *>(w)) {
-            b->setText(caption);
-            if (c.picture)
-                b->setIcon(icon(c.picture));
-            b->setToolButtonStyle(!c.picture ? Qt::ToolButtonTextOnly
-                                  : caption.isEmpty() ? Qt::ToolButtonIconOnly
-                                                      : Qt::ToolButtonTextUnderIcon);
-            const int side = std::min(geometry.height() - (caption.isEmpty() || !c.picture ? 6 : 18), 24);
-            b->setIconSize(QSize(side, side));
-        } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
-            box->setText(caption);
-        } else if (auto *picture = qobject_cast<QLabel *>(w)) {
-            picture->setPixmap(icon(c.picture).pixmap(geometry.size()));
-            picture->setFocusPolicy(Qt::NoFocus);
-        } else if (auto *text = qobject_cast<QLineEdit *>(w)) {
+        if (auto *text = qobject_cast<QLineEdit *>(w)) {
             // A word or a pronunciation may be as long as the file holds.
             text->setMaxLength(std::numeric_limits<int>::max());
         }
     }
+    Picture1->setPixmap(icon("search").pixmap(Picture1->size()));
+    Picture1->setFocusPolicy(Qt::NoFocus);
+    buildCommands();
 
     // Initial values.
     Text1->setReadOnly(true);
-    Command6->setEnabled(false);
-    Check1->setCheckable(true);
     Check1->setIconSize(QSize(16, 16));
 
     ListView1->setModel(m_list);
@@ -286,6 +216,202 @@ void Form1::buildControls()
     m_statusLabel = new StatusLine(StatusBar1);
     m_statusLabel->setObjectName(QStringLiteral("StatusText"));
     StatusBar1->addWidget(m_statusLabel, 1);
+}
+
+void Form1::buildCommands()
+{
+    // Every command of the window, in the order the help lists their keys:
+    // its name, the button that shows it or the control its keys go to (none
+    // for keys of the whole window), the button's picture, caption and tool
+    // tip, what a screen reader is told (as for the layout's controls), its
+    // keys in the window, whether it is a toggle and whether it can be used
+    // at the start, what the help says the keys do, and what it does.
+    struct Command
+    {
+        const char *name;
+        QWidget *control = nullptr;
+        const char *picture = nullptr;
+        const char *caption = nullptr;
+        const char *tip = nullptr;
+        const char *spokenName = nullptr;
+        const char *about = nullptr;
+        /// Separated by "; ".
+        const char *keys = nullptr;
+        /// The platform's keys, for a command every program has.
+        QKeySequence::StandardKey standardKeys = QKeySequence::UnknownKey;
+        bool checkable = false;
+        bool enabled = true;
+        const char *help = nullptr;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {.name = "help", .keys = "F1", .help = "эта справка", .run = [this] { showHelp(); }},
+        {.name = "Command1", .control = Command1, .picture = "choose", .spokenName = "Выбрать словарь",
+         .keys = "Ctrl+O", .help = "выбрать файл словаря (кнопка с папкой)", .run = [this] { Command1Click(); }},
+        {.name = "Command2", .control = Command2, .picture = "load", .caption = "Загрузить",
+         .tip = "Загрузить словарь из каталога Vocalith", .about = "Загружает словарь из каталога Vocalith",
+         .keys = "Ctrl+L", .help = "загрузить словарь («Загрузить»)", .run = [this] { Command2Click(); }},
+        // Nothing to save before a load.
+        {.name = "Command6", .control = Command6, .picture = "save", .caption = "Сохранить",
+         .tip = "Сохранить словарь в каталог Vocalith", .about = "Сохраняет словарь в каталог Vocalith",
+         .keys = "Ctrl+S", .enabled = false, .help = "сохранить словарь («Сохранить»)",
+         .run = [this] { Command6Click(); }},
+        {.name = "goToSearch", .control = Text4, .keys = "Alt+1; Ctrl+F",
+         .help = "перейти в поле поиска, выделив его текст", .run = [this] { jumpTo(Text4); }},
+        {.name = "goToList", .control = ListView1, .keys = "Alt+2",
+         .help = "перейти в список; программа чтения с экрана читает текущую строку",
+         .run = [this] { jumpTo(ListView1); }},
+        {.name = "goToPronunciation", .control = Text3, .keys = "Alt+3",
+         .help = "перейти в поле произношения, курсор остаётся на месте", .run = [this] { jumpTo(Text3); }},
+        {.name = "Command4", .control = Command4, .caption = "<", .tip = "Вставить ударение",
+         .spokenName = "Вставить ударение", .about = "Ставит знак ударения в произношение у курсора", .keys = "F2",
+         .help = "поставить знак ударения «<» у курсора в поле произношения (кнопка «<»)",
+         .run = [this] { Command4Click(); }},
+        {.name = "Command5", .control = Command5, .picture = "check", .caption = "Проверить",
+         .tip = "Удалить повторы и найти слова с разным произношением",
+         .about = "Удаляет повторы и находит слова с разным произношением", .keys = "F7",
+         .help = "удалить повторы и найти слова с разным произношением («Проверить»)",
+         .run = [this] { Command5Click(); }},
+        {.name = "reviewConflicts", .keys = "Shift+F7",
+         .help = "пересмотреть на слух все слова, у которых больше одного произношения",
+         .run = [this] { reviewConflicts(); }},
+        {.name = "Command7", .control = Command7, .picture = "add", .tip = "Добавить новое слово в словарь",
+         .keys = "Ctrl+N", .help = "добавить слово из полей внизу как новую запись (зелёный плюс)",
+         .run = [this] { Command7Click(); }},
+        {.name = "Command3", .control = Command3, .picture = "speaker", .tip = "Проба (введенное произношение)",
+         .spokenName = "Проба введённого произношения", .keys = "F5", .help = "прослушать введённое произношение",
+         .run = [this] { Command3Click(); }},
+        {.name = "Command8", .control = Command8, .picture = "speaker", .tip = "Проба (без словарей)",
+         .spokenName = "Проба без словарей", .keys = "Shift+F5",
+         .help = "прослушать слово как написано, без словарей", .run = [this] { Command8Click(); }},
+        {.name = "Command15", .control = Command15, .picture = "speaker", .tip = "Проба (загруженный словарь)",
+         .spokenName = "Проба с загруженным словарём", .keys = "Ctrl+F5",
+         .help = "прослушать текст поиска с загруженным словарём", .run = [this] { Command15Click(); }},
+        {.name = "stopSpeech", .keys = "Esc", .help = "остановить речь", .run = [this] { m_engine.StopAudio(); }},
+        {.name = "Check1", .control = Check1, .picture = "speaker", .caption = "Авто озвучка",
+         .tip = "Автоматически произносить слово и произношение при выборе",
+         .about = "Произносит слово и произношение при выборе", .keys = "F8",
+         .checkable = true, .help = "включить или выключить автоматическую озвучку («Авто озвучка»)",
+         .run = [this] { Check1Click(); }},
+        {.name = "Command11", .control = Command11, .picture = "reload", .caption = "Обновить",
+         .tip = "Перезагрузить голосовой движок", .about = "Перезагружает голосовой движок", .keys = "F9",
+         .help = "перезапустить голосовой движок («Обновить»)", .run = [this] { Command11Click(); }},
+        {.name = "Check2", .control = Check2, .caption = "Учитывать регистр",
+         .tip = "Различать заглавные и строчный буквы в этом слове",
+         .about = "Различает заглавные и строчные буквы в этом слове", .keys = "Ctrl+I",
+         .help = "включить или выключить «Учитывать регистр»", .run = [this] { Check2Click(); }},
+        {.name = "Command16", .control = Command16, .caption = "Импорт",
+         .tip = "Добавить записи из другого словаря или файла с ударениями",
+         .about = "Показывает, что в файле нового, совпадающего и разного, и добавляет записи одним шагом",
+         .keys = "Ctrl+Shift+I", .help = "добавить записи из другого файла, проверив их сначала («Импорт»)",
+         .run = [this] { Command16Click(); }},
+        {.name = "Command17", .control = Command17, .caption = "Экспорт",
+         .tip = "Записать словарь или выделенную запись в другом формате",
+         .about = "Записывает весь словарь или выделенную запись с ударениями, для eSpeak NG или в PLS",
+         .keys = "Ctrl+Shift+E", .help = "записать словарь или выделенную запись в другом формате («Экспорт»)",
+         .run = [this] { Command17Click(); }},
+        // Undo and redo of the list's changes; in a text box the keys undo its
+        // typing first, and the list's changes once the box has nothing left
+        // to undo (the boxes' key filter).
+        {.name = "undo", .standardKeys = QKeySequence::Undo,
+         .help = "отменить последнее изменение списка (добавление, изменение, удаление, удаление повторов, импорт)",
+         .run = [this] { undoListChange(); }},
+        {.name = "redo", .keys = "Ctrl+Shift+Z; Ctrl+Y", .help = "повторить отменённое изменение",
+         .run = [this] { redoListChange(); }},
+        {.name = "Command18", .control = Command18, .caption = "Чтение текста",
+         .tip = "Читать текст через словарь и исправлять слова на слух",
+         .about = "Открывает окно, где текст читается через словарь, а звучащее слово подсвечено", .keys = "Ctrl+T",
+         .help = "открыть окно «Чтение текста»", .run = [this] { Command18Click(); }},
+        // The sentence of the word just fixed, heard again, from either window.
+        {.name = "rereadSentence", .keys = "Shift+F4",
+         .help = "ещё раз прочитать предложение со словом, переданным клавишей F4, со словарём, как он есть сейчас",
+         .run = [this] { rereadSentence(); }},
+        // Buttons with no key in the whole window: their keys, if any, act in one control.
+        {.name = "Command9", .control = Command9, .caption = "--->", .spokenName = "Копировать слово в произношение",
+         .run = [this] { Command9Click(); }},
+        {.name = "Command12", .control = Command12, .picture = "store", .tip = "Сохранить изменения в выделенном слове",
+         .about = "Клавиша Enter в поле произношения", .run = [this] { Command12Click(); }},
+        {.name = "Command10", .control = Command10, .picture = "delete", .tip = "Удалить выделленное слово из словаря",
+         .spokenName = "Удалить выделенное слово из словаря", .about = "Клавиша Delete в списке",
+         .run = [this] { Command10Click(); }},
+        {.name = "Command14", .control = Command14, .picture = "add", .tip = "Добавить слово",
+         .about = "Переносит текст поиска в поля слова и произношения", .run = [this] { Command14Click(); }},
+    };
+
+    for (const Command &c : commands) {
+        auto *action = new QAction(this);
+        action->setObjectName(QLatin1String(c.name));
+        const QString caption = QString::fromUtf8(c.caption);
+        const QString tip = QString::fromUtf8(c.tip);
+        action->setText(caption);
+        action->setToolTip(tip);
+        if (c.picture)
+            action->setIcon(icon(c.picture));
+        action->setCheckable(c.checkable);
+        action->setEnabled(c.enabled);
+        if (c.keys)
+            action->setShortcuts(QKeySequence::listFromString(QLatin1String(c.keys)));
+        else
+            action->setShortcuts(c.standardKeys);
+        QStringList keys;
+        for (const QKeySequence &key : action->shortcuts())
+            keys << key.toString(QKeySequence::NativeText);
+        if (!keys.isEmpty()) {
+            Q_ASSERT(c.help);
+            m_keyHelp.append({keys.join(QStringLiteral(", ")), QString::fromUtf8(c.help)});
+        }
+
+        auto *button = qobject_cast<QAbstractButton *>(c.control);
+        if (auto *tool = qobject_cast<QToolButton *>(button)) {
+            // The button shows the action, and a click on it triggers it.
+            tool->setDefaultAction(action);
+            tool->setToolButtonStyle(!c.picture ? Qt::ToolButtonTextOnly
+                                     : caption.isEmpty() ? Qt::ToolButtonIconOnly
+                                                         : Qt::ToolButtonTextUnderIcon);
+            const int side = std::min(tool->height() - (caption.isEmpty() || !c.picture ? 6 : 18), 24);
+            tool->setIconSize(QSize(side, side));
+            // The button would show the action's caption as its tool tip
+            // where the command has none, after each change of the action too.
+            if (tip.isEmpty()) {
+                tool->setToolTip(tip);
+                connect(action, &QAction::changed, tool, [tool] { tool->setToolTip(QString()); });
+            }
+            connect(action, &QAction::triggered, this, c.run);
+        } else if (button) {
+            // A check box takes no action: the action's keys click it, and
+            // the click does the command.
+            button->setText(caption);
+            button->setToolTip(tip);
+            button->addAction(action);
+            connect(action, &QAction::triggered, button, &QAbstractButton::click);
+            connect(button, &QAbstractButton::clicked, this, c.run);
+        } else {
+            // The keys of the whole window, or of going to a control.
+            addAction(action);
+            connect(action, &QAction::triggered, this, c.run);
+        }
+
+        // A control with a caption is called by it, whatever the caption says
+        // at the moment; an icon by its tool tip.
+        if (button) {
+            if (c.spokenName)
+                button->setAccessibleName(QString::fromUtf8(c.spokenName));
+            else if (caption.isEmpty())
+                button->setAccessibleName(tip);
+        }
+        if (c.control) {
+            // What the control does (a box's from the layout), then the keys
+            // that press it or go to it.
+            QStringList description;
+            if (const QString about = button ? QString::fromUtf8(c.about) : c.control->accessibleDescription();
+                !about.isEmpty())
+                description << about;
+            if (!keys.isEmpty())
+                description << (keys.size() == 1 ? QStringLiteral("Клавиша ") : QStringLiteral("Клавиши "))
+                                   + keys.join(QStringLiteral(" и "));
+            c.control->setAccessibleDescription(description.join(QStringLiteral(". ")));
+        }
+    }
 }
 
 void Form1::chooseCaptionFont()
@@ -329,31 +455,7 @@ void Form1::setTabOrder()
 
 void Form1::wire()
 {
-    connect(Command1, &QToolButton::clicked, this, &Form1::Command1Click);
-    connect(Command2, &QToolButton::clicked, this, &Form1::Command2Click);
-    connect(Command6, &QToolButton::clicked, this, &Form1::Command6Click);
-    connect(Command5, &QToolButton::clicked, this, &Form1::Command5Click);
-    connect(Command7, &QToolButton::clicked, this, &Form1::Command7Click);
-    connect(Command12, &QToolButton::clicked, this, &Form1::Command12Click);
-    connect(Command10, &QToolButton::clicked, this, &Form1::Command10Click);
-    connect(Command9, &QToolButton::clicked, this, &Form1::Command9Click);
-    connect(Command4, &QToolButton::clicked, this, &Form1::Command4Click);
-    connect(Command14, &QToolButton::clicked, this, &Form1::Command14Click);
-    connect(Command18, &QToolButton::clicked, this, &Form1::Command18Click);
-    connect(Command8, &QToolButton::clicked, this, &Form1::Command8Click);
-    connect(Command3, &QToolButton::clicked, this, &Form1::Command3Click);
-    connect(Command15, &QToolButton::clicked, this, &Form1::Command15Click);
-    connect(Command11, &QToolButton::clicked, this, &Form1::Command11Click);
-    connect(Command16, &QToolButton::clicked, this, &Form1::Command16Click);
-    connect(Command17, &QToolButton::clicked, this, &Form1::Command17Click);
     connect(Text4, &QLineEdit::textChanged, this, &Form1::Text4Change);
-    // The toggles say their new state, pressed by key or by hand.
-    connect(Check1, &QToolButton::clicked, this, [this](bool on) {
-        SetStatus(on ? QStringLiteral("Авто озвучка: включена") : QStringLiteral("Авто озвучка: выключена"));
-    });
-    connect(Check2, &QCheckBox::clicked, this, [this](bool on) {
-        SetStatus(on ? QStringLiteral("Учитывать регистр: да") : QStringLiteral("Учитывать регистр: нет"));
-    });
     // Keys of the boxes (Insert, Enter, the arrows, undo) and of the list (Delete).
     for (QWidget *w : std::initializer_list<QWidget *>{Text2, Text3, Text4, ListView1})
         w->installEventFilter(this);
@@ -361,32 +463,12 @@ void Form1::wire()
     // reader would read as selected and then again as the box's text.
     Text1->installEventFilter(this);
 
-    // Undo and redo of the list's changes: in the window and the list; in a
-    // text box the keys undo its typing first, and the list's changes once
-    // the box has nothing left to undo.
-    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this, &Form1::undoListChange);
-    for (const QKeySequence &redo : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
-        connect(new QShortcut(redo, this), &QShortcut::activated, this, &Form1::redoListChange);
     connect(&m_history, &EditHistory::restored, this, [this](int pos) {
         if (pos > 0)
             showRow(pos);
     });
-    connect(&m_history, &EditHistory::wordsChanged, this, &Form1::wordsEdited);
-
-    // Keys that belong to no single control.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            [this] { m_engine.StopAudio(); });
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &Form1::showHelp);
     connect(&m_history.stack(), &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F7), this), &QShortcut::activated, this,
-            &Form1::reviewConflicts);
-    // The sentence of the word just fixed, heard again, from either window.
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4), this), &QShortcut::activated, this, [this] {
-        if (m_reading)
-            m_reading->rereadSentence();
-        else
-            SetStatus(QStringLiteral("Нечего читать: откройте «Чтение текста» (Ctrl+T)."));
-    });
+    connect(&m_history, &EditHistory::wordsChanged, this, &Form1::wordsEdited);
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(700);
@@ -456,7 +538,7 @@ QString Form1::spokenStatus() const
 void Form1::showHelp()
 {
     if (!m_help)
-        m_help = new HelpWindow(this);
+        m_help = new HelpWindow(m_keyHelp, this);
     m_help->show();
     m_help->raise();
     m_help->activateWindow();
@@ -906,6 +988,18 @@ void Form1::redoListChange()
         SetStatus(done);
 }
 
+void Form1::Check1Click()
+{
+    SetStatus(Check1->isChecked() ? QStringLiteral("Авто озвучка: включена")
+                                  : QStringLiteral("Авто озвучка: выключена"));
+}
+
+void Form1::Check2Click()
+{
+    SetStatus(Check2->isChecked() ? QStringLiteral("Учитывать регистр: да")
+                                  : QStringLiteral("Учитывать регистр: нет"));
+}
+
 void Form1::wordsEdited(const QStringList &words)
 {
     for (const QString &word : words)
@@ -948,6 +1042,14 @@ void Form1::Command18Click()
     reading.show();
     reading.raise();
     reading.activateWindow();
+}
+
+void Form1::rereadSentence()
+{
+    if (m_reading)
+        m_reading->rereadSentence();
+    else
+        SetStatus(QStringLiteral("Нечего читать: откройте «Чтение текста» (Ctrl+T)."));
 }
 
 void Form1::bringWord(const QString &word)

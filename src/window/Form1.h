@@ -7,13 +7,13 @@
 #include "DuplicateCheckHost.h"
 #include "EditHistory.h"
 #include "EditJournal.h"
+#include "HelpWindow.h"
 #include "EntryList.h"
 #include "ReplacingFile.h"
 #include "ImportPlan.h"
 
 #include <QElapsedTimer>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -27,7 +27,6 @@
 
 class DuplicateCheck;
 class EntryView;
-class HelpWindow;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -43,7 +42,8 @@ class StatusLine;
 /// workflow with the two paths, and the duplicate check for the life of the
 /// process. Its controls are found by their object names (Command1 …
 /// Command15, Text1 … Text4, Check1, Check2, Frame1, Picture1, ListView1,
-/// StatusBar1).
+/// StatusBar1); each command is a QAction, named as its button or, with none,
+/// by what it does.
 class Form1 final : public QWidget, private DuplicateCheckHost
 {
     Q_OBJECT
@@ -129,14 +129,20 @@ protected:
 
 private:
     void buildControls();
+    /// Makes every command a QAction from one table (what it does, its keys,
+    /// the control that shows it, what a screen reader and the help say of
+    /// it) and gives each button its command.
+    void buildCommands();
     void setTabOrder();
     void wire();
     void chooseCaptionFont();
 
     // Dictionary workflow.
+    /// The folder button: the user picks the dictionary file.
     void Command1Click();
     /// Tells that the dictionary path could not be remembered, if so.
     void showSettingsProblem(const Result<void> &remembered);
+    /// «Загрузить»: the user loads the dictionary into the list.
     void Command2Click();
     void loadRead(DictionaryWorkflow::ReadOutcome read);
     /// Shows the end of a load of @p dictionary.
@@ -144,6 +150,7 @@ private:
     /// Shows the rows of a load; @p ordered when they were put in the list's
     /// order on the worker; @p skipped lines of text gave no entry.
     void showRows(EntryTable rows, bool ordered, qsizetype skipped, const QString &dictionary);
+    /// «Сохранить»: the user saves the list as the dictionary.
     void Command6Click();
     void workingCopyWritten(const Result<void> &written);
     void saveAfterRestart();
@@ -178,21 +185,35 @@ private:
     /// True, telling why, when the boxes show a long row cut.
     bool refusesCutRow();
     void ListView1ItemClick(int pos);
+    /// The green plus: the user adds the boxes' word and pronunciation as a new row.
     void Command7Click();
+    /// «ab»: the user stores the boxes into the selected row.
     void Command12Click();
+    /// The red cross: the user deletes the selected row.
     void Command10Click();
+    /// «--->»: the user copies the word into the pronunciation box.
     void Command9Click();
+    /// «<»: the user puts the stress mark at the caret in the pronunciation box.
     void Command4Click();
+    /// «Учитывать регистр»: the user switches the row's case rule; its state is said.
+    void Check2Click();
     bool refusesEntry(const QString &word, const QString &stored, const QString &outcome);
 
     // Search and listening.
     void Text4Change();
     void Text4KeyDown(int key);
+    /// The plus by the search box: the user starts a new entry from the search text.
     void Command14Click();
+    /// The speaker under the word: the user hears the word as written, without dictionaries.
     void Command8Click();
+    /// The speaker under the pronunciation: the user hears the typed pronunciation.
     void Command3Click();
+    /// The speaker by the search box: the user hears the search text with the loaded dictionary.
     void Command15Click();
+    /// «Обновить»: the user restarts the speech engine, which reads its dictionary again.
     void Command11Click();
+    /// «Авто озвучка»: the user switches the speaking of each row selected; its state is said.
+    void Check1Click();
     /// The keys that go to the search box, the list and the pronunciation box.
     void jumpTo(QWidget *w);
     void undoListChange();
@@ -200,7 +221,10 @@ private:
     /// The engine reads the list's rows under the words edited so far.
     void wordsEdited(const QStringList &words);
     void sendOverlay();
+    /// «Чтение текста»: the user opens the window that reads a text through the dictionary.
     void Command18Click();
+    /// Shift+F4: the sentence of the word just fixed is read again.
+    void rereadSentence();
 
     // Import and export.
     /// A file to import, read and compared with the rows off the window's
@@ -215,14 +239,17 @@ private:
         /// The user stopped the export before the file was written.
         bool cancelled = false;
     };
+    /// «Импорт»: the user adds the rows of another file, after seeing what they change.
     void Command16Click();
     void imported(ImportRead read, const QString &path);
+    /// «Экспорт»: the user writes the dictionary or the selected row in another format.
     void Command17Click();
     void exported(const ExportWritten &written, const QString &path, const EntryTable &rows);
     /// The formats offered, as a choice of @p what; nothing when cancelled.
     std::optional<Exchange::Format> chooseFormat(const QString &what, const QString &title, int &last);
 
     // The duplicate check, as the window shows it.
+    /// «Проверить» (then «Стоп», «Далее»): the user removes repeats and stops at each conflict.
     void Command5Click();
     void checkStateChanged(DuplicateCheckState state) override;
     void checkProgress(int outer, int removed) override;
@@ -283,6 +310,8 @@ private:
     /// Since the window was disabled for the load or save under way.
     QElapsedTimer m_busyClock;
     QPointer<HelpWindow> m_help;
+    /// What the help window says of the window's keys: a line a command, in the table's order.
+    QList<HelpWindow::Line> m_keyHelp;
     QPointer<QDialog> m_review;
     /// The job running in the background, if any, and its stop.
     QFuture<void> m_background;

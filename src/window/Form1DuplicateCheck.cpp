@@ -8,7 +8,9 @@
 #include "EntryList.h"
 #include "TextHelpers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QToolButton>
 
@@ -21,11 +23,11 @@ void Form1::checkStateChanged(DuplicateCheckState state)
 {
     switch (state) {
     case DuplicateCheckState::Idle:
-        Command5->setText(QStringLiteral("Проверить"));
+        Command5->defaultAction()->setText(QStringLiteral("Проверить"));
         enableAfterCheck();
         break;
     case DuplicateCheckState::Running:
-        Command5->setText(QStringLiteral("Стоп"));
+        Command5->defaultAction()->setText(QStringLiteral("Стоп"));
         break;
     case DuplicateCheckState::Paused: {
         const auto [outer, inner] = m_check->conflict();
@@ -33,7 +35,7 @@ void Form1::checkStateChanged(DuplicateCheckState state)
                         + ConflictGroups::describe(m_list->rowWord(inner), m_list->rowPron(outer),
                                                    m_list->rowPron(inner)),
                     {}, Dialogs::Icon::Exclamation);
-        Command5->setText(QStringLiteral("Далее"));
+        Command5->defaultAction()->setText(QStringLiteral("Далее"));
         enableAfterCheck();
         // The boxes show the conflicting row, so that storing acts on it, and
         // the row is said once the message is closed.
@@ -44,7 +46,7 @@ void Form1::checkStateChanged(DuplicateCheckState state)
         break;
     }
     case DuplicateCheckState::Finished:
-        Command5->setText(QStringLiteral("Проверка"));
+        Command5->defaultAction()->setText(QStringLiteral("Проверка"));
         enableAfterCheck();
         break;
     }

@@ -8,6 +8,7 @@
 #include "StatusLine.h"
 #include "TextHelpers.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -283,7 +284,7 @@ void Form1::showRows(EntryTable rows, bool ordered, qsizetype skipped, const QSt
     // Lines read as nothing are told, so that none goes unnoticed.
     SetStatus(QStringLiteral("Загружено ") + countOf(n, kOne, kFew, kMany)
               + (skipped > 0 ? QStringLiteral("; пропущено строк без записи: %1.").arg(skipped) : QStringLiteral(".")));
-    Command6->setEnabled(true);
+    Command6->defaultAction()->setEnabled(true);
     if (before > 0 && m_list->Count() > 0) {
         const int same = m_list->find(word, pron);
         const int pos = same > 0 ? same : std::min(before, m_list->Count());

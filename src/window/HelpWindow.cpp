@@ -8,39 +8,10 @@
 
 namespace {
 
-struct Key
-{
-    const char *keys;
-    const char *what;
-};
+using Line = HelpWindow::Line;
 
-// Window-wide keys first, then the keys of single controls.
-const Key kKeys[] = {
-    {"F1", "эта справка"},
-    {"Ctrl+O", "выбрать файл словаря (кнопка с папкой)"},
-    {"Ctrl+L", "загрузить словарь («Загрузить»)"},
-    {"Ctrl+S", "сохранить словарь («Сохранить»)"},
-    {"Ctrl+F", "перейти в поле поиска, выделив его текст"},
-    {"Alt+1", "то же: перейти в поле поиска"},
-    {"Alt+2", "перейти в список; программа чтения с экрана читает текущую строку"},
-    {"Alt+3", "перейти в поле произношения, курсор остаётся на месте"},
-    {"F2", "поставить знак ударения «<» у курсора в поле произношения (кнопка «<»)"},
-    {"F7", "удалить повторы и найти слова с разным произношением («Проверить»)"},
-    {"Shift+F7", "пересмотреть на слух все слова, у которых больше одного произношения"},
-    {"Ctrl+N", "добавить слово из полей внизу как новую запись (зелёный плюс)"},
-    {"F5", "прослушать введённое произношение"},
-    {"Shift+F5", "прослушать слово как написано, без словарей"},
-    {"Ctrl+F5", "прослушать текст поиска с загруженным словарём"},
-    {"Esc", "остановить речь"},
-    {"F8", "включить или выключить автоматическую озвучку («Авто озвучка»)"},
-    {"F9", "перезапустить голосовой движок («Обновить»)"},
-    {"Ctrl+I", "включить или выключить «Учитывать регистр»"},
-    {"Ctrl+Shift+I", "добавить записи из другого файла, проверив их сначала («Импорт»)"},
-    {"Ctrl+Shift+E", "записать словарь или выделенную запись в другом формате («Экспорт»)"},
-    {"Ctrl+Z", "отменить последнее изменение списка (добавление, изменение, удаление, удаление повторов, импорт)"},
-    {"Ctrl+Shift+Z, Ctrl+Y", "повторить отменённое изменение"},
-    {"Ctrl+T", "открыть окно «Чтение текста»"},
-    {"Shift+F4", "ещё раз прочитать предложение со словом, переданным клавишей F4, со словарём, как он есть сейчас"},
+// The keys that act only inside one control, after the commands' keys.
+const QList<Line> kControlKeys{
     {"Insert в поле произношения", "поставить знак ударения «<» у курсора"},
     {"Enter в поле произношения", "сохранить изменения в выделенном слове (кнопка «ab»); если слово не "
                                   "выделено, добавить поля как новую запись"},
@@ -51,7 +22,7 @@ const Key kKeys[] = {
 };
 
 // The keys of the import's dry run.
-const Key kImportKeys[] = {
+const QList<Line> kImportKeys{
     {"Alt+A, Alt+B", "прослушать произношение из словаря (A) и из файла (B)"},
     {"Alt+1", "оставить своё произношение"},
     {"Alt+2", "взять произношение из файла"},
@@ -61,7 +32,7 @@ const Key kImportKeys[] = {
 };
 
 // The keys of the review that Shift+F7 opens.
-const Key kReviewKeys[] = {
+const QList<Line> kReviewKeys{
     {"1 … 9", "прослушать это произношение"},
     {"0", "прослушать все по очереди"},
     {"F5", "прослушать выделенное (в поле правки — введённое там)"},
@@ -74,7 +45,7 @@ const Key kReviewKeys[] = {
 };
 
 // The keys of the reading window that Ctrl+T opens.
-const Key kReadingKeys[] = {
+const QList<Line> kReadingKeys{
     {"F5", "читать с курсора через словарь («Читать»); на паузе — продолжить"},
     {"Esc", "остановить чтение («Стоп»); курсор остаётся у последнего услышанного слова"},
     {"F6", "пауза или продолжение с того слова, где была пауза («Пауза», «Продолжить»)"},
@@ -124,26 +95,25 @@ QString escaped(const char *text)
 }
 
 /// A table of keys and what they do, headed by @p heading.
-template<std::size_t N>
-QString keyTable(const QString &heading, const Key (&keys)[N])
+QString keyTable(const QString &heading, const QList<Line> &lines)
 {
     QString out = QStringLiteral("<h2>%1</h2><table border=\"1\" cellpadding=\"3\">"
                                  "<tr><th width=\"35%\">Клавиши</th><th>Что делают</th></tr>")
                       .arg(heading);
-    for (const Key &k : keys)
-        out += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(escaped(k.keys), escaped(k.what));
+    for (const Line &k : lines)
+        out += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(k.keys.toHtmlEscaped(), k.what.toHtmlEscaped());
     return out + QStringLiteral("</table>");
 }
 
 } // namespace
 
-QString HelpWindow::html()
+QString HelpWindow::html(const QList<Line> &commandKeys)
 {
     QString out = QStringLiteral("<h1>Редактор словаря ударений</h1>"
                                  "<p>Найдите слово, которое движок читает неправильно, поставьте ударение, "
                                  "прослушайте и сохраните словарь. Звёздочка в заголовке окна означает, что "
                                  "в списке есть несохранённые изменения.</p>");
-    out += keyTable(QStringLiteral("Клавиши"), kKeys);
+    out += keyTable(QStringLiteral("Клавиши"), commandKeys + kControlKeys);
     out += QStringLiteral("<p>В поле ввода Ctrl+Z сначала отменяет набранное в нём; когда отменять "
                           "в поле нечего, те же клавиши отменяют изменения списка.</p>");
     out += keyTable(QStringLiteral("Пересмотр слов с несколькими произношениями (Shift+F7)"), kReviewKeys);
@@ -160,7 +130,7 @@ QString HelpWindow::html()
     return out;
 }
 
-HelpWindow::HelpWindow(QWidget *parent)
+HelpWindow::HelpWindow(const QList<Line> &commandKeys, QWidget *parent)
     : QDialog(parent)
     , m_text(new QTextEdit(this))
 {
@@ -169,7 +139,7 @@ HelpWindow::HelpWindow(QWidget *parent)
     resize(560, 480);
     m_text->setObjectName(QStringLiteral("HelpText"));
     m_text->setAccessibleName(QStringLiteral("Справка"));
-    m_text->setHtml(html());
+    m_text->setHtml(html(commandKeys));
     // A read-only text with a caret that the arrows move, which a screen
     // reader reads as a document, line by line; Tab goes on to the button.
     m_text->setReadOnly(true);

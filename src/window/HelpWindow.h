@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 class QTextEdit;
 
@@ -13,10 +14,19 @@ class HelpWindow final : public QDialog
     Q_DISABLE_COPY_MOVE(HelpWindow)
 
 public:
-    explicit HelpWindow(QWidget *parent = nullptr);
+    /// A row of a table of keys: the keys, and what they do.
+    struct Line
+    {
+        QString keys;
+        QString what;
+    };
+
+    /// Shows @p commandKeys, the keys of the editor's commands, first, then
+    /// the keys that act inside one control and those of the review.
+    explicit HelpWindow(const QList<Line> &commandKeys, QWidget *parent = nullptr);
 
     /// The help as HTML, the same text the window shows.
-    static QString html();
+    static QString html(const QList<Line> &commandKeys);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -119,6 +119,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), text);
         const QString shown = text->toPlainText();
         QVERIFY(shown.contains(QStringLiteral("Клавиши")));
+        // Every key of the window, whether a command's or not.
+        for (const QAction *action : m_w->form->findChildren<QAction *>()) {
+            for (const QKeySequence &key : action->shortcuts())
+                QVERIFY2(shown.contains(key.toString(QKeySequence::NativeText)), qPrintable(action->objectName()));
+        }
         for (const QShortcut *shortcut : m_w->form->findChildren<QShortcut *>()) {
             const QString keys = shortcut->key().toString(QKeySequence::NativeText);
             QVERIFY2(shown.contains(keys), qPrintable(keys));
@@ -457,11 +462,15 @@ private slots:
         QVERIFY(w->accessibleDescription().contains(key.toString(QKeySequence::NativeText)));
         textBox(*m_w->form, "Text2")->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(m_w->form.get()));
+        // A button's key does the button's command, once.
         auto *button = qobject_cast<QAbstractButton *>(w);
-        QSignalSpy clicked(button ? button : static_cast<QObject *>(w), button ? SIGNAL(clicked(bool)) : SIGNAL(destroyed()));
+        QAction *command = button ? button->actions().value(0) : nullptr;
+        QVERIFY(!button || command);
+        QSignalSpy done(command ? static_cast<QObject *>(command) : w,
+                        command ? SIGNAL(triggered(bool)) : SIGNAL(destroyed()));
         QTest::keySequence(QApplication::focusWidget(), key);
         if (button)
-            QCOMPARE(clicked.count(), 1);
+            QCOMPARE(done.count(), 1);
         else
             QCOMPARE(QApplication::focusWidget(), w);
     }
@@ -545,6 +554,45 @@ private slots:
         QVERIFY(!chosen);
         QCOMPARE(shown, filters);
         QVERIFY(wideEnough);
+    }
+
+    // A key does nothing while its button cannot be pressed: the save before
+    // a load, and the keys of the group box while a check has it disabled,
+    // where the check's own key still works.
+    void keysOfButtonsOutOfUse_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("acts");
+        QTest::newRow("Ctrl+S before a load") << false << "Ctrl+S" << false;
+        for (const char *keys : {"Ctrl+S", "Ctrl+N", "F5", "Shift+F5", "F2", "Ctrl+I", "F8", "F9", "Alt+1"})
+            QTest::newRow(qPrintable(QLatin1String(keys) + QStringLiteral(" in a check"))) << true << keys << false;
+        QTest::newRow("F7 in a check") << true << "F7" << true;
+    }
+    void keysOfButtonsOutOfUse()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(QString, keys);
+        QFETCH(bool, acts);
+        Form1 &form = *m_w->form;
+        if (loaded) {
+            const QString dic = m_w->dir.filePath(QStringLiteral("dic.txt"));
+            QVERIFY(TestFiles::writeAll(dic, "\xEA\xEE\xF2 :\t<\xEA\xEE<\xF2>\r\n"));
+            QVERIFY(loadDictionary(form, dic));
+            form.selitem(1);
+            groupBox(form, "Frame1")->setEnabled(false);
+        }
+        button(form, "Command5")->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        m_w->engine.calls.clear();
+        m_w->dialogs.shown.clear();
+        const QString status = form.statusText();
+
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys));
+        const bool acted = !m_w->engine.calls.isEmpty() || !m_w->dialogs.shown.isEmpty() || !form.isEnabled()
+            || form.statusText() != status || form.entryList().Count() != (loaded ? 1 : 0)
+            || button(form, "Check1")->isChecked() || QApplication::focusWidget() != button(form, "Command5");
+        QCOMPARE(acted, acts);
     }
 
     void frameDisabledLeavesCheckButton()
