@@ -2,7 +2,7 @@
 
 #include "Exchange.h"
 
-/// A W3C Pronunciation Lexicon Specification 1.0 lexicon (xml:lang "ru",
+/// A W3C PLS 1.0 pronunciation lexicon (xml:lang "ru",
 /// alphabet "ipa"): a lexeme per entry, its grapheme the word, its alias the
 /// pronunciation with U+0301 after each stressed vowel, and a phoneme with the
 /// IPA where one is known. Reading takes the alias; a lexeme that gives only
