@@ -35,7 +35,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QUndoStack>
-#include <QtConcurrent>
 
 #include <limits>
 #include <variant>
@@ -485,7 +484,17 @@ void Form1::wire()
     });
 
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ColumnClick);
-    connect(&m_sortJob, &QFutureWatcherBase::finished, this, [this] { sorted(std::move(*m_sortJob.result())); });
+    connect(&m_sortJob, &QFutureWatcherBase::finished, this, [this] {
+        const auto outcome = m_sortJob.result();
+        if (outcome.value) {
+            sorted(std::move(**outcome.value));
+            return;
+        }
+        // The rows stay in the order they stand in, and the header says so.
+        m_sortWanted.reset();
+        showSortIndicator();
+        SetStatus(QStringLiteral("Сортировка — ошибка: %1.").arg(outcome.failure));
+    });
     connect(m_list, &EntryList::ensureVisibleRequested, this, [this](int pos) {
         ListView1->scrollTo(m_list->index(pos - 1, 0));
     });
@@ -714,7 +723,7 @@ void Form1::sortInBackground()
     if (m_sortJob.isRunning() || !m_sortWanted)
         return;
     auto sorting = std::make_shared<EntryList::Sorting>(m_list->sortLater(m_sortWanted->first, m_sortWanted->second));
-    m_sortJob.setFuture(QtConcurrent::run([sorting] {
+    m_sortJob.setFuture(BackgroundJob::run([sorting] {
         EntryList::workOut(*sorting);
         return sorting;
     }));

@@ -318,7 +318,7 @@ private:
     BackgroundJob::Stop m_stopBackground;
     /// The sort the header asked for and the rows do not stand in yet.
     std::optional<std::pair<SortColumn, SortDirection>> m_sortWanted;
-    QFutureWatcher<std::shared_ptr<EntryList::Sorting>> m_sortJob;
+    QFutureWatcher<BackgroundJob::Outcome<std::shared_ptr<EntryList::Sorting>>> m_sortJob;
     /// Whether the view changed the selection since the last mouse press.
     bool m_viewSelectedSincePress = false;
     /// The formats last chosen for an import and an export, and the file last used.
