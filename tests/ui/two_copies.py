@@ -8,6 +8,7 @@ Usage: two_copies.py LEXOMAT_BINARY
 """
 import signal
 import subprocess
+import time
 import sys
 
 from desktop import (TITLE, app_of, app_of_process, check, dialog_text, keys, program_copy, start, stop, verdict,
@@ -29,7 +30,15 @@ def minimized_then_raised(program, first, log_name):
     """Minimizes the window of @p first, starts another copy, and checks that
     the copy ends at once with @p first's window shown and active."""
     win = x_window_of(first.pid)
+    # The window manager tells the new active window in its own time, and a
+    # window mapped just now may be activated after it was minimized: then
+    # it is minimized again.
+    deadline = time.monotonic() + 20
     subprocess.run(["xdotool", "windowminimize", "--sync", win], check=True)
+    while active_pid() == first.pid and time.monotonic() < deadline:
+        time.sleep(0.5)
+        if active_pid() == first.pid:
+            subprocess.run(["xdotool", "windowminimize", "--sync", win], check=True)
     check(active_pid() != first.pid, "the first window is minimized")
     later = start(program, log_name)
     try:
