@@ -67,7 +67,7 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
     std::vector<double> removals, steps, undos, redos;
     for (int round = 0; round < 2 * context.runs + 1; ++round) {
         plain.Replace(*rows);
-        removals.push_back(ms([&] { plain.RemoveMany(positions); }));
+        removals.push_back(ms([&] { plain.removeMany(positions); }));
         history.load(*rows);
         steps.push_back(ms([&] { history.removeRepeats(positions); }));
         undos.push_back(ms([&] { history.undo(); }));
@@ -123,7 +123,7 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
     history.load({});
     plain.Replace(deepCopy(rows->entries()));
     const qint64 beforePlain = heapInUse();
-    plain.RemoveMany(positions);
+    plain.removeMany(positions);
     const qint64 held = withStep - (heapInUse() - beforePlain);
 
     const QString base = QStringLiteral("removal %1 ms").arg(removal, 0, 'f', 1);

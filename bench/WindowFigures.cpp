@@ -186,7 +186,7 @@ double headerSortStallMs(Form1 &form, int section)
             QCoreApplication::sendEvent(header->viewport(), &event);
         }
     }, [&] {
-        if (list.SortKey() != key || list.SortOrder() != direction || !list.IsInOrder())
+        if (list.SortKey() != key || list.SortOrder() != direction || !list.inSortOrder())
             return false;
         form.repaint();
         return true;

@@ -313,7 +313,7 @@ Result<QByteArray> serialize(const EntryTable &rows, const std::function<void(qs
 
 Result<QByteArray> serializeInWordOrder(const EntryTable &rows, const std::function<void(qsizetype)> &beforeFooter)
 {
-    if (EntryList::inOrder(rows, SortColumn::Word, SortDirection::Ascending))
+    if (EntryList::isOrdered(rows, SortColumn::Word, SortDirection::Ascending))
         return serialize(rows, beforeFooter);
     const std::vector<std::uint32_t> order =
         EntryList::sortedOrder(rows, SortColumn::Word, SortDirection::Ascending);

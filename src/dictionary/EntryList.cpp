@@ -159,7 +159,7 @@ std::vector<std::size_t> ascendingIndices(const std::vector<int> &positions)
 
 } // namespace
 
-void EntryList::RemoveMany(const std::vector<int> &positions)
+void EntryList::removeMany(const std::vector<int> &positions)
 {
     dropRows(ascendingIndices(positions), false);
 }
@@ -328,7 +328,7 @@ int EntryList::find(QStringView word, QStringView pron) const
 void EntryList::restoreInOrder(bool inOrder)
 {
     m_inOrder = inOrder;
-    Q_ASSERT(!m_inOrder || EntryList::inOrder(m_rows, m_sortKey, m_sortOrder));
+    Q_ASSERT(!m_inOrder || EntryList::isOrdered(m_rows, m_sortKey, m_sortOrder));
 }
 
 int EntryList::SelectedPos() const
@@ -423,7 +423,7 @@ EntryList::Sorting EntryList::sortLater(SortColumn key, SortDirection direction)
 
 void EntryList::workOut(Sorting &sorting)
 {
-    sorting.inOrder = inOrder(sorting.rows, sorting.key, sorting.direction);
+    sorting.inOrder = isOrdered(sorting.rows, sorting.key, sorting.direction);
     if (sorting.inOrder) {
         // Nothing moves: what was taken is let go here.
         sorting.rows.clear();
@@ -515,7 +515,7 @@ void EntryList::Replace(EntryTable rows, bool ordered)
     for (std::uint64_t &id : m_ids)
         id = m_nextId++;
     m_inOrder = ordered;
-    Q_ASSERT(!ordered || inOrder(m_rows, m_sortKey, m_sortOrder));
+    Q_ASSERT(!ordered || isOrdered(m_rows, m_sortKey, m_sortOrder));
     sortRows(false);
     endResetModel();
     m_selection->clear();
@@ -529,12 +529,12 @@ bool EntryList::before(QStringView a, QStringView b) const
 
 namespace {
 
-/// How many rows ahead inOrder() asks for the texts it compares.
+/// How many rows ahead isOrdered() asks for the texts it compares.
 constexpr std::size_t kFetchAhead = 16;
 
 } // namespace
 
-bool EntryList::inOrder(const EntryTable &rows, SortColumn column, SortDirection direction)
+bool EntryList::isOrdered(const EntryTable &rows, SortColumn column, SortDirection direction)
 {
     const std::size_t n = rows.size();
     const auto text = [&](std::size_t i) { return column == SortColumn::Word ? rows.word(i) : rows.pron(i); };
@@ -620,7 +620,7 @@ void EntryList::sortInPlace(EntryTable &rows, SortColumn column, SortDirection d
 {
     // A dictionary this program saved stands in word order already; equal
     // texts keep their order, so a sort would move nothing.
-    if (!inOrder(rows, column, direction))
+    if (!isOrdered(rows, column, direction))
         rows.permute(sortedOrder(rows, column, direction));
 }
 
@@ -676,7 +676,7 @@ void EntryList::sortRows(bool emitLayout)
     // Found so after an edit, they are sorted all the same for whoever keeps
     // positions (the undo history): a step noted while they were out of order
     // must not be put back as if they had been in order all along.
-    if (inOrder(m_rows, m_sortKey, m_sortOrder))
+    if (isOrdered(m_rows, m_sortKey, m_sortOrder))
         takeAsInOrder(emitLayout);
     else
         applyOrder(sortedOrder(m_rows, m_sortKey, m_sortOrder), emitLayout);

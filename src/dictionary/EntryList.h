@@ -150,7 +150,7 @@ public:
     void Replace(EntryTable rows, bool ordered = false);
 
     /// Removes the rows at the given positions in one step, keeping the order of the rest.
-    void RemoveMany(const std::vector<int> &positions);
+    void removeMany(const std::vector<int> &positions);
 
     /// The identity of the row at @p pos: given when the row enters the list
     /// (Replace, AddList), kept through edits and sorts, never given to another
@@ -167,7 +167,7 @@ public:
     /// Identities for @p count new rows, never given before, to put in with putBack().
     std::vector<std::uint64_t> newIds(std::size_t count);
 
-    /// Removes the rows at @p positions in one step, as RemoveMany does, and
+    /// Removes the rows at @p positions in one step, as removeMany does, and
     /// hands them over in the order they stood, each with its identity and the
     /// position it stood at.
     PlacedRows takeMany(const std::vector<int> &positions);
@@ -196,7 +196,7 @@ public:
     void restoreInOrder(bool inOrder);
 
     /// True while the rows stand in the order of the sort state.
-    bool IsInOrder() const { return m_inOrder; }
+    bool inSortOrder() const { return m_inOrder; }
 
     const EntryTable &rows() const { return m_rows; }
 
@@ -218,7 +218,7 @@ public:
                                                   SortDirection direction);
     /// Whether @p rows stand in the order of @p column and @p direction. A
     /// million rows are looked at side by side.
-    static bool inOrder(const EntryTable &rows, SortColumn column, SortDirection direction);
+    static bool isOrdered(const EntryTable &rows, SortColumn column, SortDirection direction);
     /// Puts @p rows in that order, looking first whether they stand in it.
     /// Rows handed to Replace() in the list's order are not sorted again, so
     /// a big list can be ordered on another thread.

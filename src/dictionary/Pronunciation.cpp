@@ -87,7 +87,7 @@ void appendPacked(QStringView word, QStringView display, bool caseSensitive, QSt
     endWriting(out, to);
 }
 
-bool StoredPronMatchesCase(const StoredPron &stored)
+bool storedPronMatchesCase(const StoredPron &stored)
 {
     return !stored.endsWith(QLatin1String("/i"));
 }
@@ -97,7 +97,7 @@ bool isVowel(QChar c)
     return QStringView(u"аеёиоуыэюяАЕЁИОУЫЭЮЯ").contains(c);
 }
 
-QString AccentedPron(const DisplayPron &display)
+QString accentedPron(const DisplayPron &display)
 {
     QString out;
     out.reserve(display.size());

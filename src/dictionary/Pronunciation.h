@@ -28,7 +28,7 @@ void appendPacked(QStringView word, QStringView display, bool caseSensitive, QSt
 
 /// The row-click test of the case flag: true (match case) unless the last two
 /// characters of @p stored are "/i". Differs from UnpackPron's " /i" test.
-bool StoredPronMatchesCase(const StoredPron &stored);
+bool storedPronMatchesCase(const StoredPron &stored);
 
 /// Whether @p c is a Russian vowel letter: a stress mark "<" right after one
 /// stresses it.
@@ -37,4 +37,4 @@ bool isVowel(QChar c);
 /// @p display as a dictionary prints stress: each "<" right after a vowel
 /// becomes an acute accent over that vowel ("ба<нты" gives "ба́нты"); a "<"
 /// anywhere else stays.
-QString AccentedPron(const DisplayPron &display);
+QString accentedPron(const DisplayPron &display);

@@ -134,7 +134,7 @@ std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &p
 }
 QString caseRule(QStringView stored)
 {
-    return StoredPronMatchesCase(stored.toString()) ? QStringLiteral("с учётом регистра")
+    return storedPronMatchesCase(stored.toString()) ? QStringLiteral("с учётом регистра")
                                                     : QStringLiteral("без учёта регистра");
 }
 

@@ -57,7 +57,7 @@ ExceptionsOverlay overlayOf(const EntryList &list, const QSet<QString> &keys)
     // the list's word index otherwise. A million rows are never walked.
     const EntryTable &table = list.rows();
     const std::size_t n = table.size();
-    const bool direct = list.SortKey() == SortColumn::Word && list.IsInOrder();
+    const bool direct = list.SortKey() == SortColumn::Word && list.inSortOrder();
     const bool descending = list.SortOrder() == SortDirection::Descending;
     const std::vector<std::uint32_t> *index = direct ? nullptr : &list.wordIndex();
     const auto rowAt = [&](std::size_t k) {

@@ -578,7 +578,7 @@ void DuplicateCheck::Pass::applyRemovals()
     if (m_check.m_removeBatch)
         m_check.m_removeBatch(m_removed);
     else
-        m_check.m_list.RemoveMany(m_removed);
+        m_check.m_list.removeMany(m_removed);
     m_removed.clear();
 }
 

@@ -44,7 +44,7 @@ class EntryList;
 ///
 /// While a pass runs (state Running) the rows must not be changed by anyone
 /// else: the window disables its editing controls for that. The rows found to be removed are taken
-/// out in one batch (EntryList::RemoveMany, or what setBatchRemoval() gave)
+/// out in one batch (EntryList::removeMany, or what setBatchRemoval() gave)
 /// when the click pauses, ends or is stopped; until then the list still shows them.
 ///
 /// Positions are held in 32 bits, so lists longer than 32 766 rows are checked
@@ -87,8 +87,8 @@ public:
     void setEventInterval(std::chrono::milliseconds interval) { m_eventInterval = interval; }
 
     /// Hands every batch of removals to @p remove instead of
-    /// EntryList::RemoveMany, which it must stand for (the edit history makes
-    /// each batch one undo step); an empty function restores RemoveMany.
+    /// EntryList::removeMany, which it must stand for (the edit history makes
+    /// each batch one undo step); an empty function restores removeMany.
     void setBatchRemoval(std::function<void(const std::vector<int> &positions)> remove)
     {
         m_removeBatch = std::move(remove);

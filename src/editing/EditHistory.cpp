@@ -201,7 +201,7 @@ private:
     /// row where they left it once these rows leave again.
     void placeAsAdded(PlacedRows &rows) const
     {
-        if (!m_list.IsInOrder()) {
+        if (!m_list.inSortOrder()) {
             for (std::size_t i = 0; i < rows.size(); ++i)
                 rows.positions[i] = m_list.Count() + 1 + int(i);
             return;
@@ -236,7 +236,7 @@ public:
         , m_ids{list.rowId(pos)}
         , m_before{{list.Word(pos), list.Pron(pos)}}
         , m_after{{word, pron}}
-        , m_inOrderBefore(list.IsInOrder())
+        , m_inOrderBefore(list.inSortOrder())
     {
         const QString &was = m_before.front().word;
         m_words = {was, word};
@@ -250,7 +250,7 @@ public:
         : Step(list, sorts)
         , m_ids(std::move(ids))
         , m_after(std::move(after))
-        , m_inOrderBefore(list.IsInOrder())
+        , m_inOrderBefore(list.inSortOrder())
     {
         for (const int pos : positions())
             m_before.push_back({list.Word(pos), list.Pron(pos)});
@@ -268,13 +268,13 @@ public:
             done();
             return;
         }
-        m_inOrderBefore = m_list.IsInOrder();
+        m_inOrderBefore = m_list.inSortOrder();
         apply(m_after, m_inOrderAfter, m_selectedAfter);
     }
 
     void undo() override
     {
-        m_inOrderAfter = m_list.IsInOrder();
+        m_inOrderAfter = m_list.inSortOrder();
         apply(m_before, m_inOrderBefore, m_selectedBefore);
     }
 
@@ -476,7 +476,7 @@ void EditHistory::apply(const std::function<void()> &step)
 {
     // A sort that found the rows in order moved none, but it may have changed
     // the order they stand in, or declared them in order.
-    if (m_list.SortKey() != m_key || m_list.SortOrder() != m_direction || m_list.IsInOrder() != m_inOrder)
+    if (m_list.SortKey() != m_key || m_list.SortOrder() != m_direction || m_list.inSortOrder() != m_inOrder)
         ++m_sorts;
     step();
     noteOrder();
@@ -486,5 +486,5 @@ void EditHistory::noteOrder()
 {
     m_key = m_list.SortKey();
     m_direction = m_list.SortOrder();
-    m_inOrder = m_list.IsInOrder();
+    m_inOrder = m_list.inSortOrder();
 }

@@ -46,7 +46,7 @@ public:
     void store(int pos, const QString &word, const QString &pron);
     /// Deletes the row at @p pos.
     void remove(int pos);
-    /// Removes the rows at @p positions in one step, as EntryList::RemoveMany
+    /// Removes the rows at @p positions in one step, as EntryList::removeMany
     /// does: the duplicate check's batch, named by its count.
     void removeRepeats(const std::vector<int> &positions);
     /// An import as one step named @p text: each row at a position of

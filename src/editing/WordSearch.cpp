@@ -144,7 +144,7 @@ int FindWord(const EntryList &list, QStringView text)
         return 0;
     if (text.isEmpty())
         return rows.word(0).isEmpty() ? 1 : 0;
-    if (list.SortKey() == SortColumn::Word && list.IsInOrder()) {
+    if (list.SortKey() == SortColumn::Word && list.inSortOrder()) {
         // The rows are their own index: the first of the run is the row
         // wanted, unless a row of it matches with ё and е as typed.
         const Run run = longestRun(rows.size(), [&](std::size_t k) { return rows.word(k); },

@@ -28,7 +28,7 @@ namespace WordSearch {
 /// row 1 when row 1's word is empty, and nothing otherwise. An empty list gives 0.
 ///
 /// Each beginning is found by binary search: in the rows themselves while they
-/// stand in word order (either direction, IsInOrder()), in the list's word
+/// stand in word order (either direction, inSortOrder()), in the list's word
 /// index otherwise. The caller does the selecting.
 int FindWord(const EntryList &list, QStringView text);
 

@@ -303,7 +303,7 @@ void ConflictReviewDialog::storeEdit()
         return;
     const int r = selectedRow();
     const ConflictReview::Group &group = m_review.group(g);
-    const bool matchCase = StoredPronMatchesCase(group.rows[std::size_t(r)].pron);
+    const bool matchCase = storedPronMatchesCase(group.rows[std::size_t(r)].pron);
     const QString pron = PackPron(group.word, m_edit->text(), matchCase);
     if (const QString problem = EntryRules::problem(group.word, pron); !problem.isEmpty()) {
         say(QStringLiteral("Не изменено: ") + problem);

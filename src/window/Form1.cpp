@@ -778,7 +778,7 @@ void Form1::showRow(int pos)
     Text3->setText(cut(pron));
     Text2->setReadOnly(m_rowTooLong);
     Text3->setReadOnly(m_rowTooLong);
-    Check2->setChecked(StoredPronMatchesCase(m_list->Pron(pos)));
+    Check2->setChecked(storedPronMatchesCase(m_list->Pron(pos)));
     if (m_rowTooLong)
         SetStatus(QStringLiteral("Запись слишком длинная (%1 знаков): в полях показано её начало, изменить её "
                                  "можно только в текстовом редакторе.")
@@ -904,7 +904,7 @@ void Form1::Command4Click()
     if (marked == before)
         return; // the caret before the first character
     // The result, where the screen reader would read the mark as a sign or not at all.
-    sayStatus(QStringLiteral("Ударение: %1").arg(AccentedPron(marked)),
+    sayStatus(QStringLiteral("Ударение: %1").arg(accentedPron(marked)),
               SpokenForm::stress(marked) + QStringLiteral(", ") + QString(marked).remove(u'<'));
 }
 

@@ -484,7 +484,7 @@ private slots:
             if (!seen.emplace(list.Word(pos), list.Pron(pos)).second)
                 repeats.push_back(pos);
         }
-        list.RemoveMany(repeats);
+        list.removeMany(repeats);
         const QString editor = path(QStringLiteral("conflicts-editor.txt"));
         QVERIFY(DictionaryFile::save(list.rows(), editor));
 

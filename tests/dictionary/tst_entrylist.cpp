@@ -208,12 +208,12 @@ private slots:
         list.Select(1);
         list.SetWord(1, QStringLiteral("я"));
         QCOMPARE(words(list), (QStringList{"я", "б", "в"}));
-        QVERIFY(!list.IsInOrder());
+        QVERIFY(!list.inSortOrder());
         // An add puts the list in order and takes its sorted place; the
         // selection follows its row.
         list.AddList(QStringLiteral("аа"), QString(), 0);
         QCOMPARE(words(list), (QStringList{"аа", "б", "в", "я"}));
-        QVERIFY(list.IsInOrder());
+        QVERIFY(list.inSortOrder());
         QCOMPARE(list.SelectedPos(), 4);
         list.SetWord(2, QStringLiteral("ю"));
         list.ColumnClick(1); // descending
@@ -238,7 +238,7 @@ private slots:
         list.Remove(3);
         QCOMPARE(list.SelectedPos(), 0);
         list.Select(1);
-        list.RemoveMany({1, 3});
+        list.removeMany({1, 3});
         QCOMPARE(words(list), QStringList{"в"});
         QCOMPARE(list.SelectedPos(), 0);
         list.Clear();
@@ -274,7 +274,7 @@ private slots:
             if (take)
                 QCOMPARE(list.takeMany(positions).size(), std::size_t(6 - left.size()));
             else
-                list.RemoveMany(positions);
+                list.removeMany(positions);
             QCOMPARE(words(list), left);
             QCOMPARE(list.SelectedPos(), selectedAfter);
         }
@@ -312,7 +312,7 @@ private slots:
         for (int pos = 1; pos <= list.Count(); ++pos)
             QCOMPARE(list.rowId(pos), ids[std::size_t(pos - 1)]);
         QCOMPARE(list.SelectedPos(), 3);
-        QVERIFY(list.IsInOrder());
+        QVERIFY(list.inSortOrder());
 
         // A new row goes where AddList would put it; after a store, last
         // until the add puts the rows in order.
@@ -348,7 +348,7 @@ private slots:
         list.SetSortOrder(SortDirection(direction));
         if (!sorted)
             list.SetWord(list.find(u"я", u"<я>"), QStringLiteral("а")); // the rows leave their order
-        QCOMPARE(list.IsInOrder(), sorted);
+        QCOMPARE(list.inSortOrder(), sorted);
         for (const auto &[word, pron] : {std::pair{u"замок", u"<замо<к>"}, {u"Замок", u"<за<мок>"}, {u"бант", u"<ба<нт>"}}) {
             const int pos = list.find(word, pron);
             QVERIFY(pos > 0);

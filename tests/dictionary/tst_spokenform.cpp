@@ -74,7 +74,7 @@ private slots:
     void accented()
     {
         QFETCH(QString, display);
-        QTEST(AccentedPron(display), "accented");
+        QTEST(accentedPron(display), "accented");
     }
 };
 

@@ -111,7 +111,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, matchesCase);
         QFETCH(QString, display);
-        QCOMPARE(StoredPronMatchesCase(stored), matchesCase);
+        QCOMPARE(storedPronMatchesCase(stored), matchesCase);
         QCOMPARE(UnpackPron(stored), display);
     }
 

@@ -228,7 +228,7 @@ private slots:
             words << list.Word(pos);
         QCOMPARE(words, (QStringList{QStringLiteral("б"), QStringLiteral("в"), QStringLiteral("а")}));
         QCOMPARE(list.SelectedPos(), 3);
-        QVERIFY(list.IsInOrder());
+        QVERIFY(list.inSortOrder());
     }
 
     /// Two sorts that end in the order they started from may still swap rows
@@ -395,7 +395,7 @@ private:
 
         const Rows loaded = snapshot(list);
         Model model;
-        model.states.push_back({loaded, list.IsInOrder(), true});
+        model.states.push_back({loaded, list.inSortOrder(), true});
         bool sorted = false;
 
         for (int op = 0; op < operations; ++op) {
@@ -517,7 +517,7 @@ private:
 
     static void undoStep(EntryList &list, EditHistory &history, Model &model)
     {
-        const bool inOrderBefore = list.IsInOrder();
+        const bool inOrderBefore = list.inSortOrder();
         const QString text = history.undo();
         QCOMPARE(text.isEmpty(), model.current == 0);
         if (model.current == 0)
@@ -529,7 +529,7 @@ private:
 
     static void redoStep(EntryList &list, EditHistory &history, Model &model)
     {
-        const bool inOrderBefore = list.IsInOrder();
+        const bool inOrderBefore = list.inSortOrder();
         const QString text = history.redo();
         QCOMPARE(text.isEmpty(), model.current + 1 == model.states.size());
         if (model.current + 1 == model.states.size())
@@ -551,12 +551,12 @@ private:
         if (state.orderKnown) {
             if (actual != state.rows)
                 QFAIL(qPrintable(QStringLiteral("expected %1\nactual   %2").arg(describe(state.rows), describe(actual))));
-            QCOMPARE(list.IsInOrder(), state.inOrder);
+            QCOMPARE(list.inSortOrder(), state.inOrder);
         } else {
             QCOMPARE(byId(actual), byId(state.rows));
             if (keepsOrder)
-                QVERIFY(list.IsInOrder());
-            state = {actual, list.IsInOrder(), true};
+                QVERIFY(list.inSortOrder());
+            state = {actual, list.inSortOrder(), true};
         }
     }
 
@@ -567,7 +567,7 @@ private:
         if (state.orderKnown && actual != state.rows)
             QFAIL(qPrintable(QStringLiteral("expected %1\nactual   %2").arg(describe(state.rows), describe(actual))));
         QCOMPARE(list.rows().size(), state.rows.size());
-        if (list.IsInOrder())
+        if (list.inSortOrder())
             QVERIFY(standsInOrder(list, actual));
         const bool modified = model.saved != qsizetype(model.current);
         QCOMPARE(history.isModified(), modified);

@@ -93,7 +93,7 @@ QString describe(const EntryList &list, const QString &text)
         .arg(text)
         .arg(int(list.SortKey()))
         .arg(int(list.SortOrder()))
-        .arg(list.IsInOrder())
+        .arg(list.inSortOrder())
         .arg(wordsOf(list).join(QStringLiteral("|")));
 }
 
@@ -182,11 +182,11 @@ private slots:
         EntryList list;
         fill(list, {"кот", "котик", "кошка"}, 0, 0);
         list.SetWord(3, QStringLiteral("акула"));
-        QVERIFY(!list.IsInOrder());
+        QVERIFY(!list.inSortOrder());
         QCOMPARE(WordSearch::FindWord(list, u"ак"), 3);
         QCOMPARE(WordSearch::FindWord(list, u"кош"), 1);
         list.SetSortKey(SortColumn::Word); // sorts again: акула moves to the top
-        QVERIFY(list.IsInOrder());
+        QVERIFY(list.inSortOrder());
         QCOMPARE(WordSearch::FindWord(list, u"ак"), 1);
         QCOMPARE(WordSearch::FindWord(list, u"коти"), 3);
     }
@@ -198,7 +198,7 @@ private slots:
         EntryList list;
         fill(list, {"кот", "кошка"}, 0, 0);
         list.AddList(QStringLiteral("котик"), QStringLiteral("ко<тик"), -1);
-        QVERIFY(list.IsInOrder());
+        QVERIFY(list.inSortOrder());
         QCOMPARE(WordSearch::FindWord(list, u"коти"), 2);
         list.Remove(1);
         QCOMPARE(WordSearch::FindWord(list, u"кот"), 1);
@@ -265,7 +265,7 @@ private slots:
                     break;
                 }
 
-                const bool fast = list.SortKey() == SortColumn::Word && list.IsInOrder();
+                const bool fast = list.SortKey() == SortColumn::Word && list.inSortOrder();
                 for (int q = 0; q < 12; ++q) {
                     QString text = randomText(5);
                     if (q % 3 == 0 && list.Count() > 0) {

@@ -281,7 +281,7 @@ private slots:
         button(*m_w->form, "Command7")->click();
         const int pos = list().SelectedPos();
         QCOMPARE(list().Word(pos), QStringLiteral("слово150а"));
-        QVERIFY(list().IsInOrder());
+        QVERIFY(list().inSortOrder());
         QCOMPARE(list().Word(descending ? 1 : list().Count()), QStringLiteral("яблоко"));
         QCOMPARE(list().Word(pos + (descending ? 1 : -1)), QStringLiteral("слово150"));
         QTableView *view = listView(*m_w->form);
