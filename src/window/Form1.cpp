@@ -716,13 +716,13 @@ void Form1::viewClicked(int row)
 void Form1::ColumnClick(int section)
 {
     // A click while a sort is under way goes on from the order asked for.
-    const auto [key, direction] = m_sortWanted.value_or(std::pair{m_list->SortKey(), m_list->SortOrder()});
-    const auto wanted = EntryList::sortAfterClick(section + 1, key, direction);
+    const auto from = m_sortWanted.value_or(std::pair{m_list->SortKey(), m_list->SortOrder()});
+    const auto wanted = EntryList::sortAfterClick(section + 1, from.first, from.second);
     // The header shows the order the rows stand in, until they stand in the new one.
     showSortIndicator();
     if (!wanted)
         return;
-    m_sortWanted = wanted;
+    m_sortWanted.emplace(*wanted);
     // Moves in the list are meant for the order asked for.
     ListView1->holdMoves();
     sortInBackground();
