@@ -431,8 +431,9 @@ void EditHistory::keepOne(const std::vector<int> &positions, const QString &word
 
 void EditHistory::load(EntryTable rows, bool ordered)
 {
-    m_stack.clear();
+    // The steps go once the rows are in: a load that runs out of memory keeps both.
     m_list.Replace(std::move(rows), ordered);
+    m_stack.clear();
     noteOrder();
 }
 
