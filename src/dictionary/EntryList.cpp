@@ -513,16 +513,19 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
 
 void EntryList::Replace(EntryTable rows, bool ordered)
 {
+    // The new identities are made before anything changes: memory running
+    // out here leaves the list as it was.
+    std::vector<std::uint64_t> newIds(rows.size());
+    for (std::uint64_t &id : newIds)
+        id = m_nextId++;
+    CopyOnWrite ids(std::move(newIds));
     const OwnChange own(m_ownChange);
     beginResetModel();
     // Moving the new rows in frees the old ones: a few blocks, unmapped at once.
     m_rows = std::move(rows);
     ++m_version;
     m_wordIndexValid = false;
-    std::vector<std::uint64_t> ids(m_rows.size());
-    for (std::uint64_t &id : ids)
-        id = m_nextId++;
-    m_ids = CopyOnWrite(std::move(ids));
+    m_ids = std::move(ids);
     m_wordIndex = {};
     m_inOrder = ordered;
     Q_ASSERT(!ordered || isOrdered(m_rows, m_sortKey, m_sortOrder));
