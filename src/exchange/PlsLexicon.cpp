@@ -1,5 +1,6 @@
 #include "PlsLexicon.h"
 
+#include "Parallel.h"
 #include "StressText.h"
 
 #include <QXmlStreamReader>
@@ -23,48 +24,86 @@ bool xmlSafe(QStringView text)
     });
 }
 
-/// What a lexeme gave, and what the lexicon makes of it.
-struct Lexeme
+/// What the lexemes of a lexicon gave, in file order, before the lexicon
+/// makes entries of them: the texts of their graphemes and aliases,
+/// simplified, lie side by side in one text.
+struct Lexemes
 {
-    /// The texts of the lexeme's graphemes and aliases, simplified, one after the other.
-    QString texts;
-    std::vector<std::pair<qsizetype, qsizetype>> graphemes;
-    std::vector<std::pair<qsizetype, qsizetype>> aliases;
-    int phonemes = 0;
-
-    void clear()
+    struct Text
     {
-        texts.truncate(0);
-        graphemes.clear();
-        aliases.clear();
-        phonemes = 0;
+        qsizetype begin = 0;
+        qsizetype size = 0;
+        bool grapheme = false; ///< a grapheme; otherwise an alias
+    };
+    struct Lexeme
+    {
+        qsizetype line = 0;
+        /// Its texts, texts[first] up to texts[end].
+        std::size_t first = 0;
+        std::size_t end = 0;
+        int phonemes = 0;
+    };
+    QString chars;
+    std::vector<Text> texts;
+    std::vector<Lexeme> lexemes;
+
+    /// Begins the lexeme read at @p line.
+    void start(qsizetype line) { lexemes.push_back({line, texts.size(), texts.size(), 0}); }
+    /// Ends the lexeme's text that began at @p begin of chars.
+    void addText(qsizetype begin, bool grapheme)
+    {
+        texts.push_back({begin, chars.size() - begin, grapheme});
+        lexemes.back().end = texts.size();
     }
-    QStringView text(std::pair<qsizetype, qsizetype> at) const { return QStringView(texts).sliced(at.first, at.second); }
+    void addPhoneme() { ++lexemes.back().phonemes; }
+    QStringView text(const Text &t) const { return QStringView(chars).sliced(t.begin, t.size); }
 };
 
-/// Adds what @p lexeme, read at @p line, holds to @p out.
-void take(Imported &out, qsizetype line, const Lexeme &lexeme, StressText::Marked &pron, QString &stored)
+/// Adds what @p lexeme holds to @p out.
+void take(Imported &out, const Lexemes &all, const Lexemes::Lexeme &lexeme, StressText::Marked &pron, QString &stored)
 {
-    const auto note = [&](const QString &reason) { out.notes.push_back({line, reason}); };
-    if (lexeme.aliases.empty()) {
+    const auto note = [&](const QString &reason) { out.notes.push_back({lexeme.line, reason}); };
+    const Lexemes::Text *const begin = all.texts.data() + lexeme.first;
+    const Lexemes::Text *const end = all.texts.data() + lexeme.end;
+    const auto aliases = std::count_if(begin, end, [](const Lexemes::Text &t) { return !t.grapheme; });
+    if (aliases == 0) {
         note(lexeme.phonemes > 0 ? QStringLiteral("лексема задаёт только фонемы (phoneme), их не перенести")
                                  : QStringLiteral("в лексеме нет alias"));
         return;
     }
-    if (lexeme.aliases.size() > 1) {
+    if (aliases > 1) {
         note(QStringLiteral("в лексеме несколько alias: неясно, какой взять"));
         return;
     }
-    if (lexeme.graphemes.empty()) {
+    if (aliases == end - begin) {
         note(QStringLiteral("в лексеме нет grapheme"));
         return;
     }
-    if (!StressText::fromAcute(lexeme.text(lexeme.aliases.front()), pron)) {
+    if (!StressText::fromAcute(all.text(*std::find_if(begin, end, [](const Lexemes::Text &t) { return !t.grapheme; })),
+                               pron)) {
         note(pron.problem);
         return;
     }
-    for (const auto &grapheme : lexeme.graphemes)
-        StressText::add(out, line, lexeme.text(grapheme), pron.display, false, stored);
+    for (const Lexemes::Text *t = begin; t < end; ++t) {
+        if (t->grapheme)
+            StressText::add(out, lexeme.line, all.text(*t), pron.display, false, stored);
+    }
+}
+
+/// The entries and notes @p all makes, its lexemes taken in parts side by side.
+Imported takeAll(const Lexemes &all)
+{
+    const std::size_t n = all.lexemes.size();
+    const std::size_t count = Parallel::parts(n, 2048);
+    std::vector<Imported> parts(count);
+    Parallel::run(count, [&](std::size_t p) {
+        StressText::Marked pron;
+        QString stored;
+        for (std::size_t i = n * p / count; i < n * (p + 1) / count; ++i)
+            take(parts[p], all, all.lexemes[i], pron, stored);
+    });
+    // The lines are the file's own: no part moves another's.
+    return StressText::joined(parts, std::vector<qsizetype>(count, 0));
 }
 
 /// Appends @p text to @p out as QString::simplified() gives it, after a
@@ -87,38 +126,47 @@ void appendSimplified(QString &out, qsizetype begin, QStringView text)
 /// Reads a lexicon through QXmlStreamReader: any lexicon XML allows.
 Imported readAnyXml(QByteArrayView bytes)
 {
-    Imported out;
     QXmlStreamReader xml(bytes.toByteArray());
     if (xml.readNextStartElement() && xml.name() != QLatin1String("lexicon")) {
+        Imported out;
         out.failure = Exchange::Note{xml.lineNumber(),
                                      QStringLiteral("это не лексикон PLS: главный элемент «%1»").arg(xml.name())};
         return out;
     }
-    Lexeme lexeme;
-    StressText::Marked pron;
-    QString stored;
+    Lexemes lexemes;
     while (!xml.hasError() && xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("lexeme")) {
             xml.skipCurrentElement();
             continue;
         }
-        const qsizetype line = xml.lineNumber();
-        lexeme.clear();
+        Lexemes read;
+        read.start(xml.lineNumber());
         while (xml.readNextStartElement()) {
             const bool grapheme = xml.name() == QLatin1String("grapheme");
             if (grapheme || xml.name() == QLatin1String("alias")) {
-                const qsizetype begin = lexeme.texts.size();
-                appendSimplified(lexeme.texts, begin, xml.readElementText());
-                (grapheme ? lexeme.graphemes : lexeme.aliases).emplace_back(begin, lexeme.texts.size() - begin);
+                const qsizetype begin = read.chars.size();
+                appendSimplified(read.chars, begin, xml.readElementText());
+                read.addText(begin, grapheme);
             } else {
-                lexeme.phonemes += xml.name() == QLatin1String("phoneme") ? 1 : 0;
+                if (xml.name() == QLatin1String("phoneme"))
+                    read.addPhoneme();
                 xml.skipCurrentElement();
             }
         }
         if (xml.hasError())
             break;
-        take(out, line, lexeme, pron, stored);
+        // A lexeme counts once it is whole.
+        const qsizetype shift = lexemes.chars.size();
+        const std::size_t first = lexemes.texts.size();
+        lexemes.chars += read.chars;
+        for (Lexemes::Text t : read.texts) {
+            t.begin += shift;
+            lexemes.texts.push_back(t);
+        }
+        const Lexemes::Lexeme &l = read.lexemes.front();
+        lexemes.lexemes.push_back({l.line, first, lexemes.texts.size(), l.phonemes});
     }
+    Imported out = takeAll(lexemes);
     if (xml.hasError())
         out.failure = Exchange::Note{xml.lineNumber(), QStringLiteral("файл не читается как XML: %1").arg(xml.errorString())};
     return out;
@@ -147,22 +195,18 @@ public:
         skipSpace();
         if (!startTag("lexicon", true))
             return std::nullopt;
-        Imported out;
-        Lexeme lexeme;
-        StressText::Marked pron;
-        QString stored;
+        Lexemes lexemes;
         for (;;) {
             skipSpace();
             if (startsWith("</")) {
                 if (!endTag("lexicon"))
                     return std::nullopt;
                 skipSpace();
-                return m_p == m_end ? std::optional<Imported>(std::move(out)) : std::nullopt;
+                return m_p == m_end ? std::optional<Imported>(takeAll(lexemes)) : std::nullopt;
             }
             if (!startTag("lexeme", false))
                 return std::nullopt;
-            const qsizetype line = m_line;
-            lexeme.clear();
+            lexemes.start(m_line);
             for (;;) {
                 skipSpace();
                 if (startsWith("</")) {
@@ -176,17 +220,16 @@ public:
                     ++kind;
                 if (kind == 3)
                     return std::nullopt;
-                const qsizetype begin = lexeme.texts.size();
-                if (!text(lexeme.texts, begin) || !endTag(names[kind]))
+                const qsizetype begin = lexemes.chars.size();
+                if (!text(lexemes.chars, begin) || !endTag(names[kind]))
                     return std::nullopt;
                 if (kind == 2) {
-                    ++lexeme.phonemes;
-                    lexeme.texts.truncate(begin);
+                    lexemes.addPhoneme();
+                    lexemes.chars.truncate(begin);
                 } else {
-                    (kind == 0 ? lexeme.graphemes : lexeme.aliases).emplace_back(begin, lexeme.texts.size() - begin);
+                    lexemes.addText(begin, kind == 0);
                 }
             }
-            take(out, line, lexeme, pron, stored);
         }
     }
 
@@ -468,30 +511,35 @@ Exchange::Imported read(QByteArrayView bytes)
 Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)
 {
     Exchange::Exported out;
-    out.bytes.reserve(qsizetype(rows.size()) * 120 + 256);
     out.bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"";
     out.bytes += ns;
     out.bytes += "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
-    QString alias;
-    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
-        alias.truncate(0);
-        const int stray = StressText::appendAcute(display, alias);
-        if (word.trimmed().isEmpty() || alias.trimmed().isEmpty()) {
-            out.notes.push_back({number, QStringLiteral("пустое слово или произношение")});
-            return;
-        }
-        if (!xmlSafe(word) || !xmlSafe(alias)) {
-            out.notes.push_back({number, QStringLiteral("управляющий символ в записи: в XML его не записать")});
-            return;
-        }
-        if (stray > 0)
-            out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
-        if (!StressText::ignoresCase(pron))
-            out.notes.push_back(StressText::caseRuleLost(number));
-        appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
-        ++out.written;
-    });
+    // The transcriber speaks through the one engine: its rows are written on this thread.
+    const Exchange::Exported lexemes = StressText::writeRows(rows, [&] {
+        return [&transcribe, alias = QString()](qsizetype number, QStringView word, QStringView pron,
+                                                QStringView display, Exchange::Exported &out) mutable {
+            alias.truncate(0);
+            const int stray = StressText::appendAcute(display, alias);
+            if (word.trimmed().isEmpty() || alias.trimmed().isEmpty()) {
+                out.notes.push_back({number, QStringLiteral("пустое слово или произношение")});
+                return;
+            }
+            if (!xmlSafe(word) || !xmlSafe(alias)) {
+                out.notes.push_back({number, QStringLiteral("управляющий символ в записи: в XML его не записать")});
+                return;
+            }
+            if (stray > 0)
+                out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+            if (!StressText::ignoresCase(pron))
+                out.notes.push_back(StressText::caseRuleLost(number));
+            appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
+            ++out.written;
+        };
+    }, bool(transcribe));
+    out.bytes += lexemes.bytes;
     out.bytes += "</lexicon>\n";
+    out.notes = lexemes.notes;
+    out.written = lexemes.written;
     return out;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <numeric>
+
 namespace StressText {
 namespace {
 
@@ -73,6 +75,65 @@ QString decode(QByteArrayView bytes)
     }
     text.truncate(to - begin);
     return text;
+}
+
+std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &lineStart)
+{
+    std::vector<qsizetype> at{0};
+    for (std::size_t i = 1; i < count; ++i) {
+        const qsizetype cut = lineStart(qsizetype(std::size_t(size) * i / count));
+        if (cut > at.back() && cut < size)
+            at.push_back(cut);
+    }
+    at.push_back(size);
+    return at;
+}
+
+qsizetype lineStart(QStringView text, qsizetype at)
+{
+    const char16_t *data = text.utf16();
+    for (qsizetype i = std::max<qsizetype>(at, 1); i < text.size(); ++i) {
+        // After an LF, or after a CR that no LF follows.
+        if (data[i - 1] == u'\n' || (data[i - 1] == u'\r' && data[i] != u'\n'))
+            return i;
+    }
+    return text.size();
+}
+
+Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vector<qsizetype> &lines)
+{
+    Exchange::Imported out = std::move(parts.front());
+    qsizetype before = lines.front();
+    for (std::size_t p = 1; p < parts.size(); ++p) {
+        Exchange::Imported &part = parts[p];
+        std::vector<std::size_t> at(part.entries.size());
+        std::iota(at.begin(), at.end(), out.entries.size());
+        out.entries.insertMany(at, std::move(part.entries));
+        for (const qsizetype line : part.lines)
+            out.lines.push_back(line + before);
+        for (Exchange::Note &note : part.notes)
+            out.notes.push_back({note.line + before, std::move(note.reason)});
+        before += lines[p];
+    }
+    return out;
+}
+
+Exchange::Exported joined(std::vector<Exchange::Exported> &parts)
+{
+    if (parts.size() == 1)
+        return std::move(parts.front());
+    Exchange::Exported out;
+    qsizetype bytes = 0;
+    for (const Exchange::Exported &part : parts)
+        bytes += part.bytes.size();
+    out.bytes.reserve(bytes);
+    for (Exchange::Exported &part : parts) {
+        out.bytes += part.bytes;
+        out.notes.insert(out.notes.end(), std::make_move_iterator(part.notes.begin()),
+                         std::make_move_iterator(part.notes.end()));
+        out.written += part.written;
+    }
+    return out;
 }
 
 void appendUtf8(QStringView text, QByteArray &out)

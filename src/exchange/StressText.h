@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exchange.h"
+#include "Parallel.h"
 #include "Pronunciation.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -94,9 +96,9 @@ inline char *putUtf8(char *to, const char16_t *&p, const char16_t *end)
 void appendUtf8(QStringView text, QByteArray &out);
 
 /// Calls @p line(number, text) for each line of @p text, ended by LF, CR LF
-/// or a lone CR; numbers count from 1.
+/// or a lone CR; numbers count from 1. Returns how many lines there were.
 template<typename Fn>
-void forEachLine(QStringView text, const Fn &line)
+qsizetype forEachLine(QStringView text, const Fn &line)
 {
     qsizetype begin = 0;
     qsizetype number = 0;
@@ -113,6 +115,42 @@ void forEachLine(QStringView text, const Fn &line)
     }
     if (begin < size)
         line(++number, text.sliced(begin));
+    return number;
+}
+
+/// Where the parts of @p size items start, cut side by side: @p count + 1
+/// offsets from 0 to @p size, each moved on by @p lineStart(offset) to where
+/// a line starts.
+std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &lineStart);
+
+/// The first offset from @p at on where a line of @p text starts, or its end.
+qsizetype lineStart(QStringView text, qsizetype at);
+
+/// Joins what the parts of one input read: their entries and notes in order,
+/// each part's line numbers moved on by the lines of the parts before it,
+/// whose counts are in @p lines.
+Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vector<qsizetype> &lines);
+/// Joins what writers of consecutive rows wrote, in order.
+Exchange::Exported joined(std::vector<Exchange::Exported> &parts);
+
+/// Reads @p text line by line in parts side by side: @p makeReader() gives
+/// each part a reader of its own, called as reader(number, line, out) for its
+/// lines, which are numbered as forEachLine() numbers the whole text.
+template<typename MakeReader>
+Exchange::Imported readLines(QStringView text, const MakeReader &makeReader)
+{
+    const std::vector<qsizetype> at = cuts(text.size(), Parallel::parts(std::size_t(text.size()), 1 << 14),
+                                           [text](qsizetype from) { return lineStart(text, from); });
+    const std::size_t count = at.size() - 1;
+    std::vector<Exchange::Imported> parts(count);
+    std::vector<qsizetype> lines(count, 0);
+    Parallel::run(count, [&](std::size_t p) {
+        auto reader = makeReader();
+        Exchange::Imported &out = parts[p];
+        lines[p] = forEachLine(text.sliced(at[p], at[p + 1] - at[p]),
+                               [&](qsizetype number, QStringView line) { reader(number, line, out); });
+    });
+    return joined(parts, lines);
 }
 
 /// A text of another format as the editor's display form, or why it cannot
@@ -141,17 +179,31 @@ int appendAcute(QStringView display, QString &out);
 /// As appendAcute(), with "+" before (@p before) or after each stressed vowel.
 int appendPlus(QStringView display, bool before, QString &out);
 
-/// Calls @p row(number, word, pron, display) for each row of @p rows: its
-/// number from 1, its texts, and its pronunciation in display form.
-template<typename Fn>
-void forEachRow(const EntryTable &rows, const Fn &row)
+/// Writes @p rows in parts side by side: @p makeWriter() gives each part a
+/// writer of its own, called as writer(number, word, pron, display, out) for
+/// its rows: the row's number from 1, its texts, and its pronunciation in
+/// display form. With @p alone, the rows are written on this thread only.
+template<typename MakeWriter>
+Exchange::Exported writeRows(const EntryTable &rows, const MakeWriter &makeWriter, bool alone = false)
 {
-    QString display;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        display.truncate(0);
-        appendUnpacked(rows.pron(i), display);
-        row(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display));
-    }
+    const std::size_t n = rows.size();
+    const std::size_t count = alone ? 1 : Parallel::parts(n, 2048);
+    std::vector<Exchange::Exported> parts(count);
+    Parallel::run(count, [&](std::size_t p) {
+        auto writer = makeWriter();
+        Exchange::Exported &out = parts[p];
+        const std::size_t begin = n * p / count;
+        const std::size_t end = n * (p + 1) / count;
+        // A row takes some tens of bytes in any format.
+        out.bytes.reserve(qsizetype(end - begin) * 48);
+        QString display;
+        for (std::size_t i = begin; i < end; ++i) {
+            display.truncate(0);
+            appendUnpacked(rows.pron(i), display);
+            writer(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display), out);
+        }
+    });
+    return joined(parts);
 }
 
 /// Adds the entry (@p word, @p display) read from @p line to @p out, stored as
