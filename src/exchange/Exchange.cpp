@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace Exchange {
 namespace {
@@ -111,9 +112,11 @@ Imported readExcLines(QByteArrayView bytes, DictionaryFile::Encoding encoding)
 /// counting once, and at every lone LF.
 qsizetype editorLines(QByteArrayView bytes)
 {
-    qsizetype lines = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        lines += bytes[i] == '\r' || (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'));
+    qsizetype lines = std::count(bytes.begin(), bytes.end(), '\r');
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)))); ++p)
+        lines += p == begin || p[-1] != '\r';
     return lines;
 }
 
@@ -193,16 +196,21 @@ Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
                 out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
             if (!StressText::ignoresCase(pron))
                 out.notes.push_back(StressText::caseRuleLost(number));
+            // Room for the line at its longest, cut to what it takes.
             QByteArray &text = out.bytes;
+            const qsizetype at = text.size();
+            text.resize(at + 3 * (word.size() + marked.size()) + 2);
+            char *to = text.data() + at;
             if (plus) {
-                StressText::appendUtf8(word, text);
-                text += '=';
+                to = StressText::putUtf8(to, word);
+                *to++ = '=';
             } else if (!spelledAs(marked, word)) {
-                StressText::appendUtf8(word, text);
-                text += '\t';
+                to = StressText::putUtf8(to, word);
+                *to++ = '\t';
             }
-            StressText::appendUtf8(marked, text);
-            text += '\n';
+            to = StressText::putUtf8(to, marked);
+            *to++ = '\n';
+            text.truncate(to - text.constData());
             ++out.written;
         };
     });

@@ -141,12 +141,7 @@ void appendUtf8(QStringView text, QByteArray &out)
     const qsizetype at = out.size();
     out.resize(at + text.size() * 3);
     char *const begin = out.data();
-    char *to = begin + at;
-    const char16_t *p = text.utf16();
-    const char16_t *const end = p + text.size();
-    while (p < end)
-        to = putUtf8(to, p, end);
-    out.truncate(to - begin);
+    out.truncate(putUtf8(begin + at, text) - begin);
 }
 
 namespace {

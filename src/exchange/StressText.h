@@ -91,6 +91,17 @@ inline char *putUtf8(char *to, const char16_t *&p, const char16_t *end)
     return to;
 }
 
+/// Writes @p text in UTF-8 at @p to as putUtf8() writes each character;
+/// returns the end of what was written, at most three bytes a UTF-16 unit.
+inline char *putUtf8(char *to, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end)
+        to = putUtf8(to, p, end);
+    return to;
+}
+
 /// Appends @p text to @p out in UTF-8 as putUtf8() writes it, with no text of
 /// its own between.
 void appendUtf8(QStringView text, QByteArray &out);
