@@ -510,12 +510,10 @@ Exchange::Imported read(QByteArrayView bytes)
 
 Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)
 {
-    Exchange::Exported out;
-    out.bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"";
-    out.bytes += ns;
-    out.bytes += "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
+    const QByteArray head = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"") + ns
+        + "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
     // The transcriber speaks through the one engine: its rows are written on this thread.
-    const Exchange::Exported lexemes = StressText::writeRows(rows, [&] {
+    return StressText::writeRows(rows, [&] {
         return [&transcribe, alias = QString()](qsizetype number, QStringView word, QStringView pron,
                                                 QStringView display, Exchange::Exported &out) mutable {
             alias.truncate(0);
@@ -535,12 +533,7 @@ Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &tr
             appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
             ++out.written;
         };
-    }, bool(transcribe));
-    out.bytes += lexemes.bytes;
-    out.bytes += "</lexicon>\n";
-    out.notes = lexemes.notes;
-    out.written = lexemes.written;
-    return out;
+    }, head, "</lexicon>\n", bool(transcribe));
 }
 
 } // namespace PlsLexicon

@@ -118,21 +118,24 @@ Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vec
     return out;
 }
 
-Exchange::Exported joined(std::vector<Exchange::Exported> &parts)
+Exchange::Exported joined(std::vector<Exchange::Exported> &parts, QByteArrayView head, QByteArrayView tail)
 {
-    if (parts.size() == 1)
+    if (parts.size() == 1 && head.isEmpty() && tail.isEmpty())
         return std::move(parts.front());
     Exchange::Exported out;
-    qsizetype bytes = 0;
+    qsizetype bytes = head.size() + tail.size();
     for (const Exchange::Exported &part : parts)
         bytes += part.bytes.size();
     out.bytes.reserve(bytes);
+    out.bytes += head;
     for (Exchange::Exported &part : parts) {
         out.bytes += part.bytes;
+        part.bytes = QByteArray();
         out.notes.insert(out.notes.end(), std::make_move_iterator(part.notes.begin()),
                          std::make_move_iterator(part.notes.end()));
         out.written += part.written;
     }
+    out.bytes += tail;
     return out;
 }
 

@@ -141,8 +141,9 @@ qsizetype lineStart(QStringView text, qsizetype at);
 /// each part's line numbers moved on by the lines of the parts before it,
 /// whose counts are in @p lines.
 Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vector<qsizetype> &lines);
-/// Joins what writers of consecutive rows wrote, in order.
-Exchange::Exported joined(std::vector<Exchange::Exported> &parts);
+/// Joins what writers of consecutive rows wrote, in order, between @p head
+/// and @p tail.
+Exchange::Exported joined(std::vector<Exchange::Exported> &parts, QByteArrayView head = {}, QByteArrayView tail = {});
 
 /// Reads @p text line by line in parts side by side: @p makeReader() gives
 /// each part a reader of its own, called as reader(number, line, out) for its
@@ -193,9 +194,11 @@ int appendPlus(QStringView display, bool before, QString &out);
 /// Writes @p rows in parts side by side: @p makeWriter() gives each part a
 /// writer of its own, called as writer(number, word, pron, display, out) for
 /// its rows: the row's number from 1, its texts, and its pronunciation in
-/// display form. With @p alone, the rows are written on this thread only.
+/// display form. The text begins with @p head and ends with @p tail. With
+/// @p alone, the rows are written on this thread only.
 template<typename MakeWriter>
-Exchange::Exported writeRows(const EntryTable &rows, const MakeWriter &makeWriter, bool alone = false)
+Exchange::Exported writeRows(const EntryTable &rows, const MakeWriter &makeWriter, QByteArrayView head = {},
+                             QByteArrayView tail = {}, bool alone = false)
 {
     const std::size_t n = rows.size();
     const std::size_t count = alone ? 1 : Parallel::parts(n, 2048);
@@ -214,7 +217,7 @@ Exchange::Exported writeRows(const EntryTable &rows, const MakeWriter &makeWrite
             writer(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display), out);
         }
     });
-    return joined(parts);
+    return joined(parts, head, tail);
 }
 
 /// Adds the entry (@p word, @p display) read from @p line to @p out, stored as
