@@ -71,8 +71,7 @@ bool allUpper(QStringView word)
 
 Exchange::Imported read(QByteArrayView bytes)
 {
-    const QString text = StressText::decode(bytes);
-    return StressText::readLines(text, [] {
+    return StressText::readLines(bytes, [] {
         return [display = QString(), stored = QString()](qsizetype number, QStringView line,
                                                         Exchange::Imported &out) mutable {
             if (const qsizetype comment = commentAt(line); comment >= 0)

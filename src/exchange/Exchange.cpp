@@ -30,8 +30,7 @@ QString tooManySeparators(QChar separator)
 template<typename Convert>
 Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringView separators)
 {
-    const QString text = StressText::decode(bytes);
-    return StressText::readLines(text, [&] {
+    return StressText::readLines(bytes, [&] {
         return [&, word = Marked(), pron = Marked(), stored = QString()](qsizetype number, QStringView raw,
                                                                          Imported &out) mutable {
             const QStringView line = raw.trimmed();

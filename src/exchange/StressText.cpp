@@ -54,11 +54,9 @@ QString accentNotAfterVowel()
 
 } // namespace
 
-QString decode(QByteArrayView bytes)
+bool decodeQuickly(QByteArrayView bytes, QString &text)
 {
-    // Russian text in UTF-8 is ASCII and two-byte letters and marks: those
-    // are decoded here at once; anything else goes through the decoder.
-    QString text(bytes.size(), Qt::Uninitialized);
+    text.resize(bytes.size());
     char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
     char16_t *to = begin;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -70,11 +68,17 @@ QString decode(QByteArrayView bytes)
             *to++ = char16_t((*p & 0x1F) << 6 | (p[1] & 0x3F));
             p += 2;
         } else {
-            return decodeAny(bytes);
+            return false;
         }
     }
     text.truncate(to - begin);
-    return text;
+    return true;
+}
+
+QString decode(QByteArrayView bytes)
+{
+    QString text;
+    return decodeQuickly(bytes, text) ? text : decodeAny(bytes);
 }
 
 std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &lineStart)
@@ -87,17 +91,6 @@ std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::functi
     }
     at.push_back(size);
     return at;
-}
-
-qsizetype lineStart(QStringView text, qsizetype at)
-{
-    const char16_t *data = text.utf16();
-    for (qsizetype i = std::max<qsizetype>(at, 1); i < text.size(); ++i) {
-        // After an LF, or after a CR that no LF follows.
-        if (data[i - 1] == u'\n' || (data[i - 1] == u'\r' && data[i] != u'\n'))
-            return i;
-    }
-    return text.size();
 }
 
 Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vector<qsizetype> &lines)

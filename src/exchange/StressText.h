@@ -58,6 +58,10 @@ inline bool holdsAny(QStringView text, std::u16string_view chars)
 /// @p bytes as text: UTF-8 (without a leading byte order mark) when they are
 /// valid UTF-8, Windows-1251 otherwise.
 QString decode(QByteArrayView bytes);
+/// Decodes @p bytes into @p text as decode() does when they hold only ASCII
+/// and two-byte UTF-8, as Russian text does; false for anything else, which
+/// decode() has to judge from the whole text.
+bool decodeQuickly(QByteArrayView bytes, QString &text);
 
 /// Writes the character at @p p, of the text that ends at @p end, in UTF-8 at
 /// @p to (a lone surrogate as U+FFFD, where QString::toUtf8() writes "?"), and
@@ -134,8 +138,17 @@ qsizetype forEachLine(QStringView text, const Fn &line)
 /// a line starts.
 std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &lineStart);
 
-/// The first offset from @p at on where a line of @p text starts, or its end.
-qsizetype lineStart(QStringView text, qsizetype at);
+/// The first offset from @p at on where a line of the @p size characters at
+/// @p data starts (after an LF, or after a CR that no LF follows), or @p size.
+template<typename Char>
+qsizetype lineStart(const Char *data, qsizetype size, qsizetype at)
+{
+    for (qsizetype i = std::max<qsizetype>(at, 1); i < size; ++i) {
+        if (data[i - 1] == '\n' || (data[i - 1] == '\r' && data[i] != '\n'))
+            return i;
+    }
+    return size;
+}
 
 /// Joins what the parts of one input read: their entries and notes in order,
 /// each part's line numbers moved on by the lines of the parts before it,
@@ -152,7 +165,7 @@ template<typename MakeReader>
 Exchange::Imported readLines(QStringView text, const MakeReader &makeReader)
 {
     const std::vector<qsizetype> at = cuts(text.size(), Parallel::parts(std::size_t(text.size()), 1 << 14),
-                                           [text](qsizetype from) { return lineStart(text, from); });
+                                           [text](qsizetype from) { return lineStart(text.utf16(), text.size(), from); });
     const std::size_t count = at.size() - 1;
     std::vector<Exchange::Imported> parts(count);
     std::vector<qsizetype> lines(count, 0);
@@ -162,6 +175,32 @@ Exchange::Imported readLines(QStringView text, const MakeReader &makeReader)
         lines[p] = forEachLine(text.sliced(at[p], at[p + 1] - at[p]),
                                [&](qsizetype number, QStringView line) { reader(number, line, out); });
     });
+    return joined(parts, lines);
+}
+
+/// Reads @p bytes, decoded as decode() decodes them, as readLines() reads a
+/// text. Each part decodes its own lines when they are plain Russian UTF-8;
+/// other bytes are decoded whole first.
+template<typename MakeReader>
+Exchange::Imported readLines(QByteArrayView bytes, const MakeReader &makeReader)
+{
+    const std::vector<qsizetype> at = cuts(bytes.size(), Parallel::parts(std::size_t(bytes.size()), 1 << 14),
+                                           [bytes](qsizetype from) { return lineStart(bytes.data(), bytes.size(), from); });
+    const std::size_t count = at.size() - 1;
+    std::vector<Exchange::Imported> parts(count);
+    std::vector<qsizetype> lines(count, 0);
+    std::vector<char> decoded(count, 0);
+    Parallel::run(count, [&](std::size_t p) {
+        QString text;
+        if (!decodeQuickly(bytes.sliced(at[p], at[p + 1] - at[p]), text))
+            return;
+        decoded[p] = 1;
+        auto reader = makeReader();
+        Exchange::Imported &out = parts[p];
+        lines[p] = forEachLine(text, [&](qsizetype number, QStringView line) { reader(number, line, out); });
+    });
+    if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end())
+        return readLines(QStringView(decode(bytes)), makeReader);
     return joined(parts, lines);
 }
 

@@ -578,9 +578,12 @@ void TestExchange::readsInPartsAsLineByLine_data()
     QTest::newRow("exc, Windows-1251") << Format::Exc << true;
     QTest::newRow("exc, UTF-8") << Format::Exc << false;
     QTest::newRow("acute") << Format::Acute << false;
+    // Not UTF-8: the text is decoded whole before its lines are read in parts.
+    QTest::newRow("acute, Windows-1251") << Format::Acute << true;
     QTest::newRow("plus-before") << Format::PlusBefore << false;
     QTest::newRow("plus-after") << Format::PlusAfter << false;
     QTest::newRow("espeak") << Format::Espeak << false;
+    QTest::newRow("espeak, Windows-1251") << Format::Espeak << true;
     QTest::newRow("pls") << Format::Pls << false;
 }
 
@@ -619,15 +622,15 @@ void TestExchange::readsInPartsAsLineByLine()
             ++before;
             continue;
         }
-        // A dictionary in UTF-8 is told by its Cyrillic letters: no other letters here.
-        QString text = randomText(random, int(random.bounded(7)), exc);
+        // A dictionary in UTF-8 is told by its Cyrillic letters, and Windows-1251 holds only those: no other letters there.
+        QString text = randomText(random, int(random.bounded(7)), exc || cp1251);
         // Most lines have the shape of the format's entries.
         if (exc && random.bounded(3) != 0)
             text = randomText(random, 1 + int(random.bounded(2)), true) + (random.bounded(2) ? u" : <"_s : u":"_s)
                 + randomText(random, int(random.bounded(4)), true) + u"> /i"_s.left(int(random.bounded(6)));
         if (format == Format::Espeak && random.bounded(3) != 0)
             text = QStringList{u"замок"_s, u"(на гору)"_s, u"мука"_s, u"x"_s}.at(random.bounded(4))
-                + randomText(random, int(random.bounded(2)), false) + u" $"_s
+                + randomText(random, int(random.bounded(2)), cp1251) + u" $"_s
                 + QString::number(1 + random.bounded(8)) + (random.bounded(4) ? QString() : u" $capital"_s);
         // A dictionary line may hold a lone LF; the lines are counted as a text editor counts them.
         if (exc && random.bounded(20) == 0)
