@@ -346,38 +346,44 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
         // Every entry a reader gives has passed the editor's rules.
         out.exported = to == Format::Exc ? writeExc(imported.entries, true) : write(to, imported.entries, transcribe);
         // A writer counts entries; the report names the line each was read from.
+        notes.reserve(notes.size() + out.exported.notes.size());
         for (const Note &note : out.exported.notes)
             notes.push_back({imported.lines[std::size_t(note.line - 1)], note.reason});
     }
     // A reader's notes come in the order of the lines, and so do a writer's,
     // entry by entry: the two are merged.
-    std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
-                       [](const Note &a, const Note &b) { return a.line < b.line; });
+    if (readNotes > 0 && readNotes < std::ptrdiff_t(notes.size()))
+        std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
+                           [](const Note &a, const Note &b) { return a.line < b.line; });
     const QByteArray name = inName.toUtf8();
-    // A line holds the name, a number and a reason of some hundred bytes.
-    out.report.reserve(qsizetype(notes.size()) * (name.size() + 160));
-    // Many lines share a reason: it is encoded once for them.
+    // Many lines share a reason: it is encoded once for them. A line holds
+    // the name, a number of at most 20 digits, the reason and 4 bytes more.
     QString reason;
     QByteArray reasonBytes;
+    char *at = nullptr;
     for (const Note &note : notes) {
-        if (note.reason != reason) {
+        const bool same = note.reason.constData() == reason.constData() && note.reason.size() == reason.size();
+        if (!same && note.reason != reason) {
             reason = note.reason;
             reasonBytes.truncate(0);
             StressText::appendUtf8(reason, reasonBytes);
         }
-        const qsizetype at = out.report.size();
-        out.report.resize(at + name.size() + reasonBytes.size() + 28);
-        char *const begin = out.report.data();
-        char *to = begin + at;
-        to = std::copy(name.cbegin(), name.cend(), to);
-        *to++ = ':';
-        to = std::to_chars(to, to + 20, note.line).ptr;
-        *to++ = ':';
-        *to++ = ' ';
-        to = std::copy(reasonBytes.cbegin(), reasonBytes.cend(), to);
-        *to++ = '\n';
-        out.report.truncate(to - begin);
+        const qsizetype used = at ? at - out.report.constData() : 0;
+        const qsizetype line = name.size() + reasonBytes.size() + 24;
+        if (used + line > out.report.size()) {
+            // Room for the rest of the lines if their reasons are as long.
+            out.report.resize(used + line * qsizetype(notes.size() - std::size_t(&note - notes.data())));
+        }
+        at = out.report.data() + used;
+        at = std::copy(name.cbegin(), name.cend(), at);
+        *at++ = ':';
+        at = std::to_chars(at, at + 20, note.line).ptr;
+        *at++ = ':';
+        *at++ = ' ';
+        at = std::copy(reasonBytes.cbegin(), reasonBytes.cend(), at);
+        *at++ = '\n';
     }
+    out.report.truncate(at ? at - out.report.constData() : 0);
     out.reported = !notes.empty();
     return out;
 }
