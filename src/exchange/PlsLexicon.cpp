@@ -90,20 +90,15 @@ void take(Imported &out, const Lexemes &all, const Lexemes::Lexeme &lexeme, Stre
     }
 }
 
-/// The entries and notes @p all makes, its lexemes taken in parts side by side.
-Imported takeAll(const Lexemes &all)
+/// The entries and notes @p all makes.
+Imported taken(const Lexemes &all)
 {
-    const std::size_t n = all.lexemes.size();
-    const std::size_t count = Parallel::parts(n, 2048);
-    std::vector<Imported> parts(count);
-    Parallel::run(count, [&](std::size_t p) {
-        StressText::Marked pron;
-        QString stored;
-        for (std::size_t i = n * p / count; i < n * (p + 1) / count; ++i)
-            take(parts[p], all, all.lexemes[i], pron, stored);
-    });
-    // The lines are the file's own: no part moves another's.
-    return StressText::joined(parts, std::vector<qsizetype>(count, 0));
+    Imported out;
+    StressText::Marked pron;
+    QString stored;
+    for (const Lexemes::Lexeme &lexeme : all.lexemes)
+        take(out, all, lexeme, pron, stored);
+    return out;
 }
 
 /// Appends @p text to @p out as QString::simplified() gives it, after a
@@ -166,7 +161,7 @@ Imported readAnyXml(QByteArrayView bytes)
         const Lexemes::Lexeme &l = read.lexemes.front();
         lexemes.lexemes.push_back({l.line, first, lexemes.texts.size(), l.phonemes});
     }
-    Imported out = takeAll(lexemes);
+    Imported out = taken(lexemes);
     if (xml.hasError())
         out.failure = Exchange::Note{xml.lineNumber(), QStringLiteral("файл не читается как XML: %1").arg(xml.errorString())};
     return out;
@@ -181,37 +176,50 @@ Imported readAnyXml(QByteArrayView bytes)
 class PlainLexicon
 {
 public:
-    explicit PlainLexicon(QByteArrayView bytes)
-        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_start(bytes.data())
+    /// Reads from @p begin to @p end, which stands on @p line.
+    PlainLexicon(const char *begin, const char *end, qsizetype line)
+        : m_p(begin), m_end(end), m_start(begin), m_line(line)
     {
     }
 
-    std::optional<Imported> read()
+    /// Reads up to the end of the lexicon's start tag; false when the bytes
+    /// do not begin as a plain lexicon does.
+    bool head()
     {
         if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
             m_p += 3;
         if (startsWith("<?xml") && !declaration())
-            return std::nullopt;
+            return false;
         skipSpace();
-        if (!startTag("lexicon", true))
-            return std::nullopt;
-        Lexemes lexemes;
+        return startTag("lexicon", true);
+    }
+    /// Where the reading stands, and its line.
+    const char *at() const { return m_p; }
+    qsizetype line() const { return m_line; }
+
+    /// Reads lexemes into @p lexemes up to the end; with @p last, the
+    /// lexicon's end tag and nothing but blanks come after them. False on
+    /// anything else.
+    bool read(Lexemes &lexemes, bool last)
+    {
         for (;;) {
             skipSpace();
+            if (m_p == m_end && !last)
+                return true;
             if (startsWith("</")) {
-                if (!endTag("lexicon"))
-                    return std::nullopt;
+                if (!last || !endTag("lexicon"))
+                    return false;
                 skipSpace();
-                return m_p == m_end ? std::optional<Imported>(takeAll(lexemes)) : std::nullopt;
+                return m_p == m_end;
             }
             if (!startTag("lexeme", false))
-                return std::nullopt;
+                return false;
             lexemes.start(m_line);
             for (;;) {
                 skipSpace();
                 if (startsWith("</")) {
                     if (!endTag("lexeme"))
-                        return std::nullopt;
+                        return false;
                     break;
                 }
                 const char *const names[] = {"grapheme", "alias", "phoneme"};
@@ -219,10 +227,10 @@ public:
                 while (kind < 3 && !startTag(names[kind], false))
                     ++kind;
                 if (kind == 3)
-                    return std::nullopt;
+                    return false;
                 const qsizetype begin = lexemes.chars.size();
                 if (!text(lexemes.chars, begin) || !endTag(names[kind]))
-                    return std::nullopt;
+                    return false;
                 if (kind == 2) {
                     lexemes.addPhoneme();
                     lexemes.chars.truncate(begin);
@@ -448,7 +456,7 @@ private:
     const char *const m_end;
     /// Where the text after the last reference begins: "]]>" is looked for after it.
     const char *m_start;
-    qsizetype m_line = 1;
+    qsizetype m_line;
 };
 
 /// @p text, which XML can hold, escaped and in UTF-8, written at @p to, which
@@ -499,11 +507,46 @@ void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringV
     out.truncate(to - begin);
 }
 
+/// A plain lexicon read in parts side by side, cut where a lexeme begins:
+/// "<lexeme>" stands nowhere else in one. Nothing when the bytes are not
+/// a plain lexicon.
+std::optional<Imported> readPlain(QByteArrayView bytes)
+{
+    PlainLexicon head(bytes.data(), bytes.data() + bytes.size(), 1);
+    if (!head.head())
+        return std::nullopt;
+    const char *const body = head.at();
+    const qsizetype size = bytes.data() + bytes.size() - body;
+    static constexpr std::string_view lexeme = "<lexeme>";
+    const std::vector<qsizetype> at =
+        StressText::cuts(size, Parallel::parts(std::size_t(size), 1 << 16), [&](qsizetype from) {
+            const void *found = memmem(body + from, std::size_t(size - from), lexeme.data(), lexeme.size());
+            return found ? qsizetype(static_cast<const char *>(found) - body) : size;
+        });
+    const std::size_t count = at.size() - 1;
+    std::vector<Imported> parts(count);
+    // The lines each part holds; the first also those before it.
+    std::vector<qsizetype> lines(count, 0);
+    std::vector<char> read(count, 0);
+    Parallel::run(count, [&](std::size_t p) {
+        PlainLexicon reader(body + at[p], body + at[p + 1], p == 0 ? head.line() : 1);
+        Lexemes lexemes;
+        if (!reader.read(lexemes, p + 1 == count))
+            return;
+        read[p] = 1;
+        lines[p] = reader.line() - 1;
+        parts[p] = taken(lexemes);
+    });
+    if (std::find(read.begin(), read.end(), 0) != read.end())
+        return std::nullopt;
+    return StressText::joined(parts, lines);
+}
+
 } // namespace
 
 Exchange::Imported read(QByteArrayView bytes)
 {
-    if (std::optional<Imported> plain = PlainLexicon(bytes).read())
+    if (std::optional<Imported> plain = readPlain(bytes))
         return std::move(*plain);
     return readAnyXml(bytes);
 }

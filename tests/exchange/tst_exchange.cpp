@@ -509,32 +509,40 @@ void TestExchange::plsPlainReadingNeverDiffers()
     // The fixture broken in many small ways, from a fixed seed: whatever the
     // plain reading takes, a full XML reader (made to read it by a comment
     // at the end) takes alike; what it cannot take it leaves to that reader.
+    // A big lexicon of the fixture's lexemes, read in parts, is broken too,
+    // though not cut short, which leaves no lexicon at all.
     const QByteArray lexicon = TestFiles::readAll(fixture("lexicon.pls"));
+    const qsizetype body = lexicon.indexOf("  <lexeme>");
+    const qsizetype tail = lexicon.indexOf("</lexicon>");
+    const QByteArray big = lexicon.first(body) + lexicon.sliced(body, tail - body).repeated(600) + lexicon.sliced(tail);
     const QByteArray pieces[] = {"<", ">", "&", "&amp;", "&#0;", "&#x110000;", "]]>", "\r", "\n", "\xC3", "\xE2\x80",
                                  "</lexeme>", "<lexeme>", "<alias>", "'", "\"", "=", " ", "\x01", "\xEF\xBF\xBE"};
     QRandomGenerator random(29);
-    int taken = 0;
-    for (int n = 0; n < 3000; ++n) {
-        QByteArray bytes = lexicon;
-        for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
-            const auto at = qsizetype(random.bounded(quint32(bytes.size())));
-            switch (random.bounded(3)) {
-            case 0: bytes.remove(at, 1 + qsizetype(random.bounded(8))); break;
-            case 1: bytes.insert(at, pieces[random.bounded(quint32(std::size(pieces)))]); break;
-            default: bytes.truncate(at); break;
+    for (const auto &[original, tries, enough, edit] :
+         {std::tuple{lexicon, 3000, 100, 3u}, std::tuple{big, 300, 5, 2u}}) {
+        int taken = 0;
+        for (int n = 0; n < tries; ++n) {
+            QByteArray bytes = original;
+            for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+                const auto at = qsizetype(random.bounded(quint32(bytes.size())));
+                switch (random.bounded(edit)) {
+                case 0: bytes.remove(at, 1 + qsizetype(random.bounded(8))); break;
+                case 1: bytes.insert(at, pieces[random.bounded(quint32(std::size(pieces)))]); break;
+                default: bytes.truncate(at); break;
+                }
             }
+            const Exchange::Imported plain = Exchange::read(Format::Pls, bytes);
+            if (plain.failure)
+                continue;
+            const Exchange::Imported full = Exchange::read(Format::Pls, bytes + "<!-- -->");
+            QVERIFY2(!full.failure, bytes.left(200).constData());
+            QCOMPARE(full.entries, plain.entries);
+            QCOMPARE(full.lines, plain.lines);
+            QCOMPARE(full.notes, plain.notes);
+            ++taken;
         }
-        const Exchange::Imported plain = Exchange::read(Format::Pls, bytes);
-        if (plain.failure)
-            continue;
-        const Exchange::Imported full = Exchange::read(Format::Pls, bytes + "<!-- -->");
-        QVERIFY2(!full.failure, bytes.constData());
-        QCOMPARE(full.entries, plain.entries);
-        QCOMPARE(full.lines, plain.lines);
-        QCOMPARE(full.notes, plain.notes);
-        ++taken;
+        QVERIFY(taken > enough); // the mutations leave many lexicons whole
     }
-    QVERIFY(taken > 100); // the mutations leave many lexicons whole
 }
 
 void TestExchange::textHelpersAgreeWithQt()
