@@ -81,11 +81,11 @@ QString decode(QByteArrayView bytes)
     return decodeQuickly(bytes, text) ? text : decodeAny(bytes);
 }
 
-std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &lineStart)
+std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &start)
 {
     std::vector<qsizetype> at{0};
     for (std::size_t i = 1; i < count; ++i) {
-        const qsizetype cut = lineStart(qsizetype(std::size_t(size) * i / count));
+        const qsizetype cut = start(qsizetype(std::size_t(size) * i / count));
         if (cut > at.back() && cut < size)
             at.push_back(cut);
     }

@@ -133,10 +133,10 @@ qsizetype forEachLine(QStringView text, const Fn &line)
     return number;
 }
 
-/// Where the parts of @p size items start, cut side by side: @p count + 1
-/// offsets from 0 to @p size, each moved on by @p lineStart(offset) to where
-/// a line starts.
-std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &lineStart);
+/// Where the parts of @p size items start, cut to be read side by side:
+/// @p count + 1 offsets at most, from 0 to @p size, each moved on by
+/// @p start(offset) to where a part may start (a line, a lexeme).
+std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &start);
 
 /// The first offset from @p at on where a line of the @p size characters at
 /// @p data starts (after an LF, or after a CR that no LF follows), or @p size.
@@ -247,8 +247,9 @@ Exchange::Exported writeRows(const EntryTable &rows, const MakeWriter &makeWrite
         Exchange::Exported &out = parts[p];
         const std::size_t begin = n * p / count;
         const std::size_t end = n * (p + 1) / count;
-        // A row takes some tens of bytes in any format.
-        out.bytes.reserve(qsizetype(end - begin) * 48);
+        // A row takes some tens of bytes in any format, a lexeme some hundred:
+        // room that is never written costs no memory.
+        out.bytes.reserve(qsizetype(end - begin) * 128);
         QString display;
         for (std::size_t i = begin; i < end; ++i) {
             display.truncate(0);
