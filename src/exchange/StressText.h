@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -158,24 +159,44 @@ Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vec
 /// and @p tail.
 Exchange::Exported joined(std::vector<Exchange::Exported> &parts, QByteArrayView head = {}, QByteArrayView tail = {});
 
-/// Reads @p text line by line in parts side by side: @p makeReader() gives
-/// each part a reader of its own, called as reader(number, line, out) for its
-/// lines, which are numbered as forEachLine() numbers the whole text.
-template<typename MakeReader>
-Exchange::Imported readLines(QStringView text, const MakeReader &makeReader)
+/// Reads the parts of @p size characters or bytes cut where @p start finds
+/// a line start, side by side: textOf(from, to, room) gives the text of the
+/// part [from, to), or nothing when it cannot; @p makeReader() gives each
+/// part a reader of its own, called as reader(number, line, out) for its
+/// lines, numbered as forEachLine() numbers the whole. Nothing when a part
+/// had no text.
+template<typename TextOf, typename MakeReader>
+std::optional<Exchange::Imported> readParts(qsizetype size, const std::function<qsizetype(qsizetype)> &start,
+                                            const TextOf &textOf, const MakeReader &makeReader)
 {
-    const std::vector<qsizetype> at = cuts(text.size(), Parallel::parts(std::size_t(text.size()), 1 << 14),
-                                           [text](qsizetype from) { return lineStart(text.utf16(), text.size(), from); });
+    const std::vector<qsizetype> at = cuts(size, Parallel::parts(std::size_t(size), 1 << 14), start);
     const std::size_t count = at.size() - 1;
     std::vector<Exchange::Imported> parts(count);
     std::vector<qsizetype> lines(count, 0);
+    std::vector<char> read(count, 0);
     Parallel::run(count, [&](std::size_t p) {
+        QString room;
+        const std::optional<QStringView> text = textOf(at[p], at[p + 1], room);
+        if (!text)
+            return;
+        read[p] = 1;
         auto reader = makeReader();
         Exchange::Imported &out = parts[p];
-        lines[p] = forEachLine(text.sliced(at[p], at[p + 1] - at[p]),
-                               [&](qsizetype number, QStringView line) { reader(number, line, out); });
+        lines[p] = forEachLine(*text, [&](qsizetype number, QStringView line) { reader(number, line, out); });
     });
+    if (std::find(read.begin(), read.end(), 0) != read.end())
+        return std::nullopt;
     return joined(parts, lines);
+}
+
+/// Reads @p text line by line in parts side by side, as readParts() reads.
+template<typename MakeReader>
+Exchange::Imported readLines(QStringView text, const MakeReader &makeReader)
+{
+    return *readParts(
+        text.size(), [text](qsizetype from) { return lineStart(text.utf16(), text.size(), from); },
+        [text](qsizetype from, qsizetype to, QString &) { return std::optional(text.sliced(from, to - from)); },
+        makeReader);
 }
 
 /// Reads @p bytes, decoded as decode() decodes them, as readLines() reads a
@@ -184,24 +205,14 @@ Exchange::Imported readLines(QStringView text, const MakeReader &makeReader)
 template<typename MakeReader>
 Exchange::Imported readLines(QByteArrayView bytes, const MakeReader &makeReader)
 {
-    const std::vector<qsizetype> at = cuts(bytes.size(), Parallel::parts(std::size_t(bytes.size()), 1 << 14),
-                                           [bytes](qsizetype from) { return lineStart(bytes.data(), bytes.size(), from); });
-    const std::size_t count = at.size() - 1;
-    std::vector<Exchange::Imported> parts(count);
-    std::vector<qsizetype> lines(count, 0);
-    std::vector<char> decoded(count, 0);
-    Parallel::run(count, [&](std::size_t p) {
-        QString text;
-        if (!decodeQuickly(bytes.sliced(at[p], at[p + 1] - at[p]), text))
-            return;
-        decoded[p] = 1;
-        auto reader = makeReader();
-        Exchange::Imported &out = parts[p];
-        lines[p] = forEachLine(text, [&](qsizetype number, QStringView line) { reader(number, line, out); });
-    });
-    if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end())
-        return readLines(QStringView(decode(bytes)), makeReader);
-    return joined(parts, lines);
+    std::optional<Exchange::Imported> read = readParts(
+        bytes.size(), [bytes](qsizetype from) { return lineStart(bytes.data(), bytes.size(), from); },
+        [bytes](qsizetype from, qsizetype to, QString &room) {
+            return decodeQuickly(bytes.sliced(from, to - from), room) ? std::optional<QStringView>(room)
+                                                                       : std::nullopt;
+        },
+        makeReader);
+    return read ? std::move(*read) : readLines(QStringView(decode(bytes)), makeReader);
 }
 
 /// A text of another format as the editor's display form, or why it cannot
