@@ -223,8 +223,8 @@ QByteArrayView firstWord(const char *line, qsizetype length, qsizetype begin)
 
 ExceptionsDictionary::ExceptionsDictionary(const QString &path)
 {
-    if (m_file.open(path, InputFile::defaultLimit))
-        m_size = m_file.size();
+    m_opened = m_file.open(path, InputFile::defaultLimit).ok();
+    m_size = m_opened ? m_file.size() : 0;
 }
 
 ExceptionsDictionary::~ExceptionsDictionary()
@@ -253,7 +253,7 @@ std::size_t ExceptionsDictionary::indexBytes() const
 
 bool ExceptionsDictionary::fileChanged() const
 {
-    if (m_size > 0 && !m_changed.load() && m_file.changedSinceOpen())
+    if (m_opened && !m_changed.load() && m_file.changedSinceOpen())
         m_changed.store(true);
     return m_changed.load();
 }

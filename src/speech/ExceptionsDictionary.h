@@ -97,7 +97,8 @@ private:
     static const Item *matchAt(const MarkedText &text, qsizetype pos, const Found &found);
 
     InputFile m_file;
-    /// The size of the open file; 0 without one.
+    bool m_opened = false;
+    /// The size of the file when it was opened; 0 without one.
     qint64 m_size = 0;
     mutable std::atomic<bool> m_changed{false};
 

@@ -387,6 +387,15 @@ void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
     QVERIFY(QFile::remove(m_exceptions));
     m_engine->ReleaseEngine();
     QCOMPARE(say(QStringLiteral("кот")).phonemes, cat);
+
+    // An empty file filled in place, too.
+    QFile empty(m_exceptions);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    m_engine->ReleaseEngine();
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, cat);
+    writeExceptions({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
 }
 
 void TestEspeakSpeechEngine::bigDictionaryRightAfterRelease()
