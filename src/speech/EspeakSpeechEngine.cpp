@@ -320,8 +320,6 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation, quint
     const MarkedText marked = m_exceptions->apply(parsed, overlay.get(), watched ? &markedToParsed : nullptr);
     const SourceMap markedToText = markedToParsed.through(parsedToText);
     Watch watch{utterance, &marks, &text, {}, {}, 0};
-    // The first lookup after a load scans the file; the ones after it use the index.
-    m_exceptions->buildIndex();
 
     if (!m_audio->begin(rate))
         tellNoSound();
@@ -362,6 +360,9 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation, quint
             espeak_SetPhonemeTrace(0, nullptr);
     }
     m_audio->finish();
+    // The first lookup after a load scans the file; the ones after it use the
+    // index, built once this sound is made so that the two do not share the processors.
+    m_exceptions->buildIndex();
     m_streamSamples = streamStart + synthesis.samples;
     tellEnd();
 
