@@ -304,10 +304,11 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
         const double held = double(Bench::residentBytes() - before);
         const double entries = double(dictionary.size());
         const double fileBytes = double(QFileInfo(context.dictionary(1000000)).size());
-        figures.push_back({QStringLiteral("exceptions index per entry, 1,000,000"), double(dictionary.indexBytes()) / entries,
-                           QStringLiteral("B"), 0, 0, QStringLiteral("file %1 B/entry, read when looked up").arg(fileBytes / entries, 0, 'f', 1)});
-        figures.push_back({QStringLiteral("exceptions held per entry, 1,000,000"), held / entries, QStringLiteral("B"), 0, 0,
-                           QStringLiteral("resident, index built")});
+        figures.push_back({QStringLiteral("exceptions index per entry, 1,000,000"),
+                           double(dictionary.indexBytes()) / entries, QStringLiteral("B"), 0, 0,
+                           QStringLiteral("file %1 B/entry, read when looked up").arg(fileBytes / entries, 0, 'f', 1)});
+        figures.push_back({QStringLiteral("exceptions held per entry, 1,000,000"), held / entries, QStringLiteral("B"),
+                           0, 0, QStringLiteral("resident, index built")});
     }
 
     QString longText;

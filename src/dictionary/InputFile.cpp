@@ -85,7 +85,9 @@ Result<qint64> InputFile::readAt(qint64 offset, char *buffer, qint64 max) const
 
 bool InputFile::changedSinceOpen() const
 {
-    const auto same = [](const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    const auto same = [](const timespec &a, const timespec &b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
     struct stat st{};
     if (::fstat(m_fd, &st) != 0)
         return true;

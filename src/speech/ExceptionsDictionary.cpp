@@ -378,7 +378,8 @@ void ExceptionsDictionary::scan(Found &found) const
     const std::size_t parts = Parallel::parts(std::size_t(m_size), 1 << 20);
     std::vector<qint64> bounds{0};
     for (std::size_t part = 1; part < parts; ++part)
-        bounds.push_back(std::max(lineStartFrom(m_file, qint64(std::size_t(m_size) * part / parts), m_size), bounds.back()));
+        bounds.push_back(
+            std::max(lineStartFrom(m_file, qint64(std::size_t(m_size) * part / parts), m_size), bounds.back()));
     bounds.push_back(m_size);
     std::vector<std::vector<std::pair<QByteArray, const std::vector<QString> *>>> hits(parts);
     Parallel::run(parts, [&](std::size_t part) {
