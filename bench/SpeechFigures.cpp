@@ -4,7 +4,6 @@
 #include "Bench.h"
 
 #include "AudioOutput.h"
-#include "DictionaryFile.h"
 #include "EspeakSpeechEngine.h"
 #include "EspeakTextBuilder.h"
 #include "ExceptionsDictionary.h"
@@ -15,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTextStream>
 
@@ -23,6 +23,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+
+#include <malloc.h>
 
 namespace {
 
@@ -292,17 +294,21 @@ std::vector<Bench::Figure> speechFigures(Bench::Context &context)
                            50, QStringLiteral("file read again")});
     }
     {
-        const auto bytes = DictionaryFile::readBytes(context.dictionary(1000000));
-        const double fileBytes = double(bytes->size());
-        ExceptionsDictionary dictionary(*bytes);
+        // What the exceptions keep in memory, on a heap that has given back what it does not use.
+        malloc_trim(0);
+        const qint64 before = Bench::residentBytes();
+        ExceptionsDictionary dictionary(context.dictionary(1000000));
         dictionary.buildIndex();
         dictionary.waitForIndex();
+        malloc_trim(0);
+        const double held = double(Bench::residentBytes() - before);
         const double entries = double(dictionary.size());
-        figures.push_back({QStringLiteral("exceptions index per entry, 1,000,000"), double(dictionary.indexBytes()) / entries,
-                           QStringLiteral("B"), 0, 0, QStringLiteral("file %1 B/entry").arg(fileBytes / entries, 0, 'f', 1)});
-        figures.push_back({QStringLiteral("exceptions held per entry, 1,000,000"),
-                           (double(dictionary.indexBytes()) + fileBytes) / entries, QStringLiteral("B"), 0, 0,
-                           QStringLiteral("file and index")});
+        const double fileBytes = double(QFileInfo(context.dictionary(1000000)).size());
+        figures.push_back({QStringLiteral("exceptions index per entry, 1,000,000"),
+                           double(dictionary.indexBytes()) / entries, QStringLiteral("B"), 0, 0,
+                           QStringLiteral("file %1 B/entry, read when looked up").arg(fileBytes / entries, 0, 'f', 1)});
+        figures.push_back({QStringLiteral("exceptions held per entry, 1,000,000"), held / entries, QStringLiteral("B"),
+                           0, 0, QStringLiteral("resident, index built")});
     }
 
     QString longText;

@@ -29,6 +29,7 @@
 #include "SpeechMarkup.h"
 
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -103,7 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype phonemesEnd = rest.indexOf('\0');
     const QStringList phonemes = QString::fromUtf8(phonemesEnd < 0 ? rest : rest.first(phonemesEnd)).split(u'\n');
     rest = phonemesEnd < 0 ? QByteArrayView() : rest.sliced(phonemesEnd + 1);
-    const ExceptionsDictionary exceptions(rest.toByteArray());
+    // The engine reads its exceptions from a file: this input's, written in place.
+    static QTemporaryFile file;
+    if (!file.isOpen() && !file.open())
+        fuzzFail("no file for the dictionary");
+    file.resize(0);
+    file.seek(0);
+    file.write(rest.data(), rest.size());
+    file.flush();
+    const ExceptionsDictionary exceptions(file.fileName());
 
     const MarkedText marked = SpeechMarkup::parse(text);
     checkMarked(marked, "after the markup");

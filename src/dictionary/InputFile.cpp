@@ -51,6 +51,8 @@ Result<void> InputFile::open(const QString &path, qint64 limit)
     m_fd = fd;
     m_size = st.st_size;
     m_permissions = st.st_mode & 0777;
+    m_modified = st.st_mtim;
+    m_statusChanged = st.st_ctim;
     return {};
 }
 
@@ -68,6 +70,31 @@ Result<qint64> InputFile::read(char *buffer, qint64 max)
     if (m_read > m_limit)
         return FileProblem{m_path, SystemReason::tooLarge(m_path, m_limit)};
     return qint64(n);
+}
+
+Result<qint64> InputFile::readAt(qint64 offset, char *buffer, qint64 max) const
+{
+    ssize_t n;
+    do {
+        n = ::pread(m_fd, buffer, std::size_t(std::max<qint64>(max, 0)), off_t(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return SystemReason::problem(errno, m_path);
+    return qint64(n);
+}
+
+bool InputFile::changedSinceOpen() const
+{
+    const auto same = [](const timespec &a, const timespec &b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0)
+        return true;
+    // Unlinking the file, as a rename over its name does, sets its status
+    // change time without touching its bytes.
+    return st.st_size != m_size || !same(st.st_mtim, m_modified)
+           || (st.st_nlink > 0 && !same(st.st_ctim, m_statusChanged));
 }
 
 Result<QByteArray> InputFile::readAll(const Progress &progress)

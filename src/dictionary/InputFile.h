@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ctime>
 #include <sys/types.h>
 
 /// A regular file opened for reading. Links are followed; the type is checked
@@ -38,6 +39,17 @@ public:
     /// Fails also when the file has grown past the limit since it was opened.
     Result<qint64> read(char *buffer, qint64 max);
 
+    /// Reads up to @p max bytes from @p offset on, leaving the place read()
+    /// goes on from: the number read, 0 at or past the end. Several threads
+    /// may read at once.
+    Result<qint64> readAt(qint64 offset, char *buffer, qint64 max) const;
+
+    /// Whether the file was written since it was opened, as far as its status
+    /// tells: another size or modification time, or, while the file still has
+    /// a name, another status change time. A file renamed over this one's
+    /// name leaves it unchanged. Also true when its status cannot be read.
+    bool changedSinceOpen() const;
+
     /// The rest of the file. A problem marked cancelled when @p progress
     /// asked to stop.
     Result<QByteArray> readAll(const Progress &progress = {});
@@ -49,6 +61,8 @@ private:
     int m_fd = -1;
     qint64 m_size = 0;
     mode_t m_permissions = 0;
+    timespec m_modified{};
+    timespec m_statusChanged{};
     qint64 m_limit = 0;
     qint64 m_read = 0;
     QString m_path;

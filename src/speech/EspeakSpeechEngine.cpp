@@ -1,7 +1,6 @@
 #include "EspeakSpeechEngine.h"
 
 #include "AppPaths.h"
-#include "DictionaryFile.h"
 #include "EspeakTextBuilder.h"
 #include "EspeakThread.h"
 #include "FileCopy.h"
@@ -249,7 +248,7 @@ void EspeakSpeechEngine::readExceptionsSoon()
         if (generation != m_generation.load())
             return;
         reloadExceptionsIfStale();
-        // An utterance waiting to run scans the bytes first and starts the
+        // An utterance waiting to run scans the file first and starts the
         // index after, so the two do not share the processors.
         if (!EspeakThread::instance().hasQueuedJobs())
             m_exceptions->buildIndex();
@@ -264,17 +263,19 @@ void EspeakSpeechEngine::tellNoSound()
 
 void EspeakSpeechEngine::reloadExceptionsIfStale()
 {
+    // A file written in place since it was opened is opened again; one
+    // renamed over it waits for ReleaseEngine, as for the engine itself.
+    const bool changed = m_exceptions && m_exceptions->fileChanged();
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_exceptionsStale)
+        if (!m_exceptionsStale && !changed)
             return;
         m_exceptionsStale = false;
     }
-    // The old bytes and index go before the new ones are read. A missing or
+    // The old index goes before the new one is built. A missing or
     // unreadable file means no exceptions, as for the engine itself.
     m_exceptions.reset();
-    Result<QByteArray> bytes = DictionaryFile::readBytes(m_exceptionsPath);
-    m_exceptions = std::make_unique<ExceptionsDictionary>(bytes ? std::move(*bytes) : QByteArray());
+    m_exceptions = std::make_unique<ExceptionsDictionary>(m_exceptionsPath);
 }
 
 void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation, quint64 utterance)
@@ -319,8 +320,6 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation, quint
     const MarkedText marked = m_exceptions->apply(parsed, overlay.get(), watched ? &markedToParsed : nullptr);
     const SourceMap markedToText = markedToParsed.through(parsedToText);
     Watch watch{utterance, &marks, &text, {}, {}, 0};
-    // The first lookup after a load scans the bytes; the ones after it use the index.
-    m_exceptions->buildIndex();
 
     if (!m_audio->begin(rate))
         tellNoSound();
@@ -361,6 +360,9 @@ void EspeakSpeechEngine::speakNow(const QString &text, quint64 generation, quint
             espeak_SetPhonemeTrace(0, nullptr);
     }
     m_audio->finish();
+    // The first lookup after a load scans the file; the ones after it use the
+    // index, built once this sound is made so that the two do not share the processors.
+    m_exceptions->buildIndex();
     m_streamSamples = streamStart + synthesis.samples;
     tellEnd();
 

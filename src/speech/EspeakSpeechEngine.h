@@ -18,9 +18,10 @@
 /// Every call returns at once; the work runs on the process's eSpeak thread
 /// (see EspeakThread), one utterance after another. Text goes through the
 /// markup (SpeechMarkup) and, outside brackets, through the exceptions
-/// dictionary, whose file is read and indexed right after construction and
-/// after ReleaseEngine, on the eSpeak thread; an utterance that comes before
-/// the index is ready looks its words up in the file's bytes. Marked phonetic words are spoken as
+/// dictionary, whose file is opened and indexed right after construction and
+/// after ReleaseEngine, on the eSpeak thread, and opened again before an
+/// utterance when it was written in place meanwhile; an utterance that comes
+/// before the index is ready scans the file for its words. Marked phonetic words are spoken as
 /// phoneme input (StressRebuilder); no control character reaches eSpeak NG
 /// (EspeakTextBuilder). The PCM goes to an AudioOutput.
 class EspeakSpeechEngine final : public QObject, public SpeechEngine

@@ -1,7 +1,6 @@
 #include "ExceptionsDictionary.h"
 
 #include "Cp1251.h"
-#include "DictionaryLineEnds.h"
 #include "DictionaryFile.h"
 #include "Parallel.h"
 #include "Pronunciation.h"
@@ -11,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -89,12 +89,109 @@ std::uint32_t keyHash(QByteArrayView word)
     return hash;
 }
 
+// The file is read in blocks small enough to stay in the processor's cache.
+constexpr qint64 kBlock = qint64(256) << 10;
+
+// Calls @p onLine(start, line, length) for every line of [@p begin, @p end)
+// of @p file, both line starts, read block by block. Stops early when
+// @p onLine returns false. False when a read failed.
 template<typename OnLine>
-void forEachLine(const QByteArray &bytes, OnLine onLine)
+bool forEachLine(const InputFile &file, qint64 begin, qint64 end, OnLine onLine)
 {
-    DictionaryLineEnds::forEachLine(bytes.constData(), 0, bytes.size(), onLine);
+    std::vector<char> block(std::size_t(std::min(kBlock, std::max<qint64>(end - begin, 1))));
+    qint64 blockStart = begin;
+    qsizetype used = 0;
+    for (;;) {
+        const qint64 want = std::min(qint64(block.size()) - used, end - blockStart - used);
+        qint64 got = 0;
+        if (want > 0) {
+            const Result<qint64> n = file.readAt(blockStart + used, block.data() + used, want);
+            if (!n)
+                return false;
+            got = *n;
+        }
+        used += qsizetype(got);
+        // Nothing more to come: the range read, or the file ends early.
+        const bool last = got == 0 || blockStart + used >= end;
+        qsizetype start = 0;
+        // The lines the block holds whole; a CR at its end may have its LF in the next.
+        while (start < used) {
+            const void *cr = std::memchr(block.data() + start, '\r', std::size_t(used - start));
+            if (!cr && !last)
+                break;
+            const qsizetype lineEnd = cr ? static_cast<const char *>(cr) - block.data() : used;
+            if (lineEnd + 1 == used && !last)
+                break;
+            if (!onLine(blockStart + start, block.data() + start, lineEnd - start))
+                return true;
+            start = lineEnd + 1;
+            if (start < used && cr && block[std::size_t(start)] == '\n')
+                ++start;
+        }
+        if (last)
+            return true;
+        // The line begun goes to the front; one longer than the block makes it bigger.
+        std::memmove(block.data(), block.data() + start, std::size_t(used - start));
+        blockStart += start;
+        used -= start;
+        if (used == qsizetype(block.size()))
+            block.resize(block.size() * 2);
+    }
 }
 
+// The first line start at or after @p pos in a file of @p size bytes, as
+// DictionaryLineEnds::nextLineStart finds it in bytes held whole.
+qint64 lineStartFrom(const InputFile &file, qint64 pos, qint64 size)
+{
+    if (pos == 0)
+        return 0;
+    std::array<char, 4096> block;
+    for (qint64 at = pos - 1; at < size;) {
+        const Result<qint64> n = file.readAt(at, block.data(), qint64(block.size()));
+        if (!n || *n == 0)
+            return size;
+        if (const void *cr = std::memchr(block.data(), '\r', std::size_t(*n))) {
+            const qint64 next = at + (static_cast<const char *>(cr) - block.data()) + 1;
+            char after = 0;
+            const Result<qint64> one = file.readAt(next, &after, 1);
+            return std::min(one && *one == 1 && after == '\n' ? next + 1 : next, size);
+        }
+        at += *n;
+    }
+    return size;
+}
+
+// The line of @p file that starts at @p start, without its end; none when
+// no line starts there any more (the file was written meanwhile).
+std::optional<QByteArray> lineAt(const InputFile &file, qint64 start)
+{
+    // The two bytes before tell whether a line starts there.
+    const qsizetype before = qsizetype(std::min<qint64>(start, 2));
+    QByteArray bytes(256, Qt::Uninitialized);
+    qsizetype used = 0;
+    const char *cr = nullptr;
+    for (bool end = false; !end;) {
+        const Result<qint64> n = file.readAt(start - before + used, bytes.data() + used, bytes.size() - used);
+        if (!n)
+            return std::nullopt;
+        used += qsizetype(*n);
+        end = *n == 0;
+        if (used < before)
+            return std::nullopt;
+        cr = static_cast<const char *>(std::memchr(bytes.constData() + before, '\r', std::size_t(used - before)));
+        if (cr)
+            break;
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+    }
+    const char *data = bytes.constData();
+    const bool lineStart = before == 0 || (data[before - 1] == '\r' && (used == before || data[before] != '\n'))
+                           || (before == 2 && data[0] == '\r' && data[1] == '\n');
+    if (!lineStart)
+        return std::nullopt;
+    const qsizetype end = cr ? cr - data : used;
+    return bytes.sliced(before, end - before);
+}
 
 // Where the word of an entry line starts, past its leading spaces.
 qsizetype wordStart(const char *line, qsizetype length)
@@ -124,9 +221,10 @@ QByteArrayView firstWord(const char *line, qsizetype length, qsizetype begin)
 
 } // namespace
 
-ExceptionsDictionary::ExceptionsDictionary(QByteArray bytes)
-    : m_bytes(std::move(bytes))
+ExceptionsDictionary::ExceptionsDictionary(const QString &path)
 {
+    m_opened = m_file.open(path, InputFile::defaultLimit).ok();
+    m_size = m_opened ? m_file.size() : 0;
 }
 
 ExceptionsDictionary::~ExceptionsDictionary()
@@ -153,25 +251,33 @@ std::size_t ExceptionsDictionary::indexBytes() const
     return (m_lineStarts.capacity() + m_bucketStart.capacity()) * sizeof(std::uint32_t);
 }
 
+bool ExceptionsDictionary::fileChanged() const
+{
+    if (m_opened && !m_changed.load() && m_file.changedSinceOpen())
+        m_changed.store(true);
+    return m_changed.load();
+}
+
 bool ExceptionsDictionary::build(const Progress &goOn)
 {
     // The lines with their hashes in file order, then sorted into buckets by
     // counting, which keeps the file order in each bucket.
     std::vector<std::uint32_t> lines;
     std::vector<std::uint32_t> hashes;
-    lines.reserve(std::size_t(m_bytes.size() / 32));
+    lines.reserve(std::size_t(m_size / 32));
     hashes.reserve(lines.capacity());
-    const char *data = m_bytes.constData();
-    forEachLine(m_bytes, [&](qsizetype start, qsizetype length) {
-        const char *line = data + start;
+    bool stopped = false;
+    const bool read = forEachLine(m_file, 0, m_size, [&](qint64 start, const char *line, qsizetype length) {
         const QByteArrayView word = firstWord(line, length, wordStart(line, length));
         if (!word.isEmpty()) {
             lines.push_back(std::uint32_t(start));
             hashes.push_back(keyHash(word));
         }
-        return goOn(start, m_bytes.size());
+        stopped = !goOn(start, m_size);
+        return !stopped;
     });
-    if (!goOn(m_bytes.size(), m_bytes.size()))
+    // An index of a file written meanwhile would point into other lines.
+    if (!read || stopped || fileChanged() || !goOn(m_size, m_size))
         return false;
 
     // About two lines a bucket: a lookup parses few lines that do not match.
@@ -201,21 +307,17 @@ qsizetype ExceptionsDictionary::size() const
     if (indexReady())
         return qsizetype(m_lineStarts.size());
     qsizetype count = 0;
-    forEachLine(m_bytes, [&](qsizetype start, qsizetype length) {
-        const char *line = m_bytes.constData() + start;
+    forEachLine(m_file, 0, m_size, [&](qint64, const char *line, qsizetype length) {
         count += firstWord(line, length, wordStart(line, length)).isEmpty() ? 0 : 1;
         return true;
     });
     return count;
 }
 
-void ExceptionsDictionary::addIfFirstWord(std::uint32_t lineStart, const QString &key, std::vector<Item> &items) const
+void ExceptionsDictionary::addIfFirstWord(QByteArrayView line, const QString &key, std::vector<Item> &items)
 {
-    const char *line = m_bytes.constData() + lineStart;
-    const void *cr = memchr(line, '\r', std::size_t(m_bytes.size() - lineStart));
-    const qsizetype length = cr ? static_cast<const char *>(cr) - line : m_bytes.size() - lineStart;
     // The reader's own rules for the one line.
-    const EntryTable entries = DictionaryFile::parse(QByteArrayView(line, length));
+    const EntryTable entries = DictionaryFile::parse(line);
     if (entries.size() != 1)
         return;
     addEntry(entries.entry(0), key, items);
@@ -231,65 +333,75 @@ void ExceptionsDictionary::addEntry(const Entry &e, const QString &key, std::vec
 
 void ExceptionsDictionary::find(Found &found) const
 {
-    QHash<std::uint32_t, std::vector<QString>> byHash;
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        byHash[keyHash(it.key())].push_back(it.key());
-
+    if (m_size == 0)
+        return;
     if (indexReady()) {
         const std::uint32_t mask = std::uint32_t(m_bucketStart.size() - 2);
-        for (auto it = byHash.cbegin(); it != byHash.cend(); ++it) {
-            const std::uint32_t bucket = it.key() & mask;
-            for (const QString &key : it.value()) {
-                std::vector<Item> &items = found[key];
-                for (std::uint32_t i = m_bucketStart[bucket]; i < m_bucketStart[bucket + 1]; ++i)
-                    addIfFirstWord(m_lineStarts[i], key, items);
+        for (auto it = found.begin(); it != found.end(); ++it) {
+            const std::uint32_t bucket = keyHash(it.key()) & mask;
+            for (std::uint32_t i = m_bucketStart[bucket]; i < m_bucketStart[bucket + 1]; ++i) {
+                if (const std::optional<QByteArray> line = lineAt(m_file, m_lineStarts[i]))
+                    addIfFirstWord(*line, it.key(), *it);
             }
         }
     } else {
-        // One pass over the bytes; a line whose first byte can start none of
-        // the keys is passed over at once.
-        const ByteTable &table = byteTable();
-        std::array<bool, 256> firstByte{};
-        for (int b = 0; b < 256; ++b) {
-            firstByte[b] = table.wordChar[b]
-                           && (table.key[b] == 0 || std::any_of(found.keyBegin(), found.keyEnd(), [&](const QString &k) {
-                                   return k.front().unicode() == table.key[b];
-                               }));
-        }
-        // Parts of the file side by side, each keeping the lines it found in
-        // file order; only those lines are parsed, in file order, after.
-        const char *data = m_bytes.constData();
-        const qsizetype size = m_bytes.size();
-        const std::size_t parts = Parallel::parts(std::size_t(size), 1 << 20);
-        std::vector<std::vector<std::pair<std::uint32_t, const std::vector<QString> *>>> hits(parts);
-        Parallel::run(parts, [&](std::size_t part) {
-            const qsizetype end = DictionaryLineEnds::nextLineStart(data, qsizetype(std::size_t(size) * (part + 1) / parts), size);
-            DictionaryLineEnds::forEachLine(
-                data, DictionaryLineEnds::nextLineStart(data, qsizetype(std::size_t(size) * part / parts), size), end,
-                        [&](qsizetype start, qsizetype length) {
-                            const char *line = data + start;
-                            const qsizetype begin = wordStart(line, length);
-                            if (begin >= length || !firstByte[std::uint8_t(line[begin])])
-                                return true;
-                            const QByteArrayView word = firstWord(line, length, begin);
-                            if (word.isEmpty())
-                                return true;
-                            const auto it = byHash.constFind(keyHash(word));
-                            if (it != byHash.cend())
-                                hits[part].emplace_back(std::uint32_t(start), &it.value());
-                            return true;
-                        });
-        });
-        for (const auto &partHits : hits) {
-            for (const auto &[start, keys] : partHits) {
-                for (const QString &key : *keys)
-                    addIfFirstWord(start, key, found[key]);
-            }
-        }
+        scan(found);
+    }
+    // What was read of a file written meanwhile may be parts of other lines.
+    if (fileChanged()) {
+        for (std::vector<Item> &items : found)
+            items.clear();
+        return;
     }
     for (std::vector<Item> &items : found)
         std::stable_sort(items.begin(), items.end(),
                          [](const Item &a, const Item &b) { return a.word.size() > b.word.size(); });
+}
+
+void ExceptionsDictionary::scan(Found &found) const
+{
+    QHash<std::uint32_t, std::vector<QString>> byHash;
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        byHash[keyHash(it.key())].push_back(it.key());
+    // One pass over the file; a line whose first byte can start none of the
+    // keys is passed over at once.
+    const ByteTable &table = byteTable();
+    std::array<bool, 256> firstByte{};
+    for (int b = 0; b < 256; ++b) {
+        firstByte[b] = table.wordChar[b]
+                       && (table.key[b] == 0 || std::any_of(found.keyBegin(), found.keyEnd(), [&](const QString &k) {
+                               return k.front().unicode() == table.key[b];
+                           }));
+    }
+    // Parts of the file side by side, each keeping the lines it found in
+    // file order; only those lines are parsed, in file order, after.
+    const std::size_t parts = Parallel::parts(std::size_t(m_size), 1 << 20);
+    std::vector<qint64> bounds{0};
+    for (std::size_t part = 1; part < parts; ++part)
+        bounds.push_back(
+            std::max(lineStartFrom(m_file, qint64(std::size_t(m_size) * part / parts), m_size), bounds.back()));
+    bounds.push_back(m_size);
+    std::vector<std::vector<std::pair<QByteArray, const std::vector<QString> *>>> hits(parts);
+    Parallel::run(parts, [&](std::size_t part) {
+        forEachLine(m_file, bounds[part], bounds[part + 1], [&](qint64, const char *line, qsizetype length) {
+            const qsizetype begin = wordStart(line, length);
+            if (begin >= length || !firstByte[std::uint8_t(line[begin])])
+                return true;
+            const QByteArrayView word = firstWord(line, length, begin);
+            if (word.isEmpty())
+                return true;
+            const auto it = byHash.constFind(keyHash(word));
+            if (it != byHash.cend())
+                hits[part].emplace_back(QByteArray(line, length), &it.value());
+            return true;
+        });
+    });
+    for (const auto &partHits : hits) {
+        for (const auto &[line, keys] : partHits) {
+            for (const QString &key : *keys)
+                addIfFirstWord(line, key, found[key]);
+        }
+    }
 }
 
 const ExceptionsDictionary::Item *ExceptionsDictionary::matchAt(const MarkedText &text, qsizetype pos,
@@ -329,7 +441,7 @@ MarkedText ExceptionsDictionary::apply(const MarkedText &text, const ExceptionsO
             source->push(i);
         return text;
     };
-    if (m_bytes.isEmpty() && (!overlay || overlay->isEmpty()))
+    if (m_size == 0 && (!overlay || overlay->isEmpty()))
         return unchanged();
     const auto lookedUp = [&](qsizetype pos) {
         return SpeechMarkup::isWordChar(text.text.at(pos))

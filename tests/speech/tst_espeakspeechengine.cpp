@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -363,11 +364,15 @@ void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
     const QString cat = say(QStringLiteral("<кот>")).phonemes;
     QVERIFY(dog != mouse && dog != cat);
 
-    // The file is read at a release, and only then.
+    // The file is read at a release; one renamed over it, as a save puts
+    // it, waits for the next release.
     writeExceptions({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
     m_engine->ReleaseEngine();
     QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
-    writeExceptions({{QStringLiteral("кот"), QStringLiteral("<мышь>")}});
+    QSaveFile replacement(m_exceptions);
+    QVERIFY(replacement.open(QIODevice::WriteOnly));
+    replacement.write(*DictionaryFile::serialize({{QStringLiteral("кот"), QStringLiteral("<мышь>")}}));
+    QVERIFY(replacement.commit());
     QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
 
     m_engine->StopAudio();
@@ -375,9 +380,22 @@ void TestEspeakSpeechEngine::releaseReadsTheExceptionsAgain()
     QCOMPARE(say(QStringLiteral("кот")).phonemes, mouse);
     QCOMPARE(say(QStringLiteral("<кот>")).phonemes, cat);
 
+    // One written in place cannot be read as it was: it is read again.
+    writeExceptions({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
+
     QVERIFY(QFile::remove(m_exceptions));
     m_engine->ReleaseEngine();
     QCOMPARE(say(QStringLiteral("кот")).phonemes, cat);
+
+    // An empty file filled in place, too.
+    QFile empty(m_exceptions);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    m_engine->ReleaseEngine();
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, cat);
+    writeExceptions({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
+    QCOMPARE(say(QStringLiteral("кот")).phonemes, dog);
 }
 
 void TestEspeakSpeechEngine::bigDictionaryRightAfterRelease()
@@ -385,7 +403,7 @@ void TestEspeakSpeechEngine::bigDictionaryRightAfterRelease()
     const QString dog = say(QStringLiteral("<пёс>")).phonemes;
     const QString cat = say(QStringLiteral("<кот>")).phonemes;
     // The entry last among 300,000: the word right after the release is looked
-    // up in the bytes, the ones after it in the index.
+    // up by a scan of the file, the ones after it in the index.
     QByteArray bytes = DictGen::generate({300000, 5, 10, 0});
     bytes += *DictionaryFile::serialize({{QStringLiteral("кот"), QStringLiteral("<пёс>")}});
     QFile file(m_exceptions);

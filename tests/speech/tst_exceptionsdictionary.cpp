@@ -6,19 +6,40 @@
 #include "SpeechMarkup.h"
 
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 class TestExceptionsDictionary : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void apply_data();
     void apply();
     void entriesLeftOut();
     void linesAsTheReaderSplitsThem_data();
     void linesAsTheReaderSplitsThem();
+    void linesAcrossTheBlocksRead_data();
+    void linesAcrossTheBlocksRead();
     void scanAndIndexAgree();
+    void fileRenamedOverIsNotSeen();
+    void fileWrittenInPlaceIsLeftOut_data();
+    void fileWrittenInPlaceIsLeftOut();
+    void notARegularFile_data();
+    void notARegularFile();
+
+private:
+    /// @p bytes as the dictionary file, in place of the one before.
+    QString written(const QByteArray &bytes);
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
 };
 
 namespace {
@@ -61,6 +82,20 @@ const std::vector<Entry> s_entries = {
 
 } // namespace
 
+void TestExceptionsDictionary::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestExceptionsDictionary::written(const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(QStringLiteral("exc_rus%1.txt").arg(++m_files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 void TestExceptionsDictionary::apply_data()
 {
     QTest::addColumn<QString>("input");
@@ -95,15 +130,15 @@ void TestExceptionsDictionary::apply()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    ExceptionsDictionary dictionary(fileOf(s_entries));
+    ExceptionsDictionary dictionary(written(fileOf(s_entries)));
     QCOMPARE(lookedUp(dictionary, input), expected);
 }
 
 void TestExceptionsDictionary::entriesLeftOut()
 {
-    ExceptionsDictionary dictionary(fileOf({{QString(), QStringLiteral("<x>")},
-                                            {QStringLiteral("-то"), QStringLiteral("<x>")},
-                                            {QStringLiteral("то"), QStringLiteral("<та<м>")}}));
+    ExceptionsDictionary dictionary(written(fileOf({{QString(), QStringLiteral("<x>")},
+                                                    {QStringLiteral("-то"), QStringLiteral("<x>")},
+                                                    {QStringLiteral("то"), QStringLiteral("<та<м>")}})));
     QCOMPARE(dictionary.size(), 1);
     QCOMPARE(lookedUp(dictionary, QStringLiteral("кто-то")), QStringLiteral("кто-{та'м}"));
     QCOMPARE(dictionary.size(), 1);
@@ -137,8 +172,42 @@ void TestExceptionsDictionary::linesAsTheReaderSplitsThem()
     QFETCH(QString, expected);
     QByteArray bytes;
     QVERIFY(Cp1251::encodeAppend(file, bytes) < 0);
-    ExceptionsDictionary dictionary(bytes);
+    ExceptionsDictionary dictionary(written(bytes));
     QCOMPARE(lookedUp(dictionary, input), expected);
+}
+
+void TestExceptionsDictionary::linesAcrossTheBlocksRead_data()
+{
+    QTest::addColumn<qsizetype>("padding");
+    QTest::addColumn<QByteArray>("end");
+
+    // The file is read a quarter of a megabyte at a time.
+    const qsizetype block = 256 * 1024;
+    QTest::newRow("CR LF split by a block's end") << block - 1 << QByteArray("\r\n");
+    QTest::newRow("CR at a block's end") << block - 1 << QByteArray("\r");
+    QTest::newRow("LF after a CR at a block's end") << block - 1 << QByteArray("\r\n\n");
+    QTest::newRow("line longer than a block") << 3 * block + 17 << QByteArray("\r\n");
+    // Where the two halves scanned side by side meet (on two cores or more).
+    QTest::newRow("CR LF split where the halves meet") << qsizetype(-1) << QByteArray("\r\n");
+}
+
+void TestExceptionsDictionary::linesAcrossTheBlocksRead()
+{
+    QFETCH(qsizetype, padding);
+    QFETCH(QByteArray, end);
+    // A comment line of PADDING bytes (-1: as many as come after it), then
+    // entries, the first of them right after the line end in question.
+    QByteArray entries;
+    QVERIFY(Cp1251::encodeAppend(QStringLiteral("кот:<пёс>\r\n"), entries) < 0);
+    for (int i = 0; i < 100000; ++i)
+        entries += "x" + QByteArray::number(i) + ":<y>\r\n";
+    QVERIFY(Cp1251::encodeAppend(QStringLiteral("дом:<хата>"), entries) < 0);
+    if (padding < 0)
+        padding = entries.size();
+    ExceptionsDictionary dictionary(written("//" + QByteArray(padding - 2, 'x') + end + entries));
+    const QString expected = end == "\r\n\n" ? QStringLiteral("кот {хата}") : QStringLiteral("{пёс} {хата}");
+    QCOMPARE(lookedUp(dictionary, QStringLiteral("кот дом")), expected);
+    QCOMPARE(dictionary.size(), 100001 + (end == "\r\n\n" ? 0 : 1));
 }
 
 void TestExceptionsDictionary::scanAndIndexAgree()
@@ -146,7 +215,7 @@ void TestExceptionsDictionary::scanAndIndexAgree()
     // A big file: many words share a bucket or a first letter.
     const QByteArray bytes = DictGen::generate({80000, 7, 10, 5});
     const std::vector<Entry> rows = DictionaryFile::parse(bytes).entries();
-    ExceptionsDictionary dictionary(bytes);
+    ExceptionsDictionary dictionary(written(bytes));
     QRandomGenerator random(3);
     QStringList texts;
     for (int i = 0; i < 200; ++i) {
@@ -169,6 +238,101 @@ void TestExceptionsDictionary::scanAndIndexAgree()
         QCOMPARE(indexed.count(u'{'), 6);
         QVERIFY(indexed.endsWith(QStringLiteral(", нетакогослова")));
     }
+}
+
+void TestExceptionsDictionary::fileRenamedOverIsNotSeen()
+{
+    const QString path = written(fileOf(s_entries));
+    ExceptionsDictionary dictionary(path);
+    QCOMPARE(render(dictionary.apply(SpeechMarkup::parse(QStringLiteral("кот")))), QStringLiteral("{пёс}"));
+    // As a save puts the new file in place: written beside, renamed over.
+    QSaveFile replacement(path);
+    QVERIFY(replacement.open(QIODevice::WriteOnly));
+    replacement.write(fileOf({{QStringLiteral("кот"), QStringLiteral("<мышь>")}}));
+    QVERIFY(replacement.commit());
+    QCOMPARE(lookedUp(dictionary, QStringLiteral("кот так")), QStringLiteral("{пёс} {та'к}"));
+    QVERIFY(!dictionary.fileChanged());
+    QCOMPARE(dictionary.size(), qsizetype(s_entries.size()));
+}
+
+void TestExceptionsDictionary::fileWrittenInPlaceIsLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("timeShift");
+
+    const QByteArray before = fileOf(s_entries);
+    // The same entries, each moved on by one line: every line start the index
+    // keeps now falls in another line.
+    std::vector<Entry> shifted = s_entries;
+    std::rotate(shifted.begin(), shifted.begin() + 1, shifted.end());
+    const QByteArray sameSize = fileOf(shifted);
+    QVERIFY(sameSize.size() == before.size());
+    QTest::newRow("cut short") << before.left(before.size() / 2) << 0;
+    QTest::newRow("emptied") << QByteArray() << 0;
+    QTest::newRow("grown") << before + before << 0;
+    QTest::newRow("same size, later") << sameSize << 1;
+    // As a copy that keeps the times does: only the status change time tells.
+    QTest::newRow("same size, time kept") << sameSize << 0;
+}
+
+void TestExceptionsDictionary::fileWrittenInPlaceIsLeftOut()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, timeShift);
+    const auto status = [](const QString &path) {
+        struct stat st{};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st;
+    };
+    for (const bool indexed : {false, true}) {
+        const QString path = written(fileOf(s_entries));
+        // The clock moves on past the file's times, so that a write is seen in them.
+        const timespec created = status(path).st_ctim;
+        QVERIFY(QTest::qWaitFor([&] {
+            const timespec now = status(written("x")).st_ctim;
+            return now.tv_sec != created.tv_sec || now.tv_nsec != created.tv_nsec;
+        }));
+        ExceptionsDictionary dictionary(path);
+        if (indexed) {
+            dictionary.buildIndex();
+            dictionary.waitForIndex();
+            QVERIFY(dictionary.indexReady());
+        }
+        QCOMPARE(render(dictionary.apply(SpeechMarkup::parse(QStringLiteral("кот")))), QStringLiteral("{пёс}"));
+        const struct stat opened = status(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        const timespec times[2] = {opened.st_atim, {opened.st_mtim.tv_sec + timeShift, opened.st_mtim.tv_nsec}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        // Its entries are left out, never read from the wrong lines.
+        QCOMPARE(render(dictionary.apply(SpeechMarkup::parse(QStringLiteral("кот так мука")))),
+                 QStringLiteral("кот так мука"));
+        QVERIFY(dictionary.fileChanged());
+    }
+}
+
+void TestExceptionsDictionary::notARegularFile_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing.txt"));
+    QTest::newRow("folder") << m_dir.path();
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+    QTest::newRow("FIFO without a writer") << m_dir.filePath(QStringLiteral("fifo"));
+}
+
+void TestExceptionsDictionary::notARegularFile()
+{
+    QFETCH(QString, path);
+    if (path.endsWith(QLatin1String("fifo")) && !QFileInfo::exists(path))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Opened at once, without waiting for a writer or reading without end.
+    ExceptionsDictionary dictionary(path);
+    QCOMPARE(dictionary.size(), 0);
+    QCOMPARE(lookedUp(dictionary, QStringLiteral("кот")), QStringLiteral("кот"));
+    QVERIFY(!dictionary.fileChanged());
 }
 
 QTEST_GUILESS_MAIN(TestExceptionsDictionary)
