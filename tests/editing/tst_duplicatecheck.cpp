@@ -45,7 +45,8 @@ void setRows(EntryList &list, const QStringList &rows)
 }
 
 /// Applies one edit a user could make during a pause: "pron 2 x", "word 3 A",
-/// "remove 2", "add A x", or "load A/x B/y" (a dictionary loaded in its place).
+/// "remove 2", "add A x", "sort 2" (a click on the header of column 2), or
+/// "load A/x B/y" (a dictionary loaded in its place).
 void applyEdit(EntryList &list, const QString &edit)
 {
     const QStringList parts = edit.split(u' ');
@@ -58,6 +59,8 @@ void applyEdit(EntryList &list, const QString &edit)
         list.Remove(parts[1].toInt());
     else if (op == QLatin1String("add"))
         list.AddList(parts[1], parts[2], -1);
+    else if (op == QLatin1String("sort"))
+        list.ColumnClick(parts[1].toInt());
     else if (op == QLatin1String("load")) {
         std::vector<Entry> rows;
         for (const QString &row : parts.mid(1))
@@ -288,6 +291,18 @@ private slots:
         QTest::newRow("dictionary loaded while paused")
             << QStringList{"A/x", "A/x", "A/y"} << QStringList{"load A/x A/y B/b"} << QStringList{"A/x", "A/y", "B/b"}
             << QStringList{QStringLiteral("removed 1, left 1")} << 0 << 0 << 0 << 0;
+        // Sorted by pronunciation, the repeat comes before the row it repeats.
+        QTest::newRow("rows re-sorted while paused")
+            << QStringList{"A/x", "A/y", "C/a", "C/a"} << QStringList{"sort 2"} << QStringList{"C/a", "A/x", "A/y"}
+            << QStringList{QStringLiteral("removed 1, left 1")} << 3 << 0 << 0 << 0;
+        // Nothing changed during the pause, so the check goes on with what it
+        // worked out before: the repeat of A at row 5 is gone, and the step
+        // back from the B removed at the start of the walk of row 2 must go
+        // past where it stood to the B before it.
+        QTest::newRow("step back over a row removed at the pause")
+            << QStringList{"A/x", "B/b", "Z/z", "B/b", "A/x", "B/b", "C/c", "D/d", "E/e", "F/f", "G/g", "A/y"}
+            << QStringList{} << QStringList{"A/x", "B/b", "Z/z", "C/c", "D/d", "E/e", "F/f", "G/g", "A/y"}
+            << QStringList{QStringLiteral("removed 3, left 1")} << 9 << 0 << 0 << 0;
         QTest::newRow("dictionary with another pronunciation loaded while paused")
             << QStringList{"A/x", "A/x", "A/y"} << QStringList{"load A/x A/z B/b"} << QStringList{"A/x", "A/z", "B/b"}
             << QStringList{kConflict} << 1 << 2 << 0 << 1;
