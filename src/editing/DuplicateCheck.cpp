@@ -2,6 +2,7 @@
 
 #include "DuplicateCheckHost.h"
 #include "EntryList.h"
+#include "Parallel.h"
 #include "WordHash.h"
 
 #include <QElapsedTimer>
@@ -61,6 +62,8 @@ namespace {
 /// event interval, rare enough that reading the clock costs nothing.
 constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
+/// Rows hashed between two looks at the clock: a few milliseconds on one core.
+constexpr std::size_t kHashStretch = 1 << 16;
 /// How many rows ahead the check asks for the texts and table slots it is
 /// about to look at: after a sort the rows' texts lie all over memory, and
 /// the slots are taken in no order; asked for early, they arrive side by
@@ -363,13 +366,22 @@ bool DuplicateCheck::Pass::buildGroups()
         return r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount);
     };
 
+    // Reading every word is most of the work; the cores share it, a stretch
+    // of rows at a time with events between the stretches.
     std::vector<std::uint64_t> hashes(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        if (r + kFetchAhead < n)
-            __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
-        if (due(r))
+    for (std::size_t from = 0; from < n; from += kHashStretch) {
+        if (intervalPassed() && !handleEvents(m_check.m_removedCount))
             return false;
-        hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
+        const std::size_t count = std::min(kHashStretch, n - from);
+        const std::size_t parts = Parallel::parts(count, kBuildStride);
+        Parallel::run(parts, [&](std::size_t part) {
+            const std::size_t end = from + count * (part + 1) / parts;
+            for (std::size_t r = from + count * part / parts; r < end; ++r) {
+                if (r + kFetchAhead < end)
+                    __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
+                hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
+            }
+        });
     }
 
     // Open addressing over at least twice as many slots as rows.
