@@ -604,6 +604,53 @@ private slots:
         QVERIFY2(stops > 1000, qPrintable(QString::number(stops)));
     }
 
+    /// A list big enough to be hashed on several cores and in several
+    /// stretches, one word in it repeated 70,000 times, clicked on to the end
+    /// without edits: the first row of each word and pronunciation stays, in
+    /// its place, and every word with two pronunciations is shown.
+    void bigListKeepsFirstRows()
+    {
+        std::mt19937 rng(7);
+        std::vector<Entry> rows(70000, Entry{QStringLiteral("одно"), QStringLiteral("<одно>")});
+        for (int i = 0; i < 60000; ++i) {
+            const QString word = QStringLiteral("с%1").arg(rng() % 40000);
+            rows.push_back({word, u'<' + word + (rng() % 500 == 0 ? QStringLiteral("й>") : QStringLiteral(">"))});
+        }
+        EntryList list;
+        list.Replace(rows);
+        const QStringList before = rowsOf(list);
+        QStringList expected;
+        QSet<QString> seen;
+        QHash<QString, QSet<QString>> pronsOf;
+        for (const QString &row : before) {
+            if (!seen.contains(row))
+                expected << row;
+            seen.insert(row);
+            const Entry e = entryOf(row);
+            pronsOf[e.word].insert(e.pron);
+        }
+        const auto twoProns = int(std::count_if(pronsOf.cbegin(), pronsOf.cend(), [](const auto &p) { return p.size() > 1; }));
+        QVERIFY(twoProns > 10);
+
+        RecordingCheckHost host;
+        DuplicateCheck check(list, host);
+        QSet<QString> shown;
+        for (int click = 0; click <= twoProns && host.state != QStringLiteral("Finished"); ++click) {
+            check.Command5Click();
+            if (host.state == QStringLiteral("Paused")) {
+                const auto [outer, inner] = check.conflict();
+                QCOMPARE(list.Word(outer), list.Word(inner));
+                QVERIFY(list.Pron(outer) != list.Pron(inner));
+                shown.insert(list.Word(inner));
+            }
+        }
+        QCOMPARE(host.state, QStringLiteral("Finished"));
+        QCOMPARE(rowsOf(list), expected);
+        QCOMPARE(int(shown.size()), twoProns);
+        QCOMPARE(host.reports.last(),
+                 QStringLiteral("removed %1, left %2").arg(before.size() - expected.size()).arg(twoProns));
+    }
+
     /// Larger lists with the real event interval, conflicts resolved one way or
     /// another after each pause, until the pass completes.
     void matchesPlainLoopsOnLargerLists_data()
