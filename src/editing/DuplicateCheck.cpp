@@ -114,7 +114,7 @@ struct DuplicateCheck::Grouping
             index += inList[i];
         return index;
     }
-    /// The id at @p index in the list; the number of ids past the end.
+    /// The id at @p index in the list; past the end, the number of ids.
     int idAt(int index) const
     {
         const std::size_t n = inList.size() - 1;
