@@ -47,13 +47,18 @@ std::vector<Bench::Figure> checkFigures(Bench::Context &context)
     if (runCheck({fixed}, 1).contains(QStringLiteral(": повтор строки ").toUtf8()))
         qFatal("lexomat-check --fix left repeats in the file");
 
-    const double base = Bench::shellMedianMs(
-        context.runs, QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort | uniq -d > /dev/null")
-                          .arg(Bench::quote(file)));
-    const QString baseText = QStringLiteral("iconv|sort|uniq -d %1 ms").arg(base, 0, 'f', 1);
+    // The check and its peer take turns, so that a busy stretch of the
+    // machine meets both; the check's figure is the ratio of each pair.
+    const auto shell = [](const QString &command) {
+        return [command] { QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}); };
+    };
     const QString program = Bench::quote(QStringLiteral(LEXOMAT_CHECK));
-    const double check = Bench::shellMedianMs(
-        context.runs, QStringLiteral("%1 %2 > /dev/null").arg(program, Bench::quote(file)));
+    const Bench::Paired check = Bench::pairedMs(
+        context.runs, shell(QStringLiteral("%1 %2 > /dev/null").arg(program, Bench::quote(file))),
+        shell(QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort | uniq -d > /dev/null")
+                  .arg(Bench::quote(file))));
+    const double base = check.peerMs;
+    const QString baseText = QStringLiteral("iconv|sort|uniq -d %1 ms").arg(base, 0, 'f', 1);
     const double fix = Bench::shellMedianMs(
         context.runs, QStringLiteral("%1 --fix --output=%2 %3 > /dev/null 2>&1")
                           .arg(program, Bench::quote(fixed), Bench::quote(file)));
@@ -68,8 +73,8 @@ std::vector<Bench::Figure> checkFigures(Bench::Context &context)
     });
 
     return {
-        {QStringLiteral("lexomat-check, 1,000,000 lines (%1 repeats)").arg(repeats), check, QStringLiteral("ms"),
-         check / base, 1.0, baseText},
+        {QStringLiteral("lexomat-check, 1,000,000 lines (%1 repeats)").arg(repeats), check.ms, QStringLiteral("ms"),
+         check.ratio, 1.0, baseText},
         {QStringLiteral("  lexomat-check --fix --output, 1,000,000"), fix, QStringLiteral("ms"), fix / base, 0,
          baseText},
         {QStringLiteral("  check in the process, without output"), inProcess, QStringLiteral("ms"), 0,

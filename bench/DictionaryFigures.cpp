@@ -77,9 +77,8 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
             context.runs, QStringLiteral("iconv -f WINDOWS-1251 -t UTF-8 %1 | LC_ALL=C.UTF-8 sort > /dev/null")
                               .arg(Bench::quote(file)));
         const QString sortText = QStringLiteral("iconv|sort %1 ms").arg(sortBase, 0, 'f', 1);
-        const double encodeBase = Bench::shellMedianMs(
-            context.runs, QStringLiteral("iconv -f UTF-8 -t WINDOWS-1251 < %1 > %2")
-                              .arg(Bench::quote(utf8), Bench::quote(out)));
+        const QString encodeCommand =
+            QStringLiteral("iconv -f UTF-8 -t WINDOWS-1251 < %1 > %2").arg(Bench::quote(utf8), Bench::quote(out));
 
         // The first load: into an empty list, in a process that has loaded nothing before.
         std::vector<double> firstLoads;
@@ -100,8 +99,18 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
         const double resort = Bench::medianMs(
             context.runs, [&] { list.SetSortKey(SortColumn::Pron); }, [&] { list.SetSortKey(SortColumn::Word); });
         // Saved from word order, as after a load; the re-sort has its own figure.
+        // The save and iconv take turns writing the same file, so that a busy
+        // stretch of the machine or of its disk meets both; the save's own
+        // figure is the ratio of each pair. Only the save waits for the disk.
         list.SetSortKey(SortColumn::Word);
-        const double save = Bench::medianMs(context.runs, [&] { DictionaryFile::save(list.rows(), out).ok(); });
+        const Bench::Paired save = Bench::pairedMs(
+            context.runs, [&] { DictionaryFile::save(list.rows(), out).ok(); },
+            [&] { QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), encodeCommand}); });
+        // Its encode alone: the look at the order and the bytes of the file.
+        const double encode = Bench::medianMs(context.runs, [&] {
+            if (!DictionaryFile::serializeInWordOrder(list.rows()))
+                qFatal("the generated dictionary cannot be encoded");
+        });
 
         figures.push_back({QStringLiteral("first load + sort by word, %1").arg(size), firstLoad, QStringLiteral("ms"),
                            firstLoad / sortBase, 0, sortText});
@@ -109,8 +118,11 @@ std::vector<Bench::Figure> dictionaryFigures(Bench::Context &context)
                            reload / sortBase, 0, sortText});
         figures.push_back({QStringLiteral("re-sort by pronunciation, %1").arg(size), resort, QStringLiteral("ms"),
                            resort / sortBase, 0, sortText});
-        figures.push_back({QStringLiteral("save (committed), %1").arg(size), save, QStringLiteral("ms"),
-                           save / encodeBase, big ? 0.8 : 0, QStringLiteral("iconv enc %1 ms").arg(encodeBase, 0, 'f', 1)});
+        const QString encodeText = QStringLiteral("iconv enc %1 ms").arg(save.peerMs, 0, 'f', 1);
+        figures.push_back({QStringLiteral("save (committed), %1").arg(size), save.ms, QStringLiteral("ms"), save.ratio,
+                           big ? 0.8 : 0, encodeText});
+        figures.push_back({QStringLiteral("  its encode, in memory"), encode, QStringLiteral("ms"), encode / save.peerMs,
+                           0, encodeText});
         figures.push_back({QStringLiteral("peak memory per entry, %1").arg(size), (Bench::median(peaks) - emptyPeak) / entries,
                            QStringLiteral("B"), 0, 0,
                            QStringLiteral("empty %1 MB").arg(emptyPeak / 1e6, 0, 'f', 1)});

@@ -77,6 +77,13 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
         std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
+    // Each ratio is the median of the rounds' own, each against the removal of its round.
+    const auto ratio = [&](const std::vector<double> &times) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < times.size(); ++i)
+            ratios.push_back(times[i] / removals[i]);
+        return median(ratios);
+    };
     const double removal = median(removals);
     const double step = median(steps);
     const double undo = median(undos);
@@ -130,10 +137,10 @@ std::vector<Bench::Figure> historyFigures(Bench::Context &context)
     const QString size = QStringLiteral("%1 of 1,000,000").arg(n);
     const QString ownText = QStringLiteral("rows' own %1 MB").arg(double(own) / 1e6, 0, 'f', 1);
     return {
-        {QStringLiteral("check batch as undo step, %1").arg(size), step, QStringLiteral("ms"), step / removal, 1.5,
+        {QStringLiteral("check batch as undo step, %1").arg(size), step, QStringLiteral("ms"), ratio(steps), 1.5,
          base},
-        {QStringLiteral("  undo of it"), undo, QStringLiteral("ms"), undo / removal, 1.0, base},
-        {QStringLiteral("  redo of it"), redo, QStringLiteral("ms"), redo / removal, 1.0, base},
+        {QStringLiteral("  undo of it"), undo, QStringLiteral("ms"), ratio(undos), 1.0, base},
+        {QStringLiteral("  redo of it"), redo, QStringLiteral("ms"), ratio(redos), 1.0, base},
         {QStringLiteral("  undo of it after a sort"), undoAfterSort, QStringLiteral("ms"), undoAfterSort / removal, 30,
          base},
         {QStringLiteral("  memory the check grows by with its step"), double(grown) / 1e6, QStringLiteral("MB"),

@@ -503,17 +503,19 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
 
 void EntryList::Replace(EntryTable rows, bool ordered)
 {
+    // The new identities are made before anything changes: memory running
+    // out here leaves the list as it was.
+    decltype(m_ids) ids(rows.size());
+    for (std::uint64_t &id : ids)
+        id = m_nextId++;
     const OwnChange own(m_ownChange);
     beginResetModel();
     // Moving the new rows in frees the old ones: a few blocks, unmapped at once.
     m_rows = std::move(rows);
     ++m_version;
     m_wordIndexValid = false;
-    decltype(m_ids)().swap(m_ids);
+    m_ids.swap(ids);
     std::vector<std::uint32_t>().swap(m_wordIndex);
-    m_ids.resize(m_rows.size());
-    for (std::uint64_t &id : m_ids)
-        id = m_nextId++;
     m_inOrder = ordered;
     Q_ASSERT(!ordered || isOrdered(m_rows, m_sortKey, m_sortOrder));
     sortRows(false);

@@ -139,24 +139,31 @@ void checkPron(const QString &pron, qsizetype number, std::vector<Problem> &out)
     if (body.contains(u'>'))
         out.push_back(finding(number, Kind::ClosingMarkInside));
 
-    // Spaces are stored as "##"; a "#" left over is a character like any other.
-    const QString display = body.toString().replace(QLatin1String("##"), QLatin1String(" "));
+    // Spaces are stored as "##"; a "#" left over is a character like any
+    // other. The text as shown is made only for a word a finding quotes.
+    const auto shown = [&] { return body.toString().replace(QLatin1String("##"), QLatin1String(" ")); };
     QString badCharacter;
     QString notAfterVowel;
     QString twoMarks;
     int marksInWord = 0;
-    for (qsizetype i = 0; i < display.size(); ++i) {
-        const QChar c = display.at(i);
+    QChar previous;
+    for (qsizetype i = 0, at = 0; i < body.size(); ++i, ++at) {
+        QChar c = body.at(i);
+        if (c == u'#' && i + 1 < body.size() && body.at(i + 1) == u'#') {
+            c = u' ';
+            ++i;
+        }
         if (c == u' ' || c == u'-') {
             marksInWord = 0;
         } else if (c == u'<') {
-            if (notAfterVowel.isNull() && (i == 0 || !isVowel(display.at(i - 1))))
-                notAfterVowel = simpleWordAt(display, i);
+            if (notAfterVowel.isNull() && (at == 0 || !isVowel(previous)))
+                notAfterVowel = simpleWordAt(shown(), at);
             if (++marksInWord == 2 && twoMarks.isNull())
-                twoMarks = simpleWordAt(display, i);
+                twoMarks = simpleWordAt(shown(), at);
         } else if (c != u'>' && badCharacter.isNull() && !isCyrillicLetter(c)) {
             badCharacter = c;
         }
+        previous = c;
     }
     if (!badCharacter.isNull())
         out.push_back(finding(number, Kind::BadCharacter, badCharacter));
@@ -352,7 +359,9 @@ private:
     QHash<QString, Words> m_byCase;
 };
 
-void checkGroups(Result &result, std::vector<Problem> &out)
+/// Finds repeats, conflicts and variants; each part of the groups writes its
+/// findings to its own vector of @p out, which grows to hold them.
+void checkGroups(Result &result, std::vector<std::vector<Problem>> &out)
 {
     struct Key
     {
@@ -370,20 +379,34 @@ void checkGroups(Result &result, std::vector<Problem> &out)
         return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
     });
 
-    GroupCheck check(result, out);
-    std::vector<std::size_t> group;
-    for (std::size_t i = 0; i < n;) {
-        std::size_t j = i + 1;
-        while (j < n && keys[j].hash == keys[i].hash)
-            ++j;
-        if (j - i > 1) {
-            group.clear();
-            for (std::size_t k = i; k < j; ++k)
-                group.push_back(keys[k].index);
-            check.run(group);
-        }
-        i = j;
+    // The groups are checked in parts side by side, each part cut where the
+    // hash changes; a group's findings concern its own entries alone.
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t part = 1; part < parts; ++part) {
+        std::size_t cut = std::max(n * part / parts, cuts.back());
+        while (cut > cuts.back() && cut < n && keys[cut].hash == keys[cut - 1].hash)
+            ++cut;
+        cuts.push_back(cut);
     }
+    cuts.push_back(n);
+    const std::size_t first = out.size();
+    out.resize(first + parts);
+    Parallel::run(parts, [&](std::size_t part) {
+        GroupCheck check(result, out[first + part]);
+        std::vector<std::size_t> group;
+        for (std::size_t i = cuts[part]; i < cuts[part + 1];) {
+            std::size_t j = i + 1;
+            while (j < n && keys[j].hash == keys[i].hash)
+                ++j;
+            if (j - i > 1) {
+                group.clear();
+                for (std::size_t k = i; k < j; ++k)
+                    group.push_back(keys[k].index);
+                check.run(group);
+            }
+            i = j;
+        }
+    });
 }
 
 // «x» (U+0078), or only the code for characters that do not print.
@@ -416,7 +439,7 @@ Result check(QByteArrayView bytes, Encoding encoding)
     // its findings in file order.
     const std::size_t lineCount = result.lines.size();
     const std::size_t parts = Parallel::parts(lineCount, 50000);
-    std::vector<std::vector<Problem>> found(parts + 1);
+    std::vector<std::vector<Problem>> found(parts);
     Parallel::run(parts, [&](std::size_t part) {
         QByteArray scratch;
         const std::size_t first = lineCount * part / parts;
@@ -433,12 +456,12 @@ Result check(QByteArrayView bytes, Encoding encoding)
             }
         }
     });
-    checkGroups(result, found[parts]);
+    checkGroups(result, found);
     // Read as Windows-1251, a text editor's UTF-8 gives a finding on every
     // line; the first says what they come from.
     if (encoding == Encoding::Cp1251 && !result.lines.empty()
         && DictionaryFile::classify(bytes) == DictionaryFile::Content::Utf8)
-        found[parts].push_back(finding(1, Kind::LooksUtf8));
+        found.push_back({finding(1, Kind::LooksUtf8)});
 
     std::size_t total = 0;
     for (const auto &f : found)

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <new>
 #include <bit>
 #include <vector>
 
@@ -250,7 +251,16 @@ void DuplicateCheck::Command5Click()
     Pass pass(*this);
     Pass *const enclosing = m_pass;
     m_pass = &pass;
-    pass.run();
+    try {
+        pass.run();
+    } catch (const std::bad_alloc &) {
+        // Out of memory: the rows stay as the removals applied so far left
+        // them, and the check ends for the caller to tell.
+        m_pass = enclosing;
+        m_scanRunning = 0;
+        setState(DuplicateCheckState::Idle);
+        throw;
+    }
     m_pass = enclosing;
 }
 

@@ -80,7 +80,8 @@ private:
 
 /// Rows going out of the list or coming in: a delete, a batch of repeats
 /// removed, or (reversed) an add. While the rows are out the step holds them;
-/// while they are in, only their identities and positions.
+/// while they are in, their identities and positions, and their texts shared
+/// with the list.
 class RowsStep final : public Step
 {
 public:
@@ -157,8 +158,13 @@ private:
     void takeOut(std::uint64_t selected)
     {
         if (inPlace() && m_rows.size() > 1) {
-            // Nothing moved since they came in: the rows stand where they were put.
-            m_list.takeBack(m_rows);
+            // Nothing moved since they came in: the rows stand where they were
+            // put, and the step still holds their texts.
+#ifndef QT_NO_DEBUG
+            for (std::size_t j = 0; j < m_rows.size(); ++j)
+                Q_ASSERT(m_list.rowId(m_rows.positions[j]) == m_rows.ids[j]);
+#endif
+            m_list.removeMany(m_rows.positions);
             applied(selected, true);
             return;
         }
@@ -191,7 +197,9 @@ private:
         PlacedRows rows = std::move(m_rows);
         if (!inPlace())
             placeAsAdded(rows);
-        m_rows = {rows.positions, rows.ids, {}};
+        // The texts stay the step's too, sharing the list's: taking the rows
+        // out again is then a plain removal, with nothing to hand over.
+        m_rows = {rows.positions, rows.ids, rows.texts.snapshot()};
         m_list.putBack(std::move(rows));
         applied(selected, true);
     }
@@ -423,8 +431,9 @@ void EditHistory::keepOne(const std::vector<int> &positions, const QString &word
 
 void EditHistory::load(EntryTable rows, bool ordered)
 {
-    m_stack.clear();
+    // The steps go once the rows are in: a load that runs out of memory keeps both.
     m_list.Replace(std::move(rows), ordered);
+    m_stack.clear();
     noteOrder();
 }
 

@@ -490,10 +490,7 @@ void Form1::wire()
             sorted(std::move(**outcome.value));
             return;
         }
-        // The rows stay in the order they stand in, and the header says so.
-        m_sortWanted.reset();
-        showSortIndicator();
-        SetStatus(QStringLiteral("Сортировка — ошибка: %1.").arg(outcome.failure));
+        sortFailed(outcome.failure);
     });
     connect(m_list, &EntryList::ensureVisibleRequested, this, [this](int pos) {
         ListView1->scrollTo(m_list->index(pos - 1, 0));
@@ -722,11 +719,24 @@ void Form1::sortInBackground()
     // One at a time: the one under way starts the next when it is done.
     if (m_sortJob.isRunning() || !m_sortWanted)
         return;
-    auto sorting = std::make_shared<EntryList::Sorting>(m_list->sortLater(m_sortWanted->first, m_sortWanted->second));
+    std::shared_ptr<EntryList::Sorting> sorting;
+    try {
+        sorting = std::make_shared<EntryList::Sorting>(m_list->sortLater(m_sortWanted->first, m_sortWanted->second));
+    } catch (const std::bad_alloc &) {
+        return sortFailed(BackgroundJob::failureOf(std::current_exception()));
+    }
     m_sortJob.setFuture(BackgroundJob::run([sorting] {
         EntryList::workOut(*sorting);
         return sorting;
     }));
+}
+
+void Form1::sortFailed(const QString &failure)
+{
+    // The rows stay in the order they stand in, and the header says so.
+    m_sortWanted.reset();
+    showSortIndicator();
+    SetStatus(QStringLiteral("Сортировка — ошибка: %1.").arg(failure));
 }
 
 void Form1::sorted(EntryList::Sorting &&sorting)

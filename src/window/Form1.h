@@ -162,11 +162,16 @@ private:
     /// Runs @p job on another thread, telling its progress in the status line
     /// after @p what once it takes longer than half a second, then @p done
     /// with its result here, unless the window has been closed meanwhile.
-    /// A job that fails (out of memory) is told in a message instead, and the
-    /// window is no longer busy.
+    /// A job that fails (out of memory), or whose @p done runs out of memory,
+    /// is told in a message instead, and the window is no longer busy.
     template<typename Result>
     void inBackground(const QString &what, std::function<Result(const Progress &)> job,
                       std::function<void(Result)> done);
+    /// Tells that the header's sort failed for @p failure; the rows stay in their order.
+    void sortFailed(const QString &failure);
+    /// Tells that @p what failed for @p failure ("не хватило памяти") and
+    /// leaves the rows as they are, the window no longer busy.
+    void jobFailed(const QString &what, const QString &failure);
     bool discardEditsConfirmed();
     /// A step of a long job in the status line: shown at once, said at most
     /// every few seconds, so that the reader is not flooded.

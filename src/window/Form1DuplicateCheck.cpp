@@ -6,6 +6,7 @@
 #include "ConflictGroups.h"
 #include "DuplicateCheck.h"
 #include "EntryList.h"
+#include "Program.h"
 #include "TextHelpers.h"
 
 #include <QAction>
@@ -14,9 +15,19 @@
 #include <QGroupBox>
 #include <QToolButton>
 
+#include <new>
+
 void Form1::Command5Click()
 {
-    m_check->Command5Click();
+    try {
+        m_check->Command5Click();
+    } catch (const std::bad_alloc &) {
+        // The check has ended; the repeats it removed before stay removed.
+        const QString failed =
+            QStringLiteral("Проверка прервана — ошибка: %1.").arg(BackgroundJob::failureOf(std::current_exception()));
+        SetStatus(failed);
+        showMessage(failed, Program::name(), Dialogs::Icon::Exclamation);
+    }
 }
 
 void Form1::checkStateChanged(DuplicateCheckState state)

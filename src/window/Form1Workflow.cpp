@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <new>
+
 namespace {
 
 // The dictionary first; any other name can still be chosen.
@@ -348,16 +350,15 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
         // thread. Taken, the job's future can no longer be waited for.
         m_background = QFuture<void>();
         Outcome outcome = watcher->future().takeResult();
-        if (outcome.value) {
+        if (!outcome.value)
+            return jobFailed(what, outcome.failure);
+        // What the result needs here (a million rows' identities) may not fit
+        // either: the list takes it whole or not at all.
+        try {
             done(std::move(*outcome.value));
-            return;
+        } catch (const std::bad_alloc &) {
+            jobFailed(what, BackgroundJob::failureOf(std::current_exception()));
         }
-        // A job never touches the list: whatever it did not finish, the rows stay.
-        m_restoring.reset();
-        setBusy(false);
-        const QString failed = QStringLiteral("%1 — ошибка: %2.").arg(what, outcome.failure);
-        SetStatus(failed);
-        showMessage(failed + QStringLiteral("\nСписок в окне не изменён."), Program::name(), Dialogs::Icon::Exclamation);
     });
     watcher->setFuture(future);
     // A step that tells no progress (the parse) still says that it works.
@@ -367,13 +368,28 @@ void Form1::inBackground(const QString &what, std::function<Result(const Progres
     });
 }
 
+void Form1::jobFailed(const QString &what, const QString &failure)
+{
+    // A job never touches the list: whatever it did not finish, the rows stay.
+    m_restoring.reset();
+    setBusy(false);
+    const QString failed = QStringLiteral("%1 — ошибка: %2.").arg(what, failure);
+    SetStatus(failed);
+    showMessage(failed + QStringLiteral("\nСписок в окне не изменён."), Program::name(), Dialogs::Icon::Exclamation);
+}
+
 void Form1::Command6Click()
 {
     setBusy(true);
     m_searchTimer.stop();
     // Written off the window's thread, which stays free to paint and to
     // answer a screen reader, from a snapshot of the rows as they are now.
-    auto rows = std::make_shared<const EntryTable>(m_list->rows().snapshot());
+    std::shared_ptr<const EntryTable> rows;
+    try {
+        rows = std::make_shared<const EntryTable>(m_list->rows().snapshot());
+    } catch (const std::bad_alloc &) {
+        return jobFailed(QStringLiteral("Запись словаря"), BackgroundJob::failureOf(std::current_exception()));
+    }
     inBackground<Result<void>>(
         QStringLiteral("Запись словаря"),
         [this, rows](const Progress &) {

@@ -55,6 +55,32 @@ private slots:
         QTEST(findings(DictionaryLint::check(bytes, encoding)), "expected");
     }
 
+    // Big files are checked in parts side by side: every row repeating its
+    // word is found, wherever the parts are cut, and refers to the word's
+    // first row.
+    void repeatsInABigFile()
+    {
+        // Words of 2 to 8 rows each, so that no cut falls between words by luck.
+        QStringList lines;
+        QStringList expected;
+        for (int i = 0; lines.size() < 150000; ++i) {
+            const qsizetype first = 3 + lines.size(); // after the header's two lines
+            for (int j = 0; j < 2 + i % 7; ++j) {
+                // In every third word one row reads otherwise.
+                const bool other = i % 3 == 0 && j == 1;
+                if (j > 0)
+                    expected << QStringLiteral("%1: %2 %3")
+                                    .arg(3 + lines.size())
+                                    .arg(other ? u"другое произношение того же слова, что в строке" : u"повтор строки")
+                                    .arg(first);
+                lines << QStringLiteral("слово%1 :\t%2").arg(i).arg(other ? u"<слово<>" : u"<сло<во>");
+            }
+        }
+        const QStringList found = findings(DictionaryLint::check(CheckFixtures::saved(lines), Encoding::Cp1251));
+        QCOMPARE(found.size(), expected.size());
+        QCOMPARE(found, expected);
+    }
+
     // The entries the check looks at are the reader's, line for line, in
     // either encoding.
     void entriesAreTheReaders_data()
