@@ -255,8 +255,10 @@ void DuplicateCheck::Command5Click()
         pass.run();
     } catch (const std::bad_alloc &) {
         // Out of memory: the rows stay as the removals applied so far left
-        // them, and the check ends for the caller to tell.
+        // them, and the check ends for the caller to tell. Rows it marked
+        // are still in the list, so the next click groups them afresh.
         m_pass = enclosing;
+        m_grouping.reset();
         m_scanRunning = 0;
         setState(DuplicateCheckState::Idle);
         throw;

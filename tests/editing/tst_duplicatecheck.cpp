@@ -5,7 +5,9 @@
 
 #include <QTest>
 
+#include <new>
 #include <random>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -458,6 +460,30 @@ private slots:
         QCOMPARE(host.log.mid(0, 2), (QStringList{"state Running", "status 1 0"}));
         QCOMPARE(rowsOf(list), (QStringList{"A/x", "B/y"}));
         QCOMPARE(host.reports.last(), done(1));
+    }
+
+    /// Memory running out as a pause takes its repeats out ends the check;
+    /// the rows marked in it are still in the list, and the next clicks meet
+    /// them and take them out.
+    void batchFailingLeavesNothingMarked()
+    {
+        EntryList list;
+        setRows(list, {"A/x", "A/x", "A/y", "B/b", "B/b"});
+        RecordingCheckHost host;
+        DuplicateCheck check(list, host);
+        bool fail = true;
+        check.setBatchRemoval([&](const std::vector<int> &positions) {
+            if (std::exchange(fail, false))
+                throw std::bad_alloc();
+            list.removeMany(positions);
+        });
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, check.Command5Click());
+        QCOMPARE(host.state, QStringLiteral("Idle"));
+        QCOMPARE(list.Count(), 5);
+        for (int click = 0; click < 5 && host.state != QStringLiteral("Finished"); ++click)
+            check.Command5Click();
+        QCOMPARE(host.state, QStringLiteral("Finished"));
+        QCOMPARE(rowsOf(list), (QStringList{"A/x", "A/y", "B/b"}));
     }
 
     void abandonEndsQuietly()
