@@ -52,6 +52,16 @@ QChar lowerCase(QChar c)
     return c.toLower();
 }
 
+/// Where a comment ("//") begins in @p line, or -1.
+qsizetype commentAt(QStringView line)
+{
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        if (line.at(i) == u'/' && line.at(i + 1) == u'/')
+            return i;
+    }
+    return -1;
+}
+
 bool allUpper(QStringView word)
 {
     return std::all_of(word.begin(), word.end(), [](QChar c) { return c == c.toUpper(); });
@@ -61,158 +71,154 @@ bool allUpper(QStringView word)
 
 Exchange::Imported read(QByteArrayView bytes)
 {
-    Exchange::Imported out;
-    const QString text = StressText::decode(bytes);
-    QString display;
-    QString stored;
-    StressText::forEachLine(text, [&](qsizetype number, QStringView line) {
-        if (const qsizetype comment = line.indexOf(QLatin1String("//")); comment >= 0)
-            line.truncate(comment);
-        line = line.trimmed();
-        if (line.isEmpty())
-            return;
-        const auto note = [&](const QString &reason) { out.notes.push_back({number, reason}); };
-        if (line.startsWith(u'?')) {
-            note(QStringLiteral("условная строка eSpeak NG («%1») не переносится").arg(firstWord(line).first));
-            return;
-        }
-        QString phrase;
-        QStringView word;
-        QStringView rest;
-        if (line.startsWith(u'(')) {
-            const qsizetype close = line.indexOf(u')');
-            if (close < 0) {
-                note(QStringLiteral("скобка фразы не закрыта"));
+    return StressText::readLines(bytes, [] {
+        return [display = QString(), stored = QString()](qsizetype number, QStringView line,
+                                                        Exchange::Imported &out) mutable {
+            if (const qsizetype comment = commentAt(line); comment >= 0)
+                line.truncate(comment);
+            line = line.trimmed();
+            if (line.isEmpty())
+                return;
+            const auto note = [&](const QString &reason) { out.notes.push_back({number, reason}); };
+            if (line.startsWith(u'?')) {
+                note(QStringLiteral("условная строка eSpeak NG («%1») не переносится").arg(firstWord(line).first));
                 return;
             }
-            phrase = line.sliced(1, close - 1).toString().simplified();
-            word = phrase;
-            rest = line.sliced(close + 1);
-        } else {
-            std::tie(word, rest) = firstWord(line);
-        }
-        int syllable = 0;
-        bool capital = false;
-        bool allCaps = false;
-        QString problem;
-        for (rest = rest.trimmed(); !rest.isEmpty() && problem.isEmpty(); rest = rest.trimmed()) {
-            QStringView token;
-            std::tie(token, rest) = firstWord(rest);
-            if (!token.startsWith(u'$')) {
-                problem = QStringLiteral("строка задаёт фонемы «%1»: переносится только ударение ($1…$7)").arg(token);
-                break;
-            }
-            const QStringView flag = token.sliced(1);
-            if (flag.size() == 1 && flag.at(0) >= u'1' && flag.at(0).unicode() < u'1' + maxSyllable) {
-                if (syllable != 0)
-                    problem = QStringLiteral("два флага ударного слога");
-                syllable = flag.at(0).unicode() - u'0';
-            } else if (flag == QLatin1String("capital")) {
-                capital = true;
-            } else if (flag == QLatin1String("allcaps")) {
-                allCaps = true;
+            QString phrase;
+            QStringView word;
+            QStringView rest;
+            if (line.startsWith(u'(')) {
+                const qsizetype close = line.indexOf(u')');
+                if (close < 0) {
+                    note(QStringLiteral("скобка фразы не закрыта"));
+                    return;
+                }
+                phrase = line.sliced(1, close - 1).toString().simplified();
+                word = phrase;
+                rest = line.sliced(close + 1);
             } else {
-                problem = QStringLiteral("флаг «%1» не переносится").arg(token);
+                std::tie(word, rest) = firstWord(line);
             }
-        }
-        if (problem.isEmpty() && syllable == 0)
-            problem = QStringLiteral("строка не задаёт ударного слога ($1…$7)");
-        if (!problem.isEmpty()) {
-            note(problem);
-            return;
-        }
-        const bool caseSensitive = capital || allCaps;
-        QString cased;
-        if (allCaps)
-            word = cased = word.toString().toUpper();
-        else if (capital && !word.isEmpty())
-            word = cased = word.first(1).toString().toUpper().append(word.sliced(1));
-        if (!stressed(word, syllable, display)) {
-            note(QStringLiteral("в «%1» нет %2-го слога").arg(word).arg(syllable));
-            return;
-        }
-        StressText::add(out, number, word, display, caseSensitive, stored);
+            int syllable = 0;
+            bool capital = false;
+            bool allCaps = false;
+            QString problem;
+            for (rest = rest.trimmed(); !rest.isEmpty() && problem.isEmpty(); rest = rest.trimmed()) {
+                QStringView token;
+                std::tie(token, rest) = firstWord(rest);
+                if (!token.startsWith(u'$')) {
+                    problem = QStringLiteral("строка задаёт фонемы «%1»: переносится только ударение ($1…$7)").arg(token);
+                    break;
+                }
+                const QStringView flag = token.sliced(1);
+                if (flag.size() == 1 && flag.at(0) >= u'1' && flag.at(0).unicode() < u'1' + maxSyllable) {
+                    if (syllable != 0)
+                        problem = QStringLiteral("два флага ударного слога");
+                    syllable = flag.at(0).unicode() - u'0';
+                } else if (flag == QLatin1String("capital")) {
+                    capital = true;
+                } else if (flag == QLatin1String("allcaps")) {
+                    allCaps = true;
+                } else {
+                    problem = QStringLiteral("флаг «%1» не переносится").arg(token);
+                }
+            }
+            if (problem.isEmpty() && syllable == 0)
+                problem = QStringLiteral("строка не задаёт ударного слога ($1…$7)");
+            if (!problem.isEmpty()) {
+                note(problem);
+                return;
+            }
+            const bool caseSensitive = capital || allCaps;
+            QString cased;
+            if (allCaps)
+                word = cased = word.toString().toUpper();
+            else if (capital && !word.isEmpty())
+                word = cased = word.first(1).toString().toUpper().append(word.sliced(1));
+            if (!stressed(word, syllable, display)) {
+                note(QStringLiteral("в «%1» нет %2-го слога").arg(word).arg(syllable));
+                return;
+            }
+            StressText::add(out, number, word, display, caseSensitive, stored);
+        };
     });
-    return out;
 }
 
 Exchange::Exported write(const EntryTable &rows)
 {
-    Exchange::Exported out;
-    QByteArray &text = out.bytes;
-    text.reserve(qsizetype(rows.size()) * 32);
-    QString lower;
-    QString plain;
-    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
-        const auto skip = [&](const QString &reason) { out.notes.push_back({number, reason}); };
-        if (word.isEmpty() || StressText::holdsAny(word, u"()$\t") || word.contains(QLatin1String("//"))
-            || word.startsWith(u'?') || word.startsWith(u'_')) {
-            skip(QStringLiteral("слово eSpeak NG прочтёт как свою разметку"));
-            return;
-        }
-        lower.resize(word.size());
-        std::transform(word.begin(), word.end(), lower.begin(), lowerCase);
-        plain.truncate(0);
-        const int stray = StressText::appendPlus(display, true, plain);
-        // The letters, without the marks, must spell the word; and the
-        // stressed syllables: each "+" comes right before its vowel.
-        qsizetype at = 0;
-        bool spelled = true;
-        int vowel = 0;
-        int syllable = 0;
-        int stresses = 0;
-        for (const QChar c : plain) {
-            if (c == u'+') {
-                ++stresses;
-                syllable = vowel + 1;
-                continue;
+    return StressText::writeRows(rows, [] {
+        return [lower = QString(), plain = QString()](qsizetype number, QStringView word, QStringView pron,
+                                                     QStringView display, Exchange::Exported &out) mutable {
+            QByteArray &text = out.bytes;
+            const auto skip = [&](const QString &reason) { out.notes.push_back({number, reason}); };
+            if (word.isEmpty() || StressText::holdsAny(word, u"()$\t") || commentAt(word) >= 0
+                || word.startsWith(u'?') || word.startsWith(u'_')) {
+                skip(QStringLiteral("слово eSpeak NG прочтёт как свою разметку"));
+                return;
             }
-            if (StressText::isVowel(c))
-                ++vowel;
-            if (at >= lower.size() || lowerCase(c) != lower.at(at)) {
-                spelled = false;
-                break;
+            lower.resize(word.size());
+            std::transform(word.begin(), word.end(), lower.begin(), lowerCase);
+            plain.truncate(0);
+            const int stray = StressText::appendPlus(display, true, plain);
+            // The letters, without the marks, must spell the word; and the
+            // stressed syllables: each "+" comes right before its vowel.
+            qsizetype at = 0;
+            bool spelled = true;
+            int vowel = 0;
+            int syllable = 0;
+            int stresses = 0;
+            for (const QChar c : plain) {
+                if (c == u'+') {
+                    ++stresses;
+                    syllable = vowel + 1;
+                    continue;
+                }
+                if (StressText::isVowel(c))
+                    ++vowel;
+                if (at >= lower.size() || lowerCase(c) != lower.at(at)) {
+                    spelled = false;
+                    break;
+                }
+                ++at;
             }
-            ++at;
-        }
-        if (!spelled || at != lower.size()) {
-            skip(QStringLiteral("произношение пишется иначе, чем слово: eSpeak NG тут нужны фонемы"));
-            return;
-        }
-        if (stresses == 0) {
-            skip(QStringLiteral("нет знака ударения: строке eSpeak NG нечего сказать"));
-            return;
-        }
-        if (stresses > 1) {
-            skip(QStringLiteral("несколько ударений: флаг eSpeak NG даёт только одно"));
-            return;
-        }
-        if (syllable > maxSyllable) {
-            skip(QStringLiteral("ударный слог %1: флаги eSpeak NG бывают от $1 до $7").arg(syllable));
-            return;
-        }
-        if (stray > 0)
-            out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
-        const bool phrase = lower.contains(u' ');
-        if (phrase)
-            text += '(';
-        StressText::appendUtf8(lower, text);
-        if (phrase)
-            text += ')';
-        text += " $";
-        text += char('0' + syllable);
-        if (!StressText::ignoresCase(pron)) {
-            if (word != lower && capitalisedOf(word, lower))
-                text += " $capital";
-            else if (word != lower && allUpper(word))
-                text += " $allcaps";
-            else
-                out.notes.push_back(StressText::caseRuleLost(number));
-        }
-        text += '\n';
-        ++out.written;
+            if (!spelled || at != lower.size()) {
+                skip(QStringLiteral("произношение пишется иначе, чем слово: eSpeak NG тут нужны фонемы"));
+                return;
+            }
+            if (stresses == 0) {
+                skip(QStringLiteral("нет знака ударения: строке eSpeak NG нечего сказать"));
+                return;
+            }
+            if (stresses > 1) {
+                skip(QStringLiteral("несколько ударений: флаг eSpeak NG даёт только одно"));
+                return;
+            }
+            if (syllable > maxSyllable) {
+                skip(QStringLiteral("ударный слог %1: флаги eSpeak NG бывают от $1 до $7").arg(syllable));
+                return;
+            }
+            if (stray > 0)
+                out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+            const bool phrase = lower.contains(u' ');
+            if (phrase)
+                text += '(';
+            StressText::appendUtf8(lower, text);
+            if (phrase)
+                text += ')';
+            text += " $";
+            text += char('0' + syllable);
+            if (!StressText::ignoresCase(pron)) {
+                if (word != lower && capitalisedOf(word, lower))
+                    text += " $capital";
+                else if (word != lower && allUpper(word))
+                    text += " $allcaps";
+                else
+                    out.notes.push_back(StressText::caseRuleLost(number));
+            }
+            text += '\n';
+            ++out.written;
+        };
     });
-    return out;
 }
 
 } // namespace EspeakList

@@ -1,14 +1,17 @@
 #include "Exchange.h"
 
 #include "DictionaryFile.h"
+#include "DictionaryLineEnds.h"
 #include "DictionaryLines.h"
 #include "EntryRules.h"
 #include "EspeakList.h"
+#include "Parallel.h"
 #include "PlsLexicon.h"
 #include "StressText.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace Exchange {
 namespace {
@@ -27,59 +30,51 @@ QString tooManySeparators(QChar separator)
 template<typename Convert>
 Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringView separators)
 {
-    Imported out;
-    const QString text = StressText::decode(bytes);
-    Marked word;
-    Marked pron;
-    QString stored;
-    StressText::forEachLine(text, [&](qsizetype number, QStringView raw) {
-        const QStringView line = raw.trimmed();
-        if (line.isEmpty())
-            return;
-        const auto find = [&](QChar c, qsizetype from) {
-            const auto it = std::find(line.begin() + from, line.end(), c);
-            return it == line.end() ? qsizetype(-1) : qsizetype(it - line.begin());
-        };
-        QChar separator = separators.front();
-        qsizetype at = -1;
-        for (const QChar s : separators) {
-            if (at = find(s, 0); at >= 0) {
-                separator = s;
-                break;
+    return StressText::readLines(bytes, [&] {
+        return [&, word = Marked(), pron = Marked(), stored = QString()](qsizetype number, QStringView raw,
+                                                                         Imported &out) mutable {
+            const QStringView line = raw.trimmed();
+            if (line.isEmpty())
+                return;
+            const auto find = [&](QChar c, qsizetype from) {
+                const auto it = std::find(line.begin() + from, line.end(), c);
+                return it == line.end() ? qsizetype(-1) : qsizetype(it - line.begin());
+            };
+            QChar separator = separators.front();
+            qsizetype at = -1;
+            for (const QChar s : separators) {
+                if (at = find(s, 0); at >= 0) {
+                    separator = s;
+                    break;
+                }
             }
-        }
-        const bool paired = at >= 0;
-        if (paired && find(separator, at + 1) >= 0) {
-            out.notes.push_back({number, tooManySeparators(separator)});
-            return;
-        }
-        if (!convert(paired ? line.first(at).trimmed() : line, word)) {
-            out.notes.push_back({number, word.problem});
-            return;
-        }
-        if (paired && !convert(line.sliced(at + 1).trimmed(), pron)) {
-            out.notes.push_back({number, pron.problem});
-            return;
-        }
-        if (paired && pron.display.isEmpty()) {
-            out.notes.push_back({number, QStringLiteral("пустое произношение")});
-            return;
-        }
-        StressText::add(out, number, word.letters, paired ? pron.display : word.display, false, stored);
+            const bool paired = at >= 0;
+            if (paired && find(separator, at + 1) >= 0) {
+                out.notes.push_back({number, tooManySeparators(separator)});
+                return;
+            }
+            if (!convert(paired ? line.first(at).trimmed() : line, word)) {
+                out.notes.push_back({number, word.problem});
+                return;
+            }
+            if (paired && !convert(line.sliced(at + 1).trimmed(), pron)) {
+                out.notes.push_back({number, pron.problem});
+                return;
+            }
+            if (paired && pron.display.isEmpty()) {
+                out.notes.push_back({number, QStringLiteral("пустое произношение")});
+                return;
+            }
+            StressText::add(out, number, word.letters, paired ? pron.display : word.display, false, stored);
+        };
     });
-    return out;
 }
 
-Imported readExc(QByteArrayView bytes)
+/// The entries and the notes of @p bytes, whole lines of a dictionary file in
+/// @p encoding; lines are numbered from 1 within them.
+Imported readExcLines(QByteArrayView bytes, DictionaryFile::Encoding encoding)
 {
     Imported out;
-    const DictionaryFile::Content content = DictionaryFile::classify(bytes);
-    if (content == DictionaryFile::Content::Binary) {
-        out.failure = Note{0, QStringLiteral("в файле есть нулевые байты: это не текстовый словарь")};
-        return out;
-    }
-    const auto encoding =
-        content == DictionaryFile::Content::Utf8 ? DictionaryFile::Encoding::Utf8 : DictionaryFile::Encoding::Cp1251;
     // The reader's own parse gives the entries; the lines, split as it splits
     // them, give each entry its line and the skipped lines their notes.
     out.entries = DictionaryFile::parse(bytes, encoding);
@@ -112,6 +107,50 @@ Imported readExc(QByteArrayView bytes)
     return out;
 }
 
+/// The lines of @p bytes as a text editor counts them: at every CR, CR LF
+/// counting once, and at every lone LF.
+qsizetype editorLines(QByteArrayView bytes)
+{
+    qsizetype lines = std::count(bytes.begin(), bytes.end(), '\r');
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    for (const char *p = begin; (p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)))); ++p)
+        lines += p == begin || p[-1] != '\r';
+    return lines;
+}
+
+Imported readExc(QByteArrayView bytes)
+{
+    const DictionaryFile::Content content = DictionaryFile::classify(bytes);
+    if (content == DictionaryFile::Content::Binary) {
+        Imported out;
+        out.failure = Note{0, QStringLiteral("в файле есть нулевые байты: это не текстовый словарь")};
+        return out;
+    }
+    const auto encoding =
+        content == DictionaryFile::Content::Utf8 ? DictionaryFile::Encoding::Utf8 : DictionaryFile::Encoding::Cp1251;
+    // Big files are read in parts side by side, cut where lines start; a
+    // byte order mark counts at the very start only, so no part starts with one.
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    const auto lineStart = [&](qsizetype from) {
+        qsizetype at = DictionaryLineEnds::nextLineStart(data, from, size);
+        while (encoding == DictionaryFile::Encoding::Utf8 && at < size && bytes.sliced(at).startsWith("\xEF\xBB\xBF"))
+            at = DictionaryLineEnds::nextLineStart(data, at + 1, size);
+        return at;
+    };
+    const std::vector<qsizetype> at = StressText::cuts(size, Parallel::parts(std::size_t(size), 1 << 14), lineStart);
+    const std::size_t count = at.size() - 1;
+    std::vector<Imported> parts(count);
+    std::vector<qsizetype> lines(count, 0);
+    Parallel::run(count, [&](std::size_t p) {
+        const QByteArrayView part = bytes.sliced(at[p], at[p + 1] - at[p]);
+        parts[p] = readExcLines(part, encoding);
+        lines[p] = editorLines(part);
+    });
+    return StressText::joined(parts, lines);
+}
+
 /// Why a line of text cannot hold the entry, or nothing.
 std::optional<QString> unwritable(QStringView word, QStringView pron, QStringView display)
 {
@@ -138,55 +177,71 @@ bool spelledAs(QStringView marked, QStringView word)
 
 Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
 {
-    Exported out;
-    QByteArray &text = out.bytes;
-    text.reserve(qsizetype(rows.size()) * 48);
-    QString marked;
-    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
-        if (const auto why = unwritable(word, pron, display)) {
-            out.notes.push_back({number, *why});
-            return;
-        }
-        if (plus && (StressText::holdsAny(word, u"=+") || StressText::holdsAny(pron, u"+"))) {
-            out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
-            return;
-        }
-        marked.truncate(0);
-        const int stray = plus ? StressText::appendPlus(display, before, marked) : StressText::appendAcute(display, marked);
-        if (stray > 0)
-            out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
-        if (!StressText::ignoresCase(pron))
-            out.notes.push_back(StressText::caseRuleLost(number));
-        if (plus) {
-            StressText::appendUtf8(word, text);
-            text += '=';
-        } else if (!spelledAs(marked, word)) {
-            StressText::appendUtf8(word, text);
-            text += '\t';
-        }
-        StressText::appendUtf8(marked, text);
-        text += '\n';
-        ++out.written;
+    return StressText::writeRows(rows, [&] {
+        return [plus, before, marked = QString()](qsizetype number, QStringView word, QStringView pron,
+                                                  QStringView display, Exported &out) mutable {
+            if (const auto why = unwritable(word, pron, display)) {
+                out.notes.push_back({number, *why});
+                return;
+            }
+            if (plus && (StressText::holdsAny(word, u"=+") || StressText::holdsAny(pron, u"+"))) {
+                out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
+                return;
+            }
+            marked.truncate(0);
+            const int stray =
+                plus ? StressText::appendPlus(display, before, marked) : StressText::appendAcute(display, marked);
+            if (stray > 0)
+                out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+            if (!StressText::ignoresCase(pron))
+                out.notes.push_back(StressText::caseRuleLost(number));
+            // Room for the line at its longest, cut to what it takes.
+            QByteArray &text = out.bytes;
+            const qsizetype at = text.size();
+            text.resize(at + 3 * (word.size() + marked.size()) + 2);
+            char *to = text.data() + at;
+            if (plus) {
+                to = StressText::putUtf8(to, word);
+                *to++ = '=';
+            } else if (!spelledAs(marked, word)) {
+                to = StressText::putUtf8(to, word);
+                *to++ = '\t';
+            }
+            to = StressText::putUtf8(to, marked);
+            *to++ = '\n';
+            text.truncate(to - text.constData());
+            ++out.written;
+        };
     });
-    return out;
 }
 
-Exported writeExc(const EntryTable &rows)
+/// Writes @p rows as a dictionary file; with @p checked, every row is known
+/// to pass the editor's rules already.
+Exported writeExc(const EntryTable &rows, bool checked = false)
 {
     Exported out;
-    std::vector<std::size_t> refused;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (QString problem = EntryRules::problem(rows.word(i), rows.pron(i)); !problem.isEmpty()) {
-            out.notes.push_back({qsizetype(i) + 1, std::move(problem)});
-            refused.push_back(i);
-        }
+    if (!checked) {
+        const std::size_t n = rows.size();
+        const std::size_t count = Parallel::parts(n, 4096);
+        std::vector<std::vector<Note>> notes(count);
+        Parallel::run(count, [&](std::size_t p) {
+            for (std::size_t i = n * p / count; i < n * (p + 1) / count; ++i) {
+                if (QString problem = EntryRules::problem(rows.word(i), rows.pron(i)); !problem.isEmpty())
+                    notes[p].push_back({qsizetype(i) + 1, std::move(problem)});
+            }
+        });
+        for (std::vector<Note> &part : notes)
+            out.notes.insert(out.notes.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     EntryTable kept;
-    if (!refused.empty()) {
+    if (!out.notes.empty()) {
+        std::vector<std::size_t> refused;
+        for (const Note &note : out.notes)
+            refused.push_back(std::size_t(note.line - 1));
         kept = rows;
         kept.eraseAt(refused);
     }
-    const EntryTable &table = refused.empty() ? rows : kept;
+    const EntryTable &table = out.notes.empty() ? rows : kept;
     // Every row left passes the editor's rules, Windows-1251 included.
     out.bytes = DictionaryFile::serializeInWordOrder(table).valueOr(QByteArray());
     out.written = qsizetype(table.size());
@@ -288,40 +343,47 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
         notes.push_back(*imported.failure);
         out.failed = true;
     } else {
-        out.exported = write(to, imported.entries, transcribe);
+        // Every entry a reader gives has passed the editor's rules.
+        out.exported = to == Format::Exc ? writeExc(imported.entries, true) : write(to, imported.entries, transcribe);
         // A writer counts entries; the report names the line each was read from.
+        notes.reserve(notes.size() + out.exported.notes.size());
         for (const Note &note : out.exported.notes)
             notes.push_back({imported.lines[std::size_t(note.line - 1)], note.reason});
     }
     // A reader's notes come in the order of the lines, and so do a writer's,
     // entry by entry: the two are merged.
-    std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
-                       [](const Note &a, const Note &b) { return a.line < b.line; });
+    if (readNotes > 0 && readNotes < std::ptrdiff_t(notes.size()))
+        std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
+                           [](const Note &a, const Note &b) { return a.line < b.line; });
     const QByteArray name = inName.toUtf8();
-    // A line holds the name, a number and a reason of some hundred bytes.
-    out.report.reserve(qsizetype(notes.size()) * (name.size() + 160));
-    // Many lines share a reason: it is encoded once for them.
+    // Many lines share a reason: it is encoded once for them. A line holds
+    // the name, a number of at most 20 digits, the reason and 4 bytes more.
     QString reason;
     QByteArray reasonBytes;
+    char *at = nullptr;
     for (const Note &note : notes) {
-        if (note.reason != reason) {
+        const bool same = note.reason.constData() == reason.constData() && note.reason.size() == reason.size();
+        if (!same && note.reason != reason) {
             reason = note.reason;
             reasonBytes.truncate(0);
             StressText::appendUtf8(reason, reasonBytes);
         }
-        const qsizetype at = out.report.size();
-        out.report.resize(at + name.size() + reasonBytes.size() + 28);
-        char *const begin = out.report.data();
-        char *to = begin + at;
-        to = std::copy(name.cbegin(), name.cend(), to);
-        *to++ = ':';
-        to = std::to_chars(to, to + 20, note.line).ptr;
-        *to++ = ':';
-        *to++ = ' ';
-        to = std::copy(reasonBytes.cbegin(), reasonBytes.cend(), to);
-        *to++ = '\n';
-        out.report.truncate(to - begin);
+        const qsizetype used = at ? at - out.report.constData() : 0;
+        const qsizetype line = name.size() + reasonBytes.size() + 24;
+        if (used + line > out.report.size()) {
+            // Room for the rest of the lines if their reasons are as long.
+            out.report.resize(used + line * qsizetype(notes.size() - std::size_t(&note - notes.data())));
+        }
+        at = out.report.data() + used;
+        at = std::copy(name.cbegin(), name.cend(), at);
+        *at++ = ':';
+        at = std::to_chars(at, at + 20, note.line).ptr;
+        *at++ = ':';
+        *at++ = ' ';
+        at = std::copy(reasonBytes.cbegin(), reasonBytes.cend(), at);
+        *at++ = '\n';
     }
+    out.report.truncate(at ? at - out.report.constData() : 0);
     out.reported = !notes.empty();
     return out;
 }

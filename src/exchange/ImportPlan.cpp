@@ -1,37 +1,83 @@
 #include "ImportPlan.h"
 
-#include <QHash>
+#include "Parallel.h"
 
 #include <optional>
 
 namespace {
 
 /// Rows of a table by word: the first row of each word, and for each row the
-/// next one of its word, so that no word needs a list of its own.
+/// next one of its word, so that no word needs a list of its own. The first
+/// rows lie in a table of their own, open addressed by the word's hash.
 class WordIndex
 {
 public:
-    explicit WordIndex(std::size_t rows) : m_next(rows, -1) { m_first.reserve(qsizetype(rows)); }
-
-    /// Adds row @p row of word @p word, after the word's rows added before.
-    void add(QStringView word, int row)
+    WordIndex(const EntryTable &table, std::size_t rows)
+        : m_table(table), m_next(rows, -1), m_last(rows, -1)
     {
-        const auto it = m_first.find(word);
-        if (it == m_first.end()) {
-            m_first.insert(word, {row, row});
+        std::size_t size = 16;
+        while (size < 2 * rows)
+            size *= 2;
+        m_slots.assign(size, Slot());
+        m_mask = size - 1;
+    }
+
+    /// Adds row @p row of the table, after the rows of its word added before.
+    void add(int row)
+    {
+        const QStringView word = m_table.word(std::size_t(row));
+        Slot &slot = m_slots[find(word)];
+        int &first = slot.row;
+        if (first < 0) {
+            slot = {row, tag(word)};
+            m_last[std::size_t(row)] = row;
             return;
         }
-        m_next[std::size_t(it->second)] = row;
-        it->second = row;
+        int &last = m_last[std::size_t(first)];
+        m_next[std::size_t(last)] = row;
+        last = row;
     }
     /// The first row of @p word, or -1.
-    int first(QStringView word) const { return m_first.value(word, {-1, -1}).first; }
+    int first(QStringView word) const { return m_slots[find(word)].row; }
     int next(int row) const { return m_next[std::size_t(row)]; }
 
 private:
-    /// The first and the last row of each word.
-    QHash<QStringView, std::pair<int, int>> m_first;
+    struct Slot
+    {
+        int row = -1;
+        /// Bits of the word's hash, so that most other words are told apart
+        /// without reading their texts.
+        std::uint32_t tag = 0;
+    };
+
+    static std::uint64_t hash(QStringView word)
+    {
+        // FNV-1a over the UTF-16 units.
+        std::uint64_t h = 0xcbf29ce484222325u;
+        for (const QChar c : word)
+            h = (h ^ c.unicode()) * 0x100000001b3u;
+        return h ^ h >> 29;
+    }
+    static std::uint32_t tag(QStringView word) { return std::uint32_t(hash(word) >> 32); }
+
+    /// The slot that holds @p word's first row, or the empty one where it would go.
+    std::size_t find(QStringView word) const
+    {
+        const std::uint64_t h = hash(word);
+        const auto t = std::uint32_t(h >> 32);
+        for (std::size_t at = std::size_t(h) & m_mask;; at = (at + 1) & m_mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.row < 0 || (slot.tag == t && m_table.word(std::size_t(slot.row)) == word))
+                return at;
+        }
+    }
+
+    const EntryTable &m_table;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
     std::vector<int> m_next;
+    /// For a word's first row, the word's last row.
+    std::vector<int> m_last;
 };
 
 } // namespace
@@ -40,42 +86,55 @@ ImportPlan::ImportPlan(const EntryTable &current, Exchange::Imported imported)
     : m_theirs(std::move(imported.entries))
     , m_notes(std::move(imported.notes))
 {
-    WordIndex listed(current.size());
+    WordIndex listed(current, current.size());
     for (std::size_t i = 0; i < current.size(); ++i)
-        listed.add(current.word(i), int(i));
+        listed.add(int(i));
     // The new entries read so far, by word.
-    WordIndex read(m_theirs.size());
+    WordIndex read(m_theirs, m_theirs.size());
 
-    m_rows.resize(m_theirs.size());
-    m_oursAt.resize(m_theirs.size(), 0);
-    for (std::size_t n = 0; n < m_theirs.size(); ++n) {
-        Row &row = m_rows[n];
-        row.line = imported.lines[n];
-        const QStringView word = m_theirs.word(n);
-        const QStringView pron = m_theirs.pron(n);
-        // The row it meets: one with the same texts, else the word's first.
-        const auto meet = [&](const WordIndex &index, int first, const auto &pronOf) {
-            for (int i = first; i >= 0; i = index.next(i)) {
-                if (pronOf(i) == pron) {
-                    row.kind = Kind::Identical;
-                    return i;
-                }
+    const std::size_t n = m_theirs.size();
+    m_rows.resize(n);
+    m_oursAt.resize(n, 0);
+    // The row it meets, for a row of @p row's word from @p first on: one with
+    // the same texts, else the word's first.
+    const auto meet = [](Row &row, QStringView pron, const WordIndex &index, int first, const auto &pronOf) {
+        for (int i = first; i >= 0; i = index.next(i)) {
+            if (pronOf(i) == pron) {
+                row.kind = Kind::Identical;
+                return i;
             }
-            row.kind = Kind::Conflict;
-            return first;
-        };
-        if (const int first = listed.first(word); first >= 0) {
-            const int i = meet(listed, first, [&](int i) { return current.pron(std::size_t(i)); });
-            row.oursPos = i + 1;
-            if (row.kind == Kind::Conflict) {
-                m_oursAt[n] = std::uint32_t(m_ours.size());
-                m_ours.append(current.word(std::size_t(i)), current.pron(std::size_t(i)));
-            }
-        } else if (const int earlier = read.first(word); earlier >= 0) {
-            row.oursItem = meet(read, earlier, [&](int i) { return m_theirs.pron(std::size_t(i)); });
         }
+        row.kind = Kind::Conflict;
+        return first;
+    };
+    // The rows of the list each entry meets, side by side: the list's index
+    // is only read here.
+    const std::size_t parts = Parallel::parts(n, 4096);
+    Parallel::run(parts, [&](std::size_t part) {
+        for (std::size_t e = n * part / parts; e < n * (part + 1) / parts; ++e) {
+            Row &row = m_rows[e];
+            row.line = imported.lines[e];
+            if (const int first = listed.first(m_theirs.word(e)); first >= 0)
+                row.oursPos = meet(row, m_theirs.pron(e), listed, first,
+                                   [&](int i) { return current.pron(std::size_t(i)); }) + 1;
+        }
+    });
+    // Then in order: the texts of the conflicts, and the entries that meet
+    // one read before them.
+    for (std::size_t e = 0; e < n; ++e) {
+        Row &row = m_rows[e];
+        if (row.oursPos > 0) {
+            if (row.kind == Kind::Conflict) {
+                const auto i = std::size_t(row.oursPos - 1);
+                m_oursAt[e] = std::uint32_t(m_ours.size());
+                m_ours.append(current.word(i), current.pron(i));
+            }
+            continue;
+        }
+        if (const int earlier = read.first(m_theirs.word(e)); earlier >= 0)
+            row.oursItem = meet(row, m_theirs.pron(e), read, earlier, [&](int i) { return m_theirs.pron(std::size_t(i)); });
         if (row.kind == Kind::New)
-            read.add(word, int(n));
+            read.add(int(e));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "PlsLexicon.h"
 
+#include "Parallel.h"
 #include "StressText.h"
 
 #include <QXmlStreamReader>
@@ -23,48 +24,81 @@ bool xmlSafe(QStringView text)
     });
 }
 
-/// What a lexeme gave, and what the lexicon makes of it.
-struct Lexeme
+/// What the lexemes of a lexicon gave, in file order, before the lexicon
+/// makes entries of them: the texts of their graphemes and aliases,
+/// simplified, lie side by side in one text.
+struct Lexemes
 {
-    /// The texts of the lexeme's graphemes and aliases, simplified, one after the other.
-    QString texts;
-    std::vector<std::pair<qsizetype, qsizetype>> graphemes;
-    std::vector<std::pair<qsizetype, qsizetype>> aliases;
-    int phonemes = 0;
-
-    void clear()
+    struct Text
     {
-        texts.truncate(0);
-        graphemes.clear();
-        aliases.clear();
-        phonemes = 0;
+        qsizetype begin = 0;
+        qsizetype size = 0;
+        bool grapheme = false; ///< a grapheme; otherwise an alias
+    };
+    struct Lexeme
+    {
+        qsizetype line = 0;
+        /// Its texts, texts[first] up to texts[end].
+        std::size_t first = 0;
+        std::size_t end = 0;
+        int phonemes = 0;
+    };
+    QString chars;
+    std::vector<Text> texts;
+    std::vector<Lexeme> lexemes;
+
+    /// Begins the lexeme read at @p line.
+    void start(qsizetype line) { lexemes.push_back({line, texts.size(), texts.size(), 0}); }
+    /// Ends the lexeme's text that began at @p begin of chars.
+    void addText(qsizetype begin, bool grapheme)
+    {
+        texts.push_back({begin, chars.size() - begin, grapheme});
+        lexemes.back().end = texts.size();
     }
-    QStringView text(std::pair<qsizetype, qsizetype> at) const { return QStringView(texts).sliced(at.first, at.second); }
+    void addPhoneme() { ++lexemes.back().phonemes; }
+    QStringView text(const Text &t) const { return QStringView(chars).sliced(t.begin, t.size); }
 };
 
-/// Adds what @p lexeme, read at @p line, holds to @p out.
-void take(Imported &out, qsizetype line, const Lexeme &lexeme, StressText::Marked &pron, QString &stored)
+/// Adds what @p lexeme holds to @p out.
+void take(Imported &out, const Lexemes &all, const Lexemes::Lexeme &lexeme, StressText::Marked &pron, QString &stored)
 {
-    const auto note = [&](const QString &reason) { out.notes.push_back({line, reason}); };
-    if (lexeme.aliases.empty()) {
+    const auto note = [&](const QString &reason) { out.notes.push_back({lexeme.line, reason}); };
+    const Lexemes::Text *const begin = all.texts.data() + lexeme.first;
+    const Lexemes::Text *const end = all.texts.data() + lexeme.end;
+    const auto aliases = std::count_if(begin, end, [](const Lexemes::Text &t) { return !t.grapheme; });
+    if (aliases == 0) {
         note(lexeme.phonemes > 0 ? QStringLiteral("лексема задаёт только фонемы (phoneme), их не перенести")
                                  : QStringLiteral("в лексеме нет alias"));
         return;
     }
-    if (lexeme.aliases.size() > 1) {
+    if (aliases > 1) {
         note(QStringLiteral("в лексеме несколько alias: неясно, какой взять"));
         return;
     }
-    if (lexeme.graphemes.empty()) {
+    if (aliases == end - begin) {
         note(QStringLiteral("в лексеме нет grapheme"));
         return;
     }
-    if (!StressText::fromAcute(lexeme.text(lexeme.aliases.front()), pron)) {
+    if (!StressText::fromAcute(all.text(*std::find_if(begin, end, [](const Lexemes::Text &t) { return !t.grapheme; })),
+                               pron)) {
         note(pron.problem);
         return;
     }
-    for (const auto &grapheme : lexeme.graphemes)
-        StressText::add(out, line, lexeme.text(grapheme), pron.display, false, stored);
+    for (const Lexemes::Text *t = begin; t < end; ++t) {
+        if (t->grapheme)
+            StressText::add(out, lexeme.line, all.text(*t), pron.display, false, stored);
+    }
+}
+
+/// The entries and notes @p all makes.
+Imported taken(const Lexemes &all)
+{
+    Imported out;
+    StressText::Marked pron;
+    QString stored;
+    for (const Lexemes::Lexeme &lexeme : all.lexemes)
+        take(out, all, lexeme, pron, stored);
+    return out;
 }
 
 /// Appends @p text to @p out as QString::simplified() gives it, after a
@@ -87,38 +121,47 @@ void appendSimplified(QString &out, qsizetype begin, QStringView text)
 /// Reads a lexicon through QXmlStreamReader: any lexicon XML allows.
 Imported readAnyXml(QByteArrayView bytes)
 {
-    Imported out;
     QXmlStreamReader xml(bytes.toByteArray());
     if (xml.readNextStartElement() && xml.name() != QLatin1String("lexicon")) {
+        Imported out;
         out.failure = Exchange::Note{xml.lineNumber(),
                                      QStringLiteral("это не лексикон PLS: главный элемент «%1»").arg(xml.name())};
         return out;
     }
-    Lexeme lexeme;
-    StressText::Marked pron;
-    QString stored;
+    Lexemes lexemes;
     while (!xml.hasError() && xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("lexeme")) {
             xml.skipCurrentElement();
             continue;
         }
-        const qsizetype line = xml.lineNumber();
-        lexeme.clear();
+        Lexemes read;
+        read.start(xml.lineNumber());
         while (xml.readNextStartElement()) {
             const bool grapheme = xml.name() == QLatin1String("grapheme");
             if (grapheme || xml.name() == QLatin1String("alias")) {
-                const qsizetype begin = lexeme.texts.size();
-                appendSimplified(lexeme.texts, begin, xml.readElementText());
-                (grapheme ? lexeme.graphemes : lexeme.aliases).emplace_back(begin, lexeme.texts.size() - begin);
+                const qsizetype begin = read.chars.size();
+                appendSimplified(read.chars, begin, xml.readElementText());
+                read.addText(begin, grapheme);
             } else {
-                lexeme.phonemes += xml.name() == QLatin1String("phoneme") ? 1 : 0;
+                if (xml.name() == QLatin1String("phoneme"))
+                    read.addPhoneme();
                 xml.skipCurrentElement();
             }
         }
         if (xml.hasError())
             break;
-        take(out, line, lexeme, pron, stored);
+        // A lexeme counts once it is whole.
+        const qsizetype shift = lexemes.chars.size();
+        const std::size_t first = lexemes.texts.size();
+        lexemes.chars += read.chars;
+        for (Lexemes::Text t : read.texts) {
+            t.begin += shift;
+            lexemes.texts.push_back(t);
+        }
+        const Lexemes::Lexeme &l = read.lexemes.front();
+        lexemes.lexemes.push_back({l.line, first, lexemes.texts.size(), l.phonemes});
     }
+    Imported out = taken(lexemes);
     if (xml.hasError())
         out.failure = Exchange::Note{xml.lineNumber(), QStringLiteral("файл не читается как XML: %1").arg(xml.errorString())};
     return out;
@@ -133,41 +176,50 @@ Imported readAnyXml(QByteArrayView bytes)
 class PlainLexicon
 {
 public:
-    explicit PlainLexicon(QByteArrayView bytes)
-        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_start(bytes.data())
+    /// Reads from @p begin to @p end, which stands on @p line.
+    PlainLexicon(const char *begin, const char *end, qsizetype line)
+        : m_p(begin), m_end(end), m_start(begin), m_line(line)
     {
     }
 
-    std::optional<Imported> read()
+    /// Reads up to the end of the lexicon's start tag; false when the bytes
+    /// do not begin as a plain lexicon does.
+    bool head()
     {
         if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
             m_p += 3;
         if (startsWith("<?xml") && !declaration())
-            return std::nullopt;
+            return false;
         skipSpace();
-        if (!startTag("lexicon", true))
-            return std::nullopt;
-        Imported out;
-        Lexeme lexeme;
-        StressText::Marked pron;
-        QString stored;
+        return startTag("lexicon", true);
+    }
+    /// Where the reading stands, and its line.
+    const char *at() const { return m_p; }
+    qsizetype line() const { return m_line; }
+
+    /// Reads lexemes into @p lexemes up to the end; with @p last, the
+    /// lexicon's end tag and nothing but blanks come after them. False on
+    /// anything else.
+    bool read(Lexemes &lexemes, bool last)
+    {
         for (;;) {
             skipSpace();
+            if (m_p == m_end && !last)
+                return true;
             if (startsWith("</")) {
-                if (!endTag("lexicon"))
-                    return std::nullopt;
+                if (!last || !endTag("lexicon"))
+                    return false;
                 skipSpace();
-                return m_p == m_end ? std::optional<Imported>(std::move(out)) : std::nullopt;
+                return m_p == m_end;
             }
             if (!startTag("lexeme", false))
-                return std::nullopt;
-            const qsizetype line = m_line;
-            lexeme.clear();
+                return false;
+            lexemes.start(m_line);
             for (;;) {
                 skipSpace();
                 if (startsWith("</")) {
                     if (!endTag("lexeme"))
-                        return std::nullopt;
+                        return false;
                     break;
                 }
                 const char *const names[] = {"grapheme", "alias", "phoneme"};
@@ -175,18 +227,17 @@ public:
                 while (kind < 3 && !startTag(names[kind], false))
                     ++kind;
                 if (kind == 3)
-                    return std::nullopt;
-                const qsizetype begin = lexeme.texts.size();
-                if (!text(lexeme.texts, begin) || !endTag(names[kind]))
-                    return std::nullopt;
+                    return false;
+                const qsizetype begin = lexemes.chars.size();
+                if (!text(lexemes.chars, begin) || !endTag(names[kind]))
+                    return false;
                 if (kind == 2) {
-                    ++lexeme.phonemes;
-                    lexeme.texts.truncate(begin);
+                    lexemes.addPhoneme();
+                    lexemes.chars.truncate(begin);
                 } else {
-                    (kind == 0 ? lexeme.graphemes : lexeme.aliases).emplace_back(begin, lexeme.texts.size() - begin);
+                    lexemes.addText(begin, kind == 0);
                 }
             }
-            take(out, line, lexeme, pron, stored);
         }
     }
 
@@ -405,7 +456,7 @@ private:
     const char *const m_end;
     /// Where the text after the last reference begins: "]]>" is looked for after it.
     const char *m_start;
-    qsizetype m_line = 1;
+    qsizetype m_line;
 };
 
 /// @p text, which XML can hold, escaped and in UTF-8, written at @p to, which
@@ -456,43 +507,76 @@ void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringV
     out.truncate(to - begin);
 }
 
+/// A plain lexicon read in parts side by side, cut where a lexeme begins:
+/// "<lexeme>" stands nowhere else in one. Nothing when the bytes are not
+/// a plain lexicon.
+std::optional<Imported> readPlain(QByteArrayView bytes)
+{
+    PlainLexicon head(bytes.data(), bytes.data() + bytes.size(), 1);
+    if (!head.head())
+        return std::nullopt;
+    const char *const body = head.at();
+    const qsizetype size = bytes.data() + bytes.size() - body;
+    static constexpr std::string_view lexeme = "<lexeme>";
+    const std::vector<qsizetype> at =
+        StressText::cuts(size, Parallel::parts(std::size_t(size), 1 << 16), [&](qsizetype from) {
+            const void *found = memmem(body + from, std::size_t(size - from), lexeme.data(), lexeme.size());
+            return found ? qsizetype(static_cast<const char *>(found) - body) : size;
+        });
+    const std::size_t count = at.size() - 1;
+    std::vector<Imported> parts(count);
+    // The lines each part holds; the first also those before it.
+    std::vector<qsizetype> lines(count, 0);
+    std::vector<char> read(count, 0);
+    Parallel::run(count, [&](std::size_t p) {
+        PlainLexicon reader(body + at[p], body + at[p + 1], p == 0 ? head.line() : 1);
+        Lexemes lexemes;
+        if (!reader.read(lexemes, p + 1 == count))
+            return;
+        read[p] = 1;
+        lines[p] = reader.line() - 1;
+        parts[p] = taken(lexemes);
+    });
+    if (std::find(read.begin(), read.end(), 0) != read.end())
+        return std::nullopt;
+    return StressText::joined(parts, lines);
+}
+
 } // namespace
 
 Exchange::Imported read(QByteArrayView bytes)
 {
-    if (std::optional<Imported> plain = PlainLexicon(bytes).read())
+    if (std::optional<Imported> plain = readPlain(bytes))
         return std::move(*plain);
     return readAnyXml(bytes);
 }
 
 Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)
 {
-    Exchange::Exported out;
-    out.bytes.reserve(qsizetype(rows.size()) * 120 + 256);
-    out.bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"";
-    out.bytes += ns;
-    out.bytes += "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
-    QString alias;
-    StressText::forEachRow(rows, [&](qsizetype number, QStringView word, QStringView pron, QStringView display) {
-        alias.truncate(0);
-        const int stray = StressText::appendAcute(display, alias);
-        if (word.trimmed().isEmpty() || alias.trimmed().isEmpty()) {
-            out.notes.push_back({number, QStringLiteral("пустое слово или произношение")});
-            return;
-        }
-        if (!xmlSafe(word) || !xmlSafe(alias)) {
-            out.notes.push_back({number, QStringLiteral("управляющий символ в записи: в XML его не записать")});
-            return;
-        }
-        if (stray > 0)
-            out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
-        if (!StressText::ignoresCase(pron))
-            out.notes.push_back(StressText::caseRuleLost(number));
-        appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
-        ++out.written;
-    });
-    out.bytes += "</lexicon>\n";
-    return out;
+    const QByteArray head = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"") + ns
+        + "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
+    // The transcriber speaks through the one engine: its rows are written on this thread.
+    return StressText::writeRows(rows, [&] {
+        return [&transcribe, alias = QString()](qsizetype number, QStringView word, QStringView pron,
+                                                QStringView display, Exchange::Exported &out) mutable {
+            alias.truncate(0);
+            const int stray = StressText::appendAcute(display, alias);
+            if (word.trimmed().isEmpty() || alias.trimmed().isEmpty()) {
+                out.notes.push_back({number, QStringLiteral("пустое слово или произношение")});
+                return;
+            }
+            if (!xmlSafe(word) || !xmlSafe(alias)) {
+                out.notes.push_back({number, QStringLiteral("управляющий символ в записи: в XML его не записать")});
+                return;
+            }
+            if (stray > 0)
+                out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+            if (!StressText::ignoresCase(pron))
+                out.notes.push_back(StressText::caseRuleLost(number));
+            appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
+            ++out.written;
+        };
+    }, head, "</lexicon>\n", bool(transcribe));
 }
 
 } // namespace PlsLexicon

@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <numeric>
+
 namespace StressText {
 namespace {
 
@@ -52,11 +54,9 @@ QString accentNotAfterVowel()
 
 } // namespace
 
-QString decode(QByteArrayView bytes)
+bool decodeQuickly(QByteArrayView bytes, QString &text)
 {
-    // Russian text in UTF-8 is ASCII and two-byte letters and marks: those
-    // are decoded here at once; anything else goes through the decoder.
-    QString text(bytes.size(), Qt::Uninitialized);
+    text.resize(bytes.size());
     char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
     char16_t *to = begin;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -68,11 +68,68 @@ QString decode(QByteArrayView bytes)
             *to++ = char16_t((*p & 0x1F) << 6 | (p[1] & 0x3F));
             p += 2;
         } else {
-            return decodeAny(bytes);
+            return false;
         }
     }
     text.truncate(to - begin);
-    return text;
+    return true;
+}
+
+QString decode(QByteArrayView bytes)
+{
+    QString text;
+    return decodeQuickly(bytes, text) ? text : decodeAny(bytes);
+}
+
+std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &start)
+{
+    std::vector<qsizetype> at{0};
+    for (std::size_t i = 1; i < count; ++i) {
+        const qsizetype cut = start(qsizetype(std::size_t(size) * i / count));
+        if (cut > at.back() && cut < size)
+            at.push_back(cut);
+    }
+    at.push_back(size);
+    return at;
+}
+
+Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vector<qsizetype> &lines)
+{
+    Exchange::Imported out = std::move(parts.front());
+    qsizetype before = lines.front();
+    for (std::size_t p = 1; p < parts.size(); ++p) {
+        Exchange::Imported &part = parts[p];
+        std::vector<std::size_t> at(part.entries.size());
+        std::iota(at.begin(), at.end(), out.entries.size());
+        out.entries.insertMany(at, std::move(part.entries));
+        for (const qsizetype line : part.lines)
+            out.lines.push_back(line + before);
+        for (Exchange::Note &note : part.notes)
+            out.notes.push_back({note.line + before, std::move(note.reason)});
+        before += lines[p];
+    }
+    return out;
+}
+
+Exchange::Exported joined(std::vector<Exchange::Exported> &parts, QByteArrayView head, QByteArrayView tail)
+{
+    if (parts.size() == 1 && head.isEmpty() && tail.isEmpty())
+        return std::move(parts.front());
+    Exchange::Exported out;
+    qsizetype bytes = head.size() + tail.size();
+    for (const Exchange::Exported &part : parts)
+        bytes += part.bytes.size();
+    out.bytes.reserve(bytes);
+    out.bytes += head;
+    for (Exchange::Exported &part : parts) {
+        out.bytes += part.bytes;
+        part.bytes = QByteArray();
+        out.notes.insert(out.notes.end(), std::make_move_iterator(part.notes.begin()),
+                         std::make_move_iterator(part.notes.end()));
+        out.written += part.written;
+    }
+    out.bytes += tail;
+    return out;
 }
 
 void appendUtf8(QStringView text, QByteArray &out)
@@ -80,12 +137,7 @@ void appendUtf8(QStringView text, QByteArray &out)
     const qsizetype at = out.size();
     out.resize(at + text.size() * 3);
     char *const begin = out.data();
-    char *to = begin + at;
-    const char16_t *p = text.utf16();
-    const char16_t *const end = p + text.size();
-    while (p < end)
-        to = putUtf8(to, p, end);
-    out.truncate(to - begin);
+    out.truncate(putUtf8(begin + at, text) - begin);
 }
 
 namespace {

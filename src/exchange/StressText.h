@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exchange.h"
+#include "Parallel.h"
 #include "Pronunciation.h"
 
 #include <QString>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +59,10 @@ inline bool holdsAny(QStringView text, std::u16string_view chars)
 /// @p bytes as text: UTF-8 (without a leading byte order mark) when they are
 /// valid UTF-8, Windows-1251 otherwise.
 QString decode(QByteArrayView bytes);
+/// Decodes @p bytes into @p text as decode() does when they hold only ASCII
+/// and two-byte UTF-8, as Russian text does; false for anything else, which
+/// decode() has to judge from the whole text.
+bool decodeQuickly(QByteArrayView bytes, QString &text);
 
 /// Writes the character at @p p, of the text that ends at @p end, in UTF-8 at
 /// @p to (a lone surrogate as U+FFFD, where QString::toUtf8() writes "?"), and
@@ -89,14 +96,25 @@ inline char *putUtf8(char *to, const char16_t *&p, const char16_t *end)
     return to;
 }
 
+/// Writes @p text in UTF-8 at @p to as putUtf8() writes each character;
+/// returns the end of what was written, at most three bytes a UTF-16 unit.
+inline char *putUtf8(char *to, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end)
+        to = putUtf8(to, p, end);
+    return to;
+}
+
 /// Appends @p text to @p out in UTF-8 as putUtf8() writes it, with no text of
 /// its own between.
 void appendUtf8(QStringView text, QByteArray &out);
 
 /// Calls @p line(number, text) for each line of @p text, ended by LF, CR LF
-/// or a lone CR; numbers count from 1.
+/// or a lone CR; numbers count from 1. Returns how many lines there were.
 template<typename Fn>
-void forEachLine(QStringView text, const Fn &line)
+qsizetype forEachLine(QStringView text, const Fn &line)
 {
     qsizetype begin = 0;
     qsizetype number = 0;
@@ -113,6 +131,88 @@ void forEachLine(QStringView text, const Fn &line)
     }
     if (begin < size)
         line(++number, text.sliced(begin));
+    return number;
+}
+
+/// Where the parts of @p size items start, cut to be read side by side:
+/// @p count + 1 offsets at most, from 0 to @p size, each moved on by
+/// @p start(offset) to where a part may start (a line, a lexeme).
+std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::function<qsizetype(qsizetype)> &start);
+
+/// The first offset from @p at on where a line of the @p size characters at
+/// @p data starts (after an LF, or after a CR that no LF follows), or @p size.
+template<typename Char>
+qsizetype lineStart(const Char *data, qsizetype size, qsizetype at)
+{
+    for (qsizetype i = std::max<qsizetype>(at, 1); i < size; ++i) {
+        if (data[i - 1] == '\n' || (data[i - 1] == '\r' && data[i] != '\n'))
+            return i;
+    }
+    return size;
+}
+
+/// Joins what the parts of one input read: their entries and notes in order,
+/// each part's line numbers moved on by the lines of the parts before it,
+/// whose counts are in @p lines.
+Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vector<qsizetype> &lines);
+/// Joins what writers of consecutive rows wrote, in order, between @p head
+/// and @p tail.
+Exchange::Exported joined(std::vector<Exchange::Exported> &parts, QByteArrayView head = {}, QByteArrayView tail = {});
+
+/// Reads the parts of @p size characters or bytes cut where @p start finds
+/// a line start, side by side: textOf(from, to, room) gives the text of the
+/// part [from, to), or nothing when it cannot; @p makeReader() gives each
+/// part a reader of its own, called as reader(number, line, out) for its
+/// lines, numbered as forEachLine() numbers the whole. Nothing when a part
+/// had no text.
+template<typename TextOf, typename MakeReader>
+std::optional<Exchange::Imported> readParts(qsizetype size, const std::function<qsizetype(qsizetype)> &start,
+                                            const TextOf &textOf, const MakeReader &makeReader)
+{
+    const std::vector<qsizetype> at = cuts(size, Parallel::parts(std::size_t(size), 1 << 14), start);
+    const std::size_t count = at.size() - 1;
+    std::vector<Exchange::Imported> parts(count);
+    std::vector<qsizetype> lines(count, 0);
+    std::vector<char> read(count, 0);
+    Parallel::run(count, [&](std::size_t p) {
+        QString room;
+        const std::optional<QStringView> text = textOf(at[p], at[p + 1], room);
+        if (!text)
+            return;
+        read[p] = 1;
+        auto reader = makeReader();
+        Exchange::Imported &out = parts[p];
+        lines[p] = forEachLine(*text, [&](qsizetype number, QStringView line) { reader(number, line, out); });
+    });
+    if (std::find(read.begin(), read.end(), 0) != read.end())
+        return std::nullopt;
+    return joined(parts, lines);
+}
+
+/// Reads @p text line by line in parts side by side, as readParts() reads.
+template<typename MakeReader>
+Exchange::Imported readLines(QStringView text, const MakeReader &makeReader)
+{
+    return *readParts(
+        text.size(), [text](qsizetype from) { return lineStart(text.utf16(), text.size(), from); },
+        [text](qsizetype from, qsizetype to, QString &) { return std::optional(text.sliced(from, to - from)); },
+        makeReader);
+}
+
+/// Reads @p bytes, decoded as decode() decodes them, as readLines() reads a
+/// text. Each part decodes its own lines when they are plain Russian UTF-8;
+/// other bytes are decoded whole first.
+template<typename MakeReader>
+Exchange::Imported readLines(QByteArrayView bytes, const MakeReader &makeReader)
+{
+    std::optional<Exchange::Imported> read = readParts(
+        bytes.size(), [bytes](qsizetype from) { return lineStart(bytes.data(), bytes.size(), from); },
+        [bytes](qsizetype from, qsizetype to, QString &room) {
+            return decodeQuickly(bytes.sliced(from, to - from), room) ? std::optional<QStringView>(room)
+                                                                       : std::nullopt;
+        },
+        makeReader);
+    return read ? std::move(*read) : readLines(QStringView(decode(bytes)), makeReader);
 }
 
 /// A text of another format as the editor's display form, or why it cannot
@@ -141,17 +241,34 @@ int appendAcute(QStringView display, QString &out);
 /// As appendAcute(), with "+" before (@p before) or after each stressed vowel.
 int appendPlus(QStringView display, bool before, QString &out);
 
-/// Calls @p row(number, word, pron, display) for each row of @p rows: its
-/// number from 1, its texts, and its pronunciation in display form.
-template<typename Fn>
-void forEachRow(const EntryTable &rows, const Fn &row)
+/// Writes @p rows in parts side by side: @p makeWriter() gives each part a
+/// writer of its own, called as writer(number, word, pron, display, out) for
+/// its rows: the row's number from 1, its texts, and its pronunciation in
+/// display form. The text begins with @p head and ends with @p tail. With
+/// @p alone, the rows are written on this thread only.
+template<typename MakeWriter>
+Exchange::Exported writeRows(const EntryTable &rows, const MakeWriter &makeWriter, QByteArrayView head = {},
+                             QByteArrayView tail = {}, bool alone = false)
 {
-    QString display;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        display.truncate(0);
-        appendUnpacked(rows.pron(i), display);
-        row(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display));
-    }
+    const std::size_t n = rows.size();
+    const std::size_t count = alone ? 1 : Parallel::parts(n, 2048);
+    std::vector<Exchange::Exported> parts(count);
+    Parallel::run(count, [&](std::size_t p) {
+        auto writer = makeWriter();
+        Exchange::Exported &out = parts[p];
+        const std::size_t begin = n * p / count;
+        const std::size_t end = n * (p + 1) / count;
+        // A row takes some tens of bytes in any format, a lexeme some hundred:
+        // room that is never written costs no memory.
+        out.bytes.reserve(qsizetype(end - begin) * 128);
+        QString display;
+        for (std::size_t i = begin; i < end; ++i) {
+            display.truncate(0);
+            appendUnpacked(rows.pron(i), display);
+            writer(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display), out);
+        }
+    });
+    return joined(parts, head, tail);
 }
 
 /// Adds the entry (@p word, @p display) read from @p line to @p out, stored as

@@ -14,6 +14,7 @@
 #include <QTest>
 
 using Exchange::Format;
+using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(Exchange::Format)
 
@@ -52,6 +53,46 @@ QList<qsizetype> noteLines(const std::vector<Exchange::Note> &notes)
     return out;
 }
 
+
+/// Pieces of lines that are letters, vowels, or markup in one format or
+/// another; with @p cp1251, only those Windows-1251 holds whose bytes never
+/// read as UTF-8 (no ё, no other Latin).
+QString randomText(QRandomGenerator &random, int pieces, bool cp1251)
+{
+    static const QStringList common{u"за"_s, u"мок"_s, u"о"_s, u"а"_s, u"я"_s, u"й"_s, u"ЗА"_s, u"Мо"_s, u"ы"_s,
+                                    u"ab"_s, u"e"_s, u"x"_s, u" "_s, u"  "_s, u"\t"_s, u"="_s, u"+"_s, u"<"_s,
+                                    u">"_s, u"##"_s, u"#"_s, u":"_s, u"//"_s, u"/i"_s, u" /i"_s, u"$1"_s, u" $2"_s,
+                                    u" $capital"_s, u" $9"_s, u"("_s, u")"_s, u"?3 "_s, u"_"_s, u"&"_s};
+    static const QStringList unicode{u"ё"_s, u"\u0301"_s, u"\u0301"_s, u"\u0300"_s, u"\u00e9"_s, u"\u00e1"_s};
+    QString text;
+    for (int i = 0; i < pieces; ++i) {
+        const auto n = quint32(common.size() + (cp1251 ? 0 : unicode.size()));
+        const auto k = qsizetype(random.bounded(n));
+        text += k < common.size() ? common.at(k) : unicode.at(k - common.size());
+    }
+    return text;
+}
+
+/// @p text, of ASCII and А..я, in Windows-1251.
+QByteArray inCp1251(const QString &text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out += c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x0410 + 0xC0);
+    return out;
+}
+
+/// What a reader made, its line numbers moved on by @p before, added to @p out.
+void appendRead(Exchange::Imported &out, const Exchange::Imported &part, qsizetype before)
+{
+    for (std::size_t i = 0; i < part.entries.size(); ++i) {
+        out.entries.append(part.entries.word(i), part.entries.pron(i));
+        out.lines.push_back(part.lines[i] + before);
+    }
+    for (const Exchange::Note &note : part.notes)
+        out.notes.push_back({note.line + before, note.reason});
+}
+
 } // namespace
 
 class TestExchange : public QObject
@@ -80,6 +121,10 @@ private slots:
     void plsReadsAlikeWithOtherMarkup();
     void plsPlainReadingNeverDiffers();
     void textHelpersAgreeWithQt();
+    void readsInPartsAsLineByLine_data();
+    void readsInPartsAsLineByLine();
+    void writesInPartsAsRowByRow_data();
+    void writesInPartsAsRowByRow();
     void formatNames();
     void planSortsEntries();
     void planChoicesMakeTheChanges_data();
@@ -464,32 +509,40 @@ void TestExchange::plsPlainReadingNeverDiffers()
     // The fixture broken in many small ways, from a fixed seed: whatever the
     // plain reading takes, a full XML reader (made to read it by a comment
     // at the end) takes alike; what it cannot take it leaves to that reader.
+    // A big lexicon of the fixture's lexemes, read in parts, is broken too,
+    // though not cut short, which leaves no lexicon at all.
     const QByteArray lexicon = TestFiles::readAll(fixture("lexicon.pls"));
+    const qsizetype body = lexicon.indexOf("  <lexeme>");
+    const qsizetype tail = lexicon.indexOf("</lexicon>");
+    const QByteArray big = lexicon.first(body) + lexicon.sliced(body, tail - body).repeated(600) + lexicon.sliced(tail);
     const QByteArray pieces[] = {"<", ">", "&", "&amp;", "&#0;", "&#x110000;", "]]>", "\r", "\n", "\xC3", "\xE2\x80",
                                  "</lexeme>", "<lexeme>", "<alias>", "'", "\"", "=", " ", "\x01", "\xEF\xBF\xBE"};
     QRandomGenerator random(29);
-    int taken = 0;
-    for (int n = 0; n < 3000; ++n) {
-        QByteArray bytes = lexicon;
-        for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
-            const auto at = qsizetype(random.bounded(quint32(bytes.size())));
-            switch (random.bounded(3)) {
-            case 0: bytes.remove(at, 1 + qsizetype(random.bounded(8))); break;
-            case 1: bytes.insert(at, pieces[random.bounded(quint32(std::size(pieces)))]); break;
-            default: bytes.truncate(at); break;
+    for (const auto &[original, tries, enough, edit] :
+         {std::tuple{lexicon, 3000, 100, 3u}, std::tuple{big, 300, 5, 2u}}) {
+        int taken = 0;
+        for (int n = 0; n < tries; ++n) {
+            QByteArray bytes = original;
+            for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+                const auto at = qsizetype(random.bounded(quint32(bytes.size())));
+                switch (random.bounded(edit)) {
+                case 0: bytes.remove(at, 1 + qsizetype(random.bounded(8))); break;
+                case 1: bytes.insert(at, pieces[random.bounded(quint32(std::size(pieces)))]); break;
+                default: bytes.truncate(at); break;
+                }
             }
+            const Exchange::Imported plain = Exchange::read(Format::Pls, bytes);
+            if (plain.failure)
+                continue;
+            const Exchange::Imported full = Exchange::read(Format::Pls, bytes + "<!-- -->");
+            QVERIFY2(!full.failure, bytes.left(200).constData());
+            QCOMPARE(full.entries, plain.entries);
+            QCOMPARE(full.lines, plain.lines);
+            QCOMPARE(full.notes, plain.notes);
+            ++taken;
         }
-        const Exchange::Imported plain = Exchange::read(Format::Pls, bytes);
-        if (plain.failure)
-            continue;
-        const Exchange::Imported full = Exchange::read(Format::Pls, bytes + "<!-- -->");
-        QVERIFY2(!full.failure, bytes.constData());
-        QCOMPARE(full.entries, plain.entries);
-        QCOMPARE(full.lines, plain.lines);
-        QCOMPARE(full.notes, plain.notes);
-        ++taken;
+        QVERIFY(taken > enough); // the mutations leave many lexicons whole
     }
-    QVERIFY(taken > 100); // the mutations leave many lexicons whole
 }
 
 void TestExchange::textHelpersAgreeWithQt()
@@ -524,6 +577,142 @@ void TestExchange::textHelpersAgreeWithQt()
             QCOMPARE(StressText::holdsAny(text, chars), holds);
         }
     }
+}
+
+void TestExchange::readsInPartsAsLineByLine_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<bool>("cp1251");
+    QTest::newRow("exc, Windows-1251") << Format::Exc << true;
+    QTest::newRow("exc, UTF-8") << Format::Exc << false;
+    QTest::newRow("acute") << Format::Acute << false;
+    // Not UTF-8: the text is decoded whole before its lines are read in parts.
+    QTest::newRow("acute, Windows-1251") << Format::Acute << true;
+    QTest::newRow("plus-before") << Format::PlusBefore << false;
+    QTest::newRow("plus-after") << Format::PlusAfter << false;
+    QTest::newRow("espeak") << Format::Espeak << false;
+    QTest::newRow("espeak, Windows-1251") << Format::Espeak << true;
+    QTest::newRow("pls") << Format::Pls << false;
+}
+
+void TestExchange::readsInPartsAsLineByLine()
+{
+    // A file of random lines, from a fixed seed, big enough to be read in
+    // parts side by side, reads as its lines read one by one: the same
+    // entries, lines and notes, whatever line a part begins with.
+    QFETCH(Format, format);
+    QFETCH(bool, cp1251);
+    QRandomGenerator random(29);
+    const bool exc = format == Format::Exc;
+    const bool pls = format == Format::Pls;
+    const QByteArray plsHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon version=\"1.0\">\n";
+    QByteArray file = pls ? plsHead : exc && !cp1251 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    Exchange::Imported expected;
+    qsizetype before = pls ? 2 : 0;
+    const QByteArrayView ends[] = {"\n", "\r\n", "\r"};
+    const QByteArrayView dictionaryEnds[] = {"\r\n", "\r"};
+    for (int n = 0; n < 12000; ++n) {
+        QByteArray line;
+        if (pls) {
+            line = "<lexeme>";
+            for (const char *element : {"grapheme", "alias", "grapheme", "phoneme", "alias"}) {
+                if (random.bounded(3) == 0)
+                    continue;
+                const QByteArray text = randomText(random, 1 + int(random.bounded(4)), false)
+                                            .remove(u'\t').toHtmlEscaped().toUtf8();
+                line += '<' + QByteArray(element) + '>' + text + "</" + element + '>';
+            }
+            line += "</lexeme>";
+            const Exchange::Imported alone = Exchange::read(format, plsHead + line + "\n</lexicon>\n");
+            QVERIFY(!alone.failure);
+            appendRead(expected, alone, before - 2);
+            file += line + '\n';
+            ++before;
+            continue;
+        }
+        // A dictionary in UTF-8 is told by its Cyrillic letters, and Windows-1251 holds only those: no other letters there.
+        QString text = randomText(random, int(random.bounded(7)), exc || cp1251);
+        // Most lines have the shape of the format's entries.
+        if (exc && random.bounded(3) != 0)
+            text = randomText(random, 1 + int(random.bounded(2)), true) + (random.bounded(2) ? u" : <"_s : u":"_s)
+                + randomText(random, int(random.bounded(4)), true) + u"> /i"_s.left(int(random.bounded(6)));
+        if (format == Format::Espeak && random.bounded(3) != 0)
+            text = QStringList{u"замок"_s, u"(на гору)"_s, u"мука"_s, u"x"_s}.at(random.bounded(4))
+                + randomText(random, int(random.bounded(2)), cp1251) + u" $"_s
+                + QString::number(1 + random.bounded(8)) + (random.bounded(4) ? QString() : u" $capital"_s);
+        // A dictionary line may hold a lone LF; the lines are counted as a text editor counts them.
+        if (exc && random.bounded(20) == 0)
+            text.insert(qsizetype(random.bounded(quint32(text.size() + 1))), u'\n');
+        line = cp1251 ? inCp1251(text) : text.toUtf8();
+        line += exc ? dictionaryEnds[random.bounded(2)] : ends[random.bounded(3)];
+        // A lone CR and the LF after it would make one line end.
+        if (file.endsWith('\r') && line.startsWith('\n'))
+            line.prepend(' ');
+        appendRead(expected, Exchange::read(format, line), before);
+        before += line.count('\r') + line.count('\n') - line.count("\r\n");
+        file += line;
+    }
+    if (pls)
+        file += "</lexicon>\n";
+    const Exchange::Imported whole = Exchange::read(format, file);
+    QVERIFY(!whole.failure);
+    QVERIFY(whole.entries.size() > 1000);
+    QVERIFY(whole.notes.size() > 1000);
+    QCOMPARE(whole.entries, expected.entries);
+    QCOMPARE(whole.lines, expected.lines);
+    QCOMPARE(whole.notes, expected.notes);
+}
+
+void TestExchange::writesInPartsAsRowByRow_data()
+{
+    QTest::addColumn<Format>("format");
+    for (const Format f : Exchange::formats())
+        QTest::newRow(qPrintable(Exchange::name(f))) << f;
+}
+
+void TestExchange::writesInPartsAsRowByRow()
+{
+    // Random rows, from a fixed seed, enough to be written in parts side by
+    // side, are written as each row alone is: the same text and the same
+    // notes. The dictionary file is sorted: there only the notes count.
+    QFETCH(Format, format);
+    QRandomGenerator random(29);
+    EntryTable rows;
+    for (int n = 0; n < 12000; ++n) {
+        QString word = randomText(random, 1 + int(random.bounded(3)), false);
+        QString pron = randomText(random, int(random.bounded(4)), false);
+        // eSpeak NG takes only words that its stress flag can mark.
+        static const std::pair<QString, QString> stressed[] = {
+            {u"замок"_s, u"за<мок"_s}, {u"Мука"_s, u"Му<ка"_s}, {u"ГОРА"_s, u"ГО<РА"_s}, {u"на гору"_s, u"на го<ру"_s}};
+        if (format == Format::Espeak && random.bounded(2))
+            std::tie(word, pron) = stressed[random.bounded(4)];
+        if (random.bounded(3) != 0)
+            pron = u'<' + pron + u'>' + (random.bounded(2) ? u" /i"_s : QString());
+        rows.append(word, pron);
+    }
+    const auto inner = [format](QByteArray bytes) {
+        if (format != Format::Pls)
+            return bytes;
+        const qsizetype head = bytes.indexOf(">\n", bytes.indexOf("<lexicon")) + 2;
+        return bytes.sliced(head, bytes.size() - head - qsizetype(strlen("</lexicon>\n")));
+    };
+    QByteArray expectedBytes;
+    std::vector<Exchange::Note> expectedNotes;
+    qsizetype expectedWritten = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Exchange::Exported alone = Exchange::write(format, EntryTable{rows.entry(i)});
+        expectedBytes += inner(alone.bytes);
+        for (const Exchange::Note &note : alone.notes)
+            expectedNotes.push_back({note.line + qsizetype(i), note.reason});
+        expectedWritten += alone.written;
+    }
+    const Exchange::Exported whole = Exchange::write(format, rows);
+    QVERIFY(expectedNotes.size() > 1000);
+    QVERIFY(expectedWritten > 1000);
+    QCOMPARE(whole.notes, expectedNotes);
+    QCOMPARE(whole.written, expectedWritten);
+    if (format != Format::Exc)
+        QCOMPARE(inner(whole.bytes), expectedBytes);
 }
 
 void TestExchange::formatNames()
