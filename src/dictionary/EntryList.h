@@ -202,6 +202,10 @@ public:
     /// True while the rows stand in the order of the sort state.
     bool inSortOrder() const { return m_inOrder; }
 
+    /// Counts every change of the rows, their order included: while it stays
+    /// the same, so do the rows.
+    std::uint64_t version() const { return m_version; }
+
     const EntryTable &rows() const { return m_rows; }
 
     /// The 0-based positions of the rows in ascending order of words (rows

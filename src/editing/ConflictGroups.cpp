@@ -56,49 +56,64 @@ std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &p
     const std::size_t n = rows.size();
     const auto goOn = [&](std::size_t done) { return !progress || progress(qint64(done), qint64(n) * 3); };
 
+    // After a sort the words lie all over memory: each is asked for a few
+    // rows before it is hashed, and so are the table's slots below.
+    constexpr std::size_t kFetchAhead = 16;
     std::vector<std::uint64_t> hashes(n);
     const std::size_t parts = Parallel::parts(n, 50000);
     Parallel::run(parts, [&](std::size_t part) {
-        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+        const std::size_t end = n * (part + 1) / parts;
+        for (std::size_t i = n * part / parts; i < end; ++i) {
+            if (i + kFetchAhead < end)
+                __builtin_prefetch(rows.word(i + kFetchAhead).data());
             hashes[i] = hashWord(rows.word(i));
+        }
     });
     if (!goOn(n))
         return std::nullopt;
 
-    // Open addressing over at least twice as many slots as rows; an empty
+    // Open addressing over at least twice as many slots as rows: a slot holds
+    // the upper half of a hash and the first row with it, plus one; an empty
     // slot is all zeros, as the allocation comes.
     struct Slot
     {
-        std::uint64_t hash;
+        std::uint32_t tag;
         std::uint32_t firstPlusOne;
-        std::uint32_t groupPlusOne;
     };
     const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
     const std::size_t mask = slotCount - 1;
     std::vector<Slot> table(slotCount);
+    // The group of each first row of a hash that another row has, plus one.
+    std::vector<std::uint32_t> groupOfFirst(n);
     // (group, row) for every row whose hash another row has.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> shared;
     std::uint32_t groupCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kFetchAhead < n)
+            __builtin_prefetch(&table[std::size_t(hashes[i + kFetchAhead]) & mask]);
         const std::uint64_t h = hashes[i];
+        const auto tag = std::uint32_t(h >> 32);
         for (std::size_t s = std::size_t(h) & mask;; s = (s + 1) & mask) {
             Slot &slot = table[s];
             if (slot.firstPlusOne == 0) {
-                slot = {h, std::uint32_t(i + 1), 0};
+                slot = {tag, std::uint32_t(i + 1)};
                 break;
             }
-            if (slot.hash == h) {
-                if (slot.groupPlusOne == 0) {
-                    slot.groupPlusOne = ++groupCount;
-                    shared.emplace_back(groupCount - 1, slot.firstPlusOne - 1);
+            const std::uint32_t first = slot.firstPlusOne - 1;
+            if (slot.tag == tag && hashes[first] == h) {
+                std::uint32_t &group = groupOfFirst[first];
+                if (group == 0) {
+                    group = ++groupCount;
+                    shared.emplace_back(groupCount - 1, first);
                 }
-                shared.emplace_back(slot.groupPlusOne - 1, std::uint32_t(i));
+                shared.emplace_back(group - 1, std::uint32_t(i));
                 break;
             }
         }
     }
     hashes = {};
     table = {};
+    groupOfFirst = {};
     if (!goOn(2 * n))
         return std::nullopt;
 

@@ -2,6 +2,7 @@
 
 #include "DuplicateCheckHost.h"
 #include "EntryList.h"
+#include "Parallel.h"
 #include "WordHash.h"
 
 #include <QElapsedTimer>
@@ -23,15 +24,20 @@
 // reaches the same removals, the same pause and the same values in near-linear
 // time:
 //
-// - Rows are named by their index at the start of the click ("ids"); removals
+// - Rows are named by their index when they were grouped ("ids"); removals
 //   are only marked and are applied to the list in one batch when the click
 //   ends, stops or pauses, so ids stay valid and a position is the id plus one
 //   minus the marked ids before it.
-// - Rows are grouped once per click by the hash of their word, and within a
-//   group told apart exactly by word and pronunciation ("pair classes"). The
-//   walk of the outer row only ever acts on rows of its word, so it visits the
-//   ids of its group in order instead of every row, and compares classes
-//   instead of texts.
+// - Rows are grouped by the hash of their word, and within a group told apart
+//   exactly by word and pronunciation ("pair classes"). The walk of the outer
+//   row only ever acts on rows of its word, so it visits the ids of its group
+//   in order instead of every row, and compares classes instead of texts.
+// - The grouping is kept across a pause while the list changes by nothing but
+//   the check's own batches, so that going on from a pause costs what the walk
+//   does, not a grouping of every row. The ids then stay those of the rows as
+//   they were grouped, and a count of the ids still in the list gives the
+//   index of an id there and the id at an index. Any other change of the rows
+//   shows in the list's version, and the next click groups them afresh.
 // - The step back after a removal makes the walk look once more at the row
 //   before the removed one. That row was looked at already, with no effect,
 //   except when the removed row was the first one of the walk: then the row
@@ -57,6 +63,8 @@ namespace {
 /// event interval, rare enough that reading the clock costs nothing.
 constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
+/// Rows hashed between two looks at the clock: a few milliseconds on one core.
+constexpr std::size_t kHashStretch = 1 << 16;
 /// How many rows ahead the check asks for the texts and table slots it is
 /// about to look at: after a sort the rows' texts lie all over memory, and
 /// the slots are taken in no order; asked for early, they arrive side by
@@ -66,6 +74,67 @@ constexpr std::size_t kFetchAhead = 16;
 constexpr std::size_t kFew = 8;
 
 } // namespace
+
+/// What a pass works out about the rows before walking them, kept across a
+/// pause.
+struct DuplicateCheck::Grouping
+{
+    /// Whether the grouping is whole, and the list's version when it last
+    /// matched the rows.
+    bool made = false;
+    std::uint64_t version = 0;
+
+    /// Whether each id is still to be walked: not found to be a repeat.
+    std::vector<char> alive;
+    /// The group of each id: rows whose words hash alike; -1 for a hash that
+    /// occurs once, which is a word that occurs once.
+    std::vector<int> groupOf;
+    /// The ids of group g, ascending: members[groupStart[g] .. groupStart[g + 1]).
+    std::vector<int> groupStart;
+    std::vector<int> members;
+    std::vector<int> groupAlive;
+    /// For the rows of a group: equal for the same word and pronunciation.
+    std::vector<int> pairClass;
+    /// The word of each pair class: equal for the same word.
+    std::vector<int> wordOfClass;
+    /// For each pair class: whether it was shown at a pause, -1 until looked
+    /// up in the click.
+    std::vector<signed char> classShown;
+    int words = 0;
+
+    /// The ids still in the list, 1 each, as a Fenwick tree (1-based; entry i
+    /// sums the ids i - lowbit(i) .. i - 1): an id's index in the list and the
+    /// id at an index, each in a few steps.
+    std::vector<int> inList;
+
+    /// The index in the list of @p id: the ids before it still in the list.
+    int indexOf(int id) const
+    {
+        int index = 0;
+        for (std::size_t i = std::size_t(id); i > 0; i &= i - 1)
+            index += inList[i];
+        return index;
+    }
+    /// The id at @p index in the list; past the end, the number of ids.
+    int idAt(int index) const
+    {
+        const std::size_t n = inList.size() - 1;
+        std::size_t id = 0;
+        for (std::size_t step = std::bit_floor(n); step > 0; step >>= 1) {
+            if (id + step <= n && inList[id + step] <= index) {
+                id += step;
+                index -= inList[id];
+            }
+        }
+        return int(id);
+    }
+    /// @p id has left the list.
+    void leave(int id)
+    {
+        for (std::size_t i = std::size_t(id) + 1; i < inList.size(); i += i & (~i + 1))
+            --inList[i];
+    }
+};
 
 /// One run of the scan, from a click until it ends, pauses or is stopped.
 class DuplicateCheck::Pass final
@@ -92,6 +161,9 @@ private:
 
     enum class Walk { Done, Paused, Ended };
 
+    /// Takes the kept grouping while it matches the rows, or groups them
+    /// afresh; false when the pass ended during it.
+    bool takeGrouping();
     /// Groups rows by word; false when the pass ended during it.
     bool buildGroups();
     /// Gives the rows of every group their pair and word classes.
@@ -105,9 +177,9 @@ private:
     /// once for all the rows of its pair class.
     bool classShown(int id)
     {
-        signed char &shown = m_classShown[std::size_t(m_pairClass[std::size_t(id)])];
+        signed char &shown = m_g->classShown[std::size_t(m_g->pairClass[std::size_t(id)])];
         if (shown < 0)
-            shown = m_check.wasShown(id + 1);
+            shown = m_check.wasShown(m_g->indexOf(id) + 1);
         return shown;
     }
     void remove(int id, int outer, int group);
@@ -131,7 +203,7 @@ private:
     bool handleEvents(int removedShown);
     void showStatus(int outer, int removed);
 
-    /// A row's texts, as the table holds them.
+    /// A row's texts, as the table holds them while it is grouped.
     struct RowView
     {
         QStringView word;
@@ -143,23 +215,10 @@ private:
     const EntryTable &m_rows;
     const std::uint64_t m_number;
 
-    std::vector<char> m_alive;
-    /// The group of each id: rows whose words hash alike; -1 for a hash that
-    /// occurs once, which is a word that occurs once.
-    std::vector<int> m_groupOf;
-    /// The ids of group g, ascending: m_members[m_groupStart[g] .. m_groupStart[g + 1]).
-    std::vector<int> m_groupStart;
-    std::vector<int> m_members;
-    std::vector<int> m_groupAlive;
-    /// For the rows of a group: equal for the same word and pronunciation.
-    std::vector<int> m_pairClass;
-    /// The word of each pair class: equal for the same word.
-    std::vector<int> m_wordOfClass;
-    /// For each pair class: whether it was shown at a pause, -1 until looked up.
-    std::vector<signed char> m_classShown;
-    int m_words = 0;
+    /// The check's grouping, which this pass walks.
+    Grouping *m_g = nullptr;
     int m_leftWords = 0;
-    /// Positions (id + 1) of the rows found to be removed, not yet applied.
+    /// The ids of the rows found to be removed, not yet applied.
     std::vector<int> m_removed;
     int m_count = 0;
 
@@ -178,6 +237,8 @@ DuplicateCheck::DuplicateCheck(EntryList &list, DuplicateCheckHost &host)
 {
 }
 
+DuplicateCheck::~DuplicateCheck() = default;
+
 void DuplicateCheck::Command5Click()
 {
     if (m_scanRunning) {
@@ -194,8 +255,10 @@ void DuplicateCheck::Command5Click()
         pass.run();
     } catch (const std::bad_alloc &) {
         // Out of memory: the rows stay as the removals applied so far left
-        // them, and the check ends for the caller to tell.
+        // them, and the check ends for the caller to tell. Rows it marked
+        // are still in the list, so the next click groups them afresh.
         m_pass = enclosing;
+        m_grouping.reset();
         m_scanRunning = 0;
         setState(DuplicateCheckState::Idle);
         throw;
@@ -252,23 +315,23 @@ void DuplicateCheck::Pass::run()
     m_count = int(m_rows.size());
     m_sinceEvents.start();
 
-    // Built even when no row is left to walk: the end counts the words left.
-    if (!buildGroups())
+    // Made even when no row is left to walk: the end counts the words left.
+    if (!takeGrouping())
         return;
 
-    // No row is removed yet, so the row at position outer + 1 has that id.
-    int id = outer;
+    // Nothing is marked yet, so the ids still in the list are the rows.
+    int id = m_g->idAt(outer);
+    // Only the first walk of a click starts past the first row.
+    int start = inner > 0 ? m_g->idAt(inner) : 0;
     while (outer < m_count) {
         ++outer;
-        while (!m_alive[std::size_t(id)])
+        while (!m_g->alive[std::size_t(id)])
             ++id;
         m_statusOuter = outer;
         m_statusRemoved = m_check.m_removedCount;
         if (eventsDue(true) && !handleEvents(m_statusRemoved))
             return;
-        // Only the first walk of a click starts past 0, and no row is removed
-        // before it, so its start position is also an id.
-        switch (walk(id, inner)) {
+        switch (walk(id, start)) {
         case Walk::Done:
             break;
         case Walk::Paused:
@@ -276,10 +339,29 @@ void DuplicateCheck::Pass::run()
             return;
         }
         inner = 0;
+        start = 0;
         ++id;
     }
     if (countLeftWords())
         complete();
+}
+
+bool DuplicateCheck::Pass::takeGrouping()
+{
+    if (Grouping *kept = m_check.m_grouping.get(); kept && kept->made && kept->version == m_check.m_list.version()) {
+        m_g = kept;
+        // Pairs shown at the pause that ended the last click are shown now.
+        std::fill(m_g->classShown.begin(), m_g->classShown.end(), -1);
+        return true;
+    }
+    m_check.m_grouping.reset();
+    m_check.m_grouping = std::make_unique<Grouping>();
+    m_g = m_check.m_grouping.get();
+    if (!buildGroups())
+        return false;
+    m_g->made = true;
+    m_g->version = m_check.m_list.version();
+    return true;
 }
 
 bool DuplicateCheck::Pass::buildGroups()
@@ -296,13 +378,22 @@ bool DuplicateCheck::Pass::buildGroups()
         return r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount);
     };
 
+    // Reading every word is most of the work; the cores share it, a stretch
+    // of rows at a time with events between the stretches.
     std::vector<std::uint64_t> hashes(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        if (r + kFetchAhead < n)
-            __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
-        if (due(r))
+    for (std::size_t from = 0; from < n; from += kHashStretch) {
+        if (intervalPassed() && !handleEvents(m_check.m_removedCount))
             return false;
-        hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
+        const std::size_t count = std::min(kHashStretch, n - from);
+        const std::size_t parts = Parallel::parts(count, kBuildStride);
+        Parallel::run(parts, [&](std::size_t part) {
+            const std::size_t end = from + count * (part + 1) / parts;
+            for (std::size_t r = from + count * part / parts; r < end; ++r) {
+                if (r + kFetchAhead < end)
+                    __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
+                hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
+            }
+        });
     }
 
     // Open addressing over at least twice as many slots as rows.
@@ -321,14 +412,14 @@ bool DuplicateCheck::Pass::buildGroups()
             return false;
         table.push_back({0, -1});
     }
-    m_groupOf.resize(n);
+    m_g->groupOf.resize(n);
     int groups = 0;
     for (std::size_t r = 0; r < n; ++r) {
         if (r + kFetchAhead < n)
             __builtin_prefetch(&table[std::size_t(hashes[r + kFetchAhead]) & mask]);
         if (due(r))
             return false;
-        m_groupOf[r] = -1;
+        m_g->groupOf[r] = -1;
         const std::uint64_t h = hashes[r];
         const auto tag = std::uint32_t(h >> 32);
         for (std::size_t i = std::size_t(h) & mask;; i = (i + 1) & mask) {
@@ -338,10 +429,10 @@ bool DuplicateCheck::Pass::buildGroups()
                 break;
             }
             if (slot.tag == tag && hashes[std::size_t(slot.id)] == h) {
-                int &first = m_groupOf[std::size_t(slot.id)];
+                int &first = m_g->groupOf[std::size_t(slot.id)];
                 if (first < 0)
                     first = groups++;
-                m_groupOf[r] = first;
+                m_g->groupOf[r] = first;
                 break;
             }
         }
@@ -349,35 +440,38 @@ bool DuplicateCheck::Pass::buildGroups()
     hashes = {};
     table = {};
 
-    m_groupStart.assign(std::size_t(groups) + 1, 0);
+    m_g->groupStart.assign(std::size_t(groups) + 1, 0);
     for (std::size_t r = 0; r < n; ++r) {
         if (due(r))
             return false;
-        if (const int g = m_groupOf[r]; g >= 0)
-            ++m_groupStart[std::size_t(g) + 1];
+        if (const int g = m_g->groupOf[r]; g >= 0)
+            ++m_g->groupStart[std::size_t(g) + 1];
     }
     for (std::size_t g = 0; g < std::size_t(groups); ++g)
-        m_groupStart[g + 1] += m_groupStart[g];
-    m_groupAlive.resize(std::size_t(groups));
+        m_g->groupStart[g + 1] += m_g->groupStart[g];
+    m_g->groupAlive.resize(std::size_t(groups));
     for (std::size_t g = 0; g < std::size_t(groups); ++g)
-        m_groupAlive[g] = m_groupStart[g + 1] - m_groupStart[g];
-    m_members.resize(std::size_t(m_groupStart.back()));
-    std::vector<int> fill(m_groupStart.begin(), m_groupStart.end() - 1);
+        m_g->groupAlive[g] = m_g->groupStart[g + 1] - m_g->groupStart[g];
+    m_g->members.resize(std::size_t(m_g->groupStart.back()));
+    std::vector<int> fill(m_g->groupStart.begin(), m_g->groupStart.end() - 1);
     for (std::size_t r = 0; r < n; ++r) {
         if (due(r))
             return false;
-        if (const int g = m_groupOf[r]; g >= 0)
-            m_members[std::size_t(fill[std::size_t(g)]++)] = int(r);
+        if (const int g = m_g->groupOf[r]; g >= 0)
+            m_g->members[std::size_t(fill[std::size_t(g)]++)] = int(r);
     }
     fill = {};
     if (!classify(groups))
         return false;
-    m_classShown.assign(m_wordOfClass.size(), -1);
-    m_alive.resize(n);
+    m_g->classShown.assign(m_g->wordOfClass.size(), -1);
+    m_g->alive.resize(n);
+    m_g->inList.resize(n + 1);
     for (std::size_t r = 0; r < n; ++r) {
         if (due(r))
             return false;
-        m_alive[r] = 1;
+        m_g->alive[r] = 1;
+        // Every id is in the list: entry i sums lowbit(i) of them.
+        m_g->inList[r + 1] = int((r + 1) & ~r);
     }
     return true;
 }
@@ -386,9 +480,9 @@ bool DuplicateCheck::Pass::classify(int groups)
 {
     // A group rarely holds more than a few different rows; maps take over
     // for one that holds many.
-    m_pairClass.assign(m_rows.size(), -1);
-    m_wordOfClass.clear();
-    int &words = m_words;
+    m_g->pairClass.assign(m_rows.size(), -1);
+    m_g->wordOfClass.clear();
+    int &words = m_g->words;
     words = 0;
     std::vector<int> firsts; // one row of each pair class of the group
     QHash<std::pair<QStringView, QStringView>, int> pairMap;
@@ -397,15 +491,15 @@ bool DuplicateCheck::Pass::classify(int groups)
         firsts.clear();
         pairMap.clear();
         wordMap.clear();
-        const int base = int(m_wordOfClass.size());
-        for (int k = m_groupStart[g]; k < m_groupStart[g + 1]; ++k) {
+        const int base = int(m_g->wordOfClass.size());
+        for (int k = m_g->groupStart[g]; k < m_g->groupStart[g + 1]; ++k) {
             if (k % int(kBuildStride) == int(kBuildStride) - 1 && intervalPassed()
                 && !handleEvents(m_check.m_removedCount))
                 return false;
             // A row's word and pronunciation lie side by side.
-            if (std::size_t(k) + kFetchAhead < m_members.size())
-                __builtin_prefetch(m_rows.word(std::size_t(m_members[std::size_t(k) + kFetchAhead])).data());
-            const int id = m_members[std::size_t(k)];
+            if (std::size_t(k) + kFetchAhead < m_g->members.size())
+                __builtin_prefetch(m_rows.word(std::size_t(m_g->members[std::size_t(k) + kFetchAhead])).data());
+            const int id = m_g->members[std::size_t(k)];
             const RowView e = rowAt(id);
             const bool few = firsts.size() < kFew;
 
@@ -424,22 +518,22 @@ bool DuplicateCheck::Pass::classify(int groups)
                 if (few) {
                     for (std::size_t j = 0; j < firsts.size() && word < 0; ++j) {
                         if (m_rows.word(std::size_t(firsts[j])) == e.word)
-                            word = m_wordOfClass[std::size_t(base) + j];
+                            word = m_g->wordOfClass[std::size_t(base) + j];
                     }
                 } else if (const auto it = wordMap.constFind(e.word); it != wordMap.cend()) {
                     word = *it;
                 }
                 if (word < 0)
                     word = words++;
-                pairClass = int(m_wordOfClass.size());
-                m_wordOfClass.push_back(word);
+                pairClass = int(m_g->wordOfClass.size());
+                m_g->wordOfClass.push_back(word);
                 firsts.push_back(id);
                 if (firsts.size() == kFew) {
                     for (std::size_t j = 0; j < firsts.size(); ++j) {
                         const RowView f = rowAt(firsts[j]);
                         pairMap.insert({f.word, f.pron}, base + int(j));
                         if (!wordMap.contains(f.word))
-                            wordMap.insert(f.word, m_wordOfClass[std::size_t(base) + j]);
+                            wordMap.insert(f.word, m_g->wordOfClass[std::size_t(base) + j]);
                     }
                 } else if (firsts.size() > kFew) {
                     pairMap.insert({e.word, e.pron}, pairClass);
@@ -447,7 +541,7 @@ bool DuplicateCheck::Pass::classify(int groups)
                         wordMap.insert(e.word, word);
                 }
             }
-            m_pairClass[std::size_t(id)] = pairClass;
+            m_g->pairClass[std::size_t(id)] = pairClass;
         }
     }
     return true;
@@ -455,21 +549,21 @@ bool DuplicateCheck::Pass::classify(int groups)
 
 DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walk(int outer, int start)
 {
-    const int group = m_groupOf[std::size_t(outer)];
+    const int group = m_g->groupOf[std::size_t(outer)];
     if (group < 0)
         return Walk::Done;
-    const int pairClass = m_pairClass[std::size_t(outer)];
-    const int word = m_wordOfClass[std::size_t(pairClass)];
-    const int *it = m_members.data() + m_groupStart[std::size_t(group)];
-    const int *const end = m_members.data() + m_groupStart[std::size_t(group) + 1];
+    const int pairClass = m_g->pairClass[std::size_t(outer)];
+    const int word = m_g->wordOfClass[std::size_t(pairClass)];
+    const int *it = m_g->members.data() + m_g->groupStart[std::size_t(group)];
+    const int *const end = m_g->members.data() + m_g->groupStart[std::size_t(group) + 1];
     if (start > 0)
         it = std::lower_bound(it, end, start);
-    for (; it != end && m_groupAlive[std::size_t(group)] > 1; ++it) {
+    for (; it != end && m_g->groupAlive[std::size_t(group)] > 1; ++it) {
         const int id = *it;
-        if (id == outer || !m_alive[std::size_t(id)])
+        if (id == outer || !m_g->alive[std::size_t(id)])
             continue;
-        if (const int c = m_pairClass[std::size_t(id)]; c != pairClass) {
-            if (m_wordOfClass[std::size_t(c)] != word || shownBefore(outer, id))
+        if (const int c = m_g->pairClass[std::size_t(id)]; c != pairClass) {
+            if (m_g->wordOfClass[std::size_t(c)] != word || shownBefore(outer, id))
                 continue; // another word with the same hash, or a conflict shown already
             pause(outer, id);
             return Walk::Paused;
@@ -477,7 +571,7 @@ DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walk(int outer, int start)
         remove(id, outer, group);
         // The first row of the walk was removed: the step back lands before it.
         if (id == start) {
-            const Walk backward = walkBackward(outer, group, id - 1);
+            const Walk backward = walkBackward(outer, group, id);
             if (backward != Walk::Done)
                 return backward;
         }
@@ -487,15 +581,16 @@ DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walk(int outer, int start)
     return Walk::Done;
 }
 
-DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walkBackward(int outer, int group, int id)
+DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walkBackward(int outer, int group, int from)
 {
-    // Everything before the walk's start is still in the list, untouched.
-    const int pairClass = m_pairClass[std::size_t(outer)];
-    for (; id >= 0; --id) {
-        if (id == outer || m_groupOf[std::size_t(id)] != group)
+    // Every row in the list before the walk's start is untouched in this click.
+    const int pairClass = m_g->pairClass[std::size_t(outer)];
+    for (int index = m_g->indexOf(from); index-- > 0;) {
+        const int id = m_g->idAt(index);
+        if (id == outer || m_g->groupOf[std::size_t(id)] != group)
             return Walk::Done;
-        if (const int c = m_pairClass[std::size_t(id)]; c != pairClass) {
-            if (m_wordOfClass[std::size_t(c)] != m_wordOfClass[std::size_t(pairClass)] || shownBefore(outer, id))
+        if (const int c = m_g->pairClass[std::size_t(id)]; c != pairClass) {
+            if (m_g->wordOfClass[std::size_t(c)] != m_g->wordOfClass[std::size_t(pairClass)] || shownBefore(outer, id))
                 return Walk::Done;
             pause(outer, id);
             return Walk::Paused;
@@ -507,9 +602,9 @@ DuplicateCheck::Pass::Walk DuplicateCheck::Pass::walkBackward(int outer, int gro
 
 void DuplicateCheck::Pass::remove(int id, int outer, int group)
 {
-    m_alive[std::size_t(id)] = 0;
-    m_removed.push_back(id + 1);
-    --m_groupAlive[std::size_t(group)];
+    m_g->alive[std::size_t(id)] = 0;
+    m_removed.push_back(id);
+    --m_g->groupAlive[std::size_t(group)];
     --m_count;
     ++m_check.m_removedCount;
     if (id < outer)
@@ -518,16 +613,15 @@ void DuplicateCheck::Pass::remove(int id, int outer, int group)
 
 void DuplicateCheck::Pass::pause(int outer, int id)
 {
-    const int position = id + 1 - int(std::count_if(m_removed.begin(), m_removed.end(),
-                                                     [id](int removed) { return removed <= id; }));
     if (m_statusOuter != m_shownOuter || m_statusRemoved != m_shownRemoved)
         showStatus(m_statusOuter, m_statusRemoved);
     if (!freshBeforeBatch())
         return;
-    // Noted before the removals, while positions are still ids plus one.
-    m_check.noteShown(outer + 1);
-    m_check.noteShown(id + 1);
     applyRemovals();
+    const int position = m_g->indexOf(id) + 1;
+    Q_ASSERT(m_g->indexOf(outer) + 1 == m_check.m_scanOuter);
+    m_check.noteShown(m_check.m_scanOuter);
+    m_check.noteShown(position);
     m_check.m_conflict = {m_check.m_scanOuter, position};
     m_check.m_list.Select(position);
     m_check.m_list.EnsureVisible(position);
@@ -542,17 +636,17 @@ void DuplicateCheck::Pass::pause(int outer, int id)
 bool DuplicateCheck::Pass::countLeftWords()
 {
     // Every row of a word with two pronunciations is in a group.
-    std::vector<int> firstClass(std::size_t(m_words), -1);
-    std::vector<char> counted(std::size_t(m_words), 0);
-    for (std::size_t k = 0; k < m_members.size(); ++k) {
+    std::vector<int> firstClass(std::size_t(m_g->words), -1);
+    std::vector<char> counted(std::size_t(m_g->words), 0);
+    for (std::size_t k = 0; k < m_g->members.size(); ++k) {
         if (k % kBuildStride == kBuildStride - 1 && intervalPassed()
             && !handleEvents(m_statusRemoved >= 0 ? m_statusRemoved : m_check.m_removedCount))
             return false;
-        const auto id = std::size_t(m_members[k]);
-        if (!m_alive[id])
+        const auto id = std::size_t(m_g->members[k]);
+        if (!m_g->alive[id])
             continue;
-        const int c = m_pairClass[id];
-        const auto word = std::size_t(m_wordOfClass[std::size_t(c)]);
+        const int c = m_g->pairClass[id];
+        const auto word = std::size_t(m_g->wordOfClass[std::size_t(c)]);
         if (firstClass[word] < 0)
             firstClass[word] = c;
         else if (firstClass[word] != c && !counted[word]) {
@@ -572,6 +666,9 @@ void DuplicateCheck::Pass::complete()
     if (!m_stopped && !freshBeforeBatch())
         return;
     applyRemovals();
+    // The next pass starts from the top; nothing worked out here is kept.
+    m_check.m_grouping.reset();
+    m_g = nullptr;
     m_check.m_scanOuter = 0;
     m_check.m_scanInner = 0;
     m_check.m_scanRunning = 0;
@@ -585,10 +682,17 @@ void DuplicateCheck::Pass::applyRemovals()
 {
     if (m_removed.empty())
         return;
+    std::sort(m_removed.begin(), m_removed.end());
+    std::vector<int> positions(m_removed.size());
+    for (std::size_t j = 0; j < m_removed.size(); ++j)
+        positions[j] = m_g->indexOf(m_removed[j]) + 1;
     if (m_check.m_removeBatch)
-        m_check.m_removeBatch(m_removed);
+        m_check.m_removeBatch(positions);
     else
-        m_check.m_list.removeMany(m_removed);
+        m_check.m_list.removeMany(positions);
+    for (const int id : m_removed)
+        m_g->leave(id);
+    m_g->version = m_check.m_list.version();
     m_removed.clear();
 }
 

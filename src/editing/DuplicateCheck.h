@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,9 +39,12 @@ class EntryList;
 ///
 /// Loading a dictionary needs no call: the four values deliberately survive a
 /// load, so a check paused at a conflict continues in the loaded rows at the
-/// kept positions and with the kept count. Nothing else is kept between clicks;
-/// every click reads the rows afresh, so rows added, stored, deleted or
-/// re-sorted during a pause are seen as they are.
+/// kept positions and with the kept count. Across a pause the check also keeps
+/// what it worked out about the rows (which rows share a word and a
+/// pronunciation), but only while the list changes by nothing but the check's
+/// own removals: after any other change, rows added, stored, deleted,
+/// re-sorted, a load, an undo, the next click reads the rows afresh, so they
+/// are seen as they are.
 ///
 /// While a pass runs (state Running) the rows must not be changed by anyone
 /// else: the window disables its editing controls for that. The rows found to be removed are taken
@@ -54,6 +58,7 @@ class DuplicateCheck final
 public:
     /// Works on @p list and talks to @p host; both must outlive the check.
     DuplicateCheck(EntryList &list, DuplicateCheckHost &host);
+    ~DuplicateCheck();
 
     /// The click on Command5: starts a pass (idle), continues one (paused at a
     /// conflict) or, when it arrives nested inside HandleEvents() of a running
@@ -103,6 +108,7 @@ private:
     Q_DISABLE_COPY_MOVE(DuplicateCheck)
 
     class Pass;
+    struct Grouping;
 
     void stop();
     void setState(DuplicateCheckState state);
@@ -123,6 +129,8 @@ private:
     std::chrono::milliseconds m_eventInterval{20};
     std::uint64_t (*m_wordHash)(QStringView) = nullptr;
     std::function<void(const std::vector<int> &positions)> m_removeBatch;
+    /// What the passes worked out about the rows, kept while paused.
+    std::unique_ptr<Grouping> m_grouping;
     /// The innermost pass on the stack, if any.
     Pass *m_pass = nullptr;
     /// Passes started so far: tells a stopped pass whether a newer one ran inside it.

@@ -5,7 +5,9 @@
 
 #include <QTest>
 
+#include <new>
 #include <random>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -45,7 +47,8 @@ void setRows(EntryList &list, const QStringList &rows)
 }
 
 /// Applies one edit a user could make during a pause: "pron 2 x", "word 3 A",
-/// "remove 2", "add A x", or "load A/x B/y" (a dictionary loaded in its place).
+/// "remove 2", "add A x", "sort 2" (a click on the header of column 2), or
+/// "load A/x B/y" (a dictionary loaded in its place).
 void applyEdit(EntryList &list, const QString &edit)
 {
     const QStringList parts = edit.split(u' ');
@@ -58,6 +61,8 @@ void applyEdit(EntryList &list, const QString &edit)
         list.Remove(parts[1].toInt());
     else if (op == QLatin1String("add"))
         list.AddList(parts[1], parts[2], -1);
+    else if (op == QLatin1String("sort"))
+        list.ColumnClick(parts[1].toInt());
     else if (op == QLatin1String("load")) {
         std::vector<Entry> rows;
         for (const QString &row : parts.mid(1))
@@ -288,6 +293,18 @@ private slots:
         QTest::newRow("dictionary loaded while paused")
             << QStringList{"A/x", "A/x", "A/y"} << QStringList{"load A/x A/y B/b"} << QStringList{"A/x", "A/y", "B/b"}
             << QStringList{QStringLiteral("removed 1, left 1")} << 0 << 0 << 0 << 0;
+        // Sorted by pronunciation, the repeat comes before the row it repeats.
+        QTest::newRow("rows re-sorted while paused")
+            << QStringList{"A/x", "A/y", "C/a", "C/a"} << QStringList{"sort 2"} << QStringList{"C/a", "A/x", "A/y"}
+            << QStringList{QStringLiteral("removed 1, left 1")} << 3 << 0 << 0 << 0;
+        // Nothing changed during the pause, so the check goes on with what it
+        // worked out before: the repeat of A at row 5 is gone, and the step
+        // back from the B removed at the start of the walk of row 2 must go
+        // past where it stood to the B before it.
+        QTest::newRow("step back over a row removed at the pause")
+            << QStringList{"A/x", "B/b", "Z/z", "B/b", "A/x", "B/b", "C/c", "D/d", "E/e", "F/f", "G/g", "A/y"}
+            << QStringList{} << QStringList{"A/x", "B/b", "Z/z", "C/c", "D/d", "E/e", "F/f", "G/g", "A/y"}
+            << QStringList{QStringLiteral("removed 3, left 1")} << 9 << 0 << 0 << 0;
         QTest::newRow("dictionary with another pronunciation loaded while paused")
             << QStringList{"A/x", "A/x", "A/y"} << QStringList{"load A/x A/z B/b"} << QStringList{"A/x", "A/z", "B/b"}
             << QStringList{kConflict} << 1 << 2 << 0 << 1;
@@ -445,6 +462,30 @@ private slots:
         QCOMPARE(host.reports.last(), done(1));
     }
 
+    /// Memory running out as a pause takes its repeats out ends the check;
+    /// the rows marked in it are still in the list, and the next clicks meet
+    /// them and take them out.
+    void batchFailingLeavesNothingMarked()
+    {
+        EntryList list;
+        setRows(list, {"A/x", "A/x", "A/y", "B/b", "B/b"});
+        RecordingCheckHost host;
+        DuplicateCheck check(list, host);
+        bool fail = true;
+        check.setBatchRemoval([&](const std::vector<int> &positions) {
+            if (std::exchange(fail, false))
+                throw std::bad_alloc();
+            list.removeMany(positions);
+        });
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, check.Command5Click());
+        QCOMPARE(host.state, QStringLiteral("Idle"));
+        QCOMPARE(list.Count(), 5);
+        for (int click = 0; click < 5 && host.state != QStringLiteral("Finished"); ++click)
+            check.Command5Click();
+        QCOMPARE(host.state, QStringLiteral("Finished"));
+        QCOMPARE(rowsOf(list), (QStringList{"A/x", "A/y", "B/b"}));
+    }
+
     void abandonEndsQuietly()
     {
         EntryList list;
@@ -587,6 +628,53 @@ private slots:
         // The random lists must have reached the interesting paths often.
         QVERIFY2(conflicts > 5000, qPrintable(QString::number(conflicts)));
         QVERIFY2(stops > 1000, qPrintable(QString::number(stops)));
+    }
+
+    /// A list big enough to be hashed on several cores and in several
+    /// stretches, one word in it repeated 70,000 times, clicked on to the end
+    /// without edits: the first row of each word and pronunciation stays, in
+    /// its place, and every word with two pronunciations is shown.
+    void bigListKeepsFirstRows()
+    {
+        std::mt19937 rng(7);
+        std::vector<Entry> rows(70000, Entry{QStringLiteral("одно"), QStringLiteral("<одно>")});
+        for (int i = 0; i < 60000; ++i) {
+            const QString word = QStringLiteral("с%1").arg(rng() % 40000);
+            rows.push_back({word, u'<' + word + (rng() % 500 == 0 ? QStringLiteral("й>") : QStringLiteral(">"))});
+        }
+        EntryList list;
+        list.Replace(rows);
+        const QStringList before = rowsOf(list);
+        QStringList expected;
+        QSet<QString> seen;
+        QHash<QString, QSet<QString>> pronsOf;
+        for (const QString &row : before) {
+            if (!seen.contains(row))
+                expected << row;
+            seen.insert(row);
+            const Entry e = entryOf(row);
+            pronsOf[e.word].insert(e.pron);
+        }
+        const auto twoProns = int(std::count_if(pronsOf.cbegin(), pronsOf.cend(), [](const auto &p) { return p.size() > 1; }));
+        QVERIFY(twoProns > 10);
+
+        RecordingCheckHost host;
+        DuplicateCheck check(list, host);
+        QSet<QString> shown;
+        for (int click = 0; click <= twoProns && host.state != QStringLiteral("Finished"); ++click) {
+            check.Command5Click();
+            if (host.state == QStringLiteral("Paused")) {
+                const auto [outer, inner] = check.conflict();
+                QCOMPARE(list.Word(outer), list.Word(inner));
+                QVERIFY(list.Pron(outer) != list.Pron(inner));
+                shown.insert(list.Word(inner));
+            }
+        }
+        QCOMPARE(host.state, QStringLiteral("Finished"));
+        QCOMPARE(rowsOf(list), expected);
+        QCOMPARE(int(shown.size()), twoProns);
+        QCOMPARE(host.reports.last(),
+                 QStringLiteral("removed %1, left %2").arg(before.size() - expected.size()).arg(twoProns));
     }
 
     /// Larger lists with the real event interval, conflicts resolved one way or

@@ -92,6 +92,25 @@ private slots:
         QCOMPARE(m_w->form->entryList().Count(), 2);
     }
 
+    // The repeats a pause took out come back with Ctrl+Z: going on, the check
+    // meets them as rows of the list and takes them out again.
+    void pauseUndone()
+    {
+        EntryList &list = m_w->form->entryList();
+        list.Replace({{"а", "<x>"}, {"а", "<x>"}, {"а", "<y>"}, {"б", "<z>"}, {"б", "<z>"}});
+        button(*m_w->form, "Command5")->click();
+        QCOMPARE(button(*m_w->form, "Command5")->text(), QStringLiteral("Далее"));
+        QCOMPARE(list.Count(), 4);
+        listView(*m_w->form)->setFocus();
+        QTest::keyClick(listView(*m_w->form), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(list.Count(), 5);
+        button(*m_w->form, "Command5")->click();
+        QCOMPARE(m_w->dialogs.messages().last(), QStringLiteral("Обнаружено и удалено 3 повторных элемента.\n"
+                                                                "Оставлено слов с разными произношениями: 1."));
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(list.Word(3) + list.Pron(3), QStringLiteral("б<z>"));
+    }
+
     // Left as it is, the pair is gone past: the next click reaches the end
     // and removes the repeats after it.
     void conflictLeftAsItIs()
