@@ -136,7 +136,8 @@ void EntryList::Remove(int pos)
     beginRemoveRows({}, pos - 1, pos - 1);
     tellLeft(std::size_t(pos - 1));
     m_rows.erase(std::size_t(pos - 1));
-    m_ids.erase(m_ids.begin() + (pos - 1));
+    std::vector<std::uint64_t> &ids = m_ids.write();
+    ids.erase(ids.begin() + (pos - 1));
     indexRemove(std::size_t(pos - 1), true);
     endRemoveRows();
     ++m_version;
@@ -173,7 +174,7 @@ PlacedRows EntryList::takeMany(const std::vector<int> &positions)
     for (std::size_t j = 0; j < at.size(); ++j) {
         Q_ASSERT(at[j] < m_rows.size());
         taken.positions[j] = int(at[j]) + 1;
-        taken.ids[j] = m_ids[at[j]];
+        taken.ids[j] = (*m_ids)[at[j]];
     }
     taken.texts = dropRows(at, true);
     return taken;
@@ -184,7 +185,7 @@ void EntryList::takeBack(PlacedRows &rows)
     std::vector<std::size_t> at(rows.size());
     for (std::size_t j = 0; j < at.size(); ++j) {
         at[j] = std::size_t(rows.positions[j] - 1);
-        Q_ASSERT(at[j] < m_rows.size() && m_ids[at[j]] == rows.ids[j] && (j == 0 || at[j] > at[j - 1]));
+        Q_ASSERT(at[j] < m_rows.size() && (*m_ids)[at[j]] == rows.ids[j] && (j == 0 || at[j] > at[j - 1]));
     }
     rows.texts = dropRows(at, true);
 }
@@ -212,7 +213,7 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepText
         texts = m_rows.extractAt(at);
     else
         m_rows.eraseAt(at);
-    eraseIndices(m_ids, at);
+    eraseIndices(m_ids.write(), at);
     m_wordIndexValid = false;
     endResetModel();
     ++m_version;
@@ -222,8 +223,9 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepText
 
 int EntryList::posOfRow(std::uint64_t id) const
 {
-    const auto it = std::find(m_ids.begin(), m_ids.end(), id);
-    return it == m_ids.end() ? 0 : int(it - m_ids.begin()) + 1;
+    const std::vector<std::uint64_t> &ids = *m_ids;
+    const auto it = std::find(ids.begin(), ids.end(), id);
+    return it == ids.end() ? 0 : int(it - ids.begin()) + 1;
 }
 
 std::vector<std::uint64_t> EntryList::newIds(std::size_t count)
@@ -248,7 +250,8 @@ void EntryList::putBack(PlacedRows rows)
         Q_ASSERT(pos >= 1 && std::size_t(pos) <= total);
         beginInsertRows({}, pos - 1, pos - 1);
         m_rows.insert(std::size_t(pos - 1), rows.texts.word(0), rows.texts.pron(0));
-        m_ids.insert(m_ids.begin() + (pos - 1), rows.ids.front());
+        std::vector<std::uint64_t> &ids = m_ids.write();
+        ids.insert(ids.begin() + (pos - 1), rows.ids.front());
         indexInsert(std::size_t(pos - 1), true);
         endInsertRows();
         tellEntered(std::size_t(pos - 1));
@@ -261,13 +264,14 @@ void EntryList::putBack(PlacedRows rows)
             at[i] = std::size_t(rows.positions[i] - 1);
         m_rows.insertMany(at, std::move(rows.texts));
         // The identities the same way: merged from the back.
-        m_ids.resize(total);
+        std::vector<std::uint64_t> &ids = m_ids.write();
+        ids.resize(total);
         std::size_t old = n;
         std::size_t dest = total;
         for (std::size_t i = rows.size(); i-- > 0;) {
             while (dest > at[i] + 1)
-                m_ids[--dest] = m_ids[--old];
-            m_ids[--dest] = rows.ids[i];
+                ids[--dest] = ids[--old];
+            ids[--dest] = rows.ids[i];
         }
         m_wordIndexValid = false;
         endResetModel();
@@ -427,35 +431,40 @@ void EntryList::workOut(Sorting &sorting)
     if (sorting.inOrder) {
         // Nothing moves: what was taken is let go here.
         sorting.rows.clear();
-        decltype(sorting.ids)().swap(sorting.ids);
-        std::vector<std::uint32_t>().swap(sorting.wordIndex);
+        sorting.ids = {};
+        sorting.wordIndex = {};
         return;
     }
-    // Everything the rows' new order moves is moved here, so that putting
-    // it in is a swap.
+    // Everything the rows' new order moves is moved here, into rows of its
+    // own, so that putting it in is a swap.
     const std::vector<std::uint32_t> order = sortedOrder(sorting.rows, sorting.key, sorting.direction);
     const std::size_t n = order.size();
     sorting.rows.permute(order);
-    decltype(sorting.ids) ids(n);
+    const std::vector<std::uint64_t> &oldIds = *sorting.ids;
+    std::vector<std::uint64_t> ids(n);
     sorting.newPos.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        ids[i] = sorting.ids[order[i]];
+        ids[i] = oldIds[order[i]];
         sorting.newPos[order[i]] = std::uint32_t(i);
     }
-    sorting.ids.swap(ids);
+    sorting.ids = CopyOnWrite(std::move(ids));
+    std::vector<std::uint32_t> index;
     if (sorting.index == Sorting::Index::Rows) {
         // The rows stood in word order: the k-th word was at k, or at n-1-k.
-        sorting.wordIndex.resize(n);
+        index.resize(n);
         const bool ascending = sorting.indexDirection == SortDirection::Ascending;
         for (std::size_t k = 0; k < n; ++k)
-            sorting.wordIndex[k] = sorting.newPos[ascending ? k : n - 1 - k];
+            index[k] = sorting.newPos[ascending ? k : n - 1 - k];
     } else if (sorting.index == Sorting::Index::Copy) {
-        for (std::uint32_t &pos : sorting.wordIndex)
-            pos = sorting.newPos[pos];
+        const std::vector<std::uint32_t> &oldIndex = *sorting.wordIndex;
+        index.resize(oldIndex.size());
+        for (std::size_t k = 0; k < oldIndex.size(); ++k)
+            index[k] = sorting.newPos[oldIndex[k]];
     }
+    sorting.wordIndex = CopyOnWrite(std::move(index));
 }
 
-bool EntryList::applySort(Sorting &&sorting)
+bool EntryList::applySort(Sorting &sorting)
 {
     if (sorting.version != m_version)
         return false;
@@ -466,16 +475,16 @@ bool EntryList::applySort(Sorting &&sorting)
         takeAsInOrder(true);
         return true;
     }
-    Q_ASSERT(sorting.rows.size() == m_rows.size() && sorting.ids.size() == m_ids.size());
+    Q_ASSERT(sorting.rows.size() == m_rows.size() && sorting.ids->size() == m_ids->size());
     const OwnChange own(m_ownChange);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     m_sortKey = sorting.key;
     m_sortOrder = sorting.direction;
-    m_rows = std::move(sorting.rows);
-    m_ids.swap(sorting.ids);
+    std::swap(m_rows, sorting.rows);
+    std::swap(m_ids, sorting.ids);
     m_wordIndexValid = sorting.index != Sorting::Index::None;
-    m_wordIndex.swap(sorting.wordIndex);
+    std::swap(m_wordIndex, sorting.wordIndex);
     m_inOrder = true;
     ++m_version;
     movePersistent(persistent, sorting.newPos);
@@ -492,7 +501,8 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
     const OwnChange own(m_ownChange);
     beginInsertRows({}, pos - 1, pos - 1);
     m_rows.insert(std::size_t(pos - 1), col1, col2);
-    m_ids.insert(m_ids.begin() + (pos - 1), m_nextId++);
+    std::vector<std::uint64_t> &ids = m_ids.write();
+    ids.insert(ids.begin() + (pos - 1), m_nextId++);
     indexInsert(std::size_t(pos - 1), true);
     endInsertRows();
     tellEntered(std::size_t(pos - 1));
@@ -505,17 +515,18 @@ void EntryList::Replace(EntryTable rows, bool ordered)
 {
     // The new identities are made before anything changes: memory running
     // out here leaves the list as it was.
-    decltype(m_ids) ids(rows.size());
-    for (std::uint64_t &id : ids)
+    std::vector<std::uint64_t> newIds(rows.size());
+    for (std::uint64_t &id : newIds)
         id = m_nextId++;
+    CopyOnWrite ids(std::move(newIds));
     const OwnChange own(m_ownChange);
     beginResetModel();
     // Moving the new rows in frees the old ones: a few blocks, unmapped at once.
     m_rows = std::move(rows);
     ++m_version;
     m_wordIndexValid = false;
-    m_ids.swap(ids);
-    std::vector<std::uint32_t>().swap(m_wordIndex);
+    m_ids = std::move(ids);
+    m_wordIndex = {};
     m_inOrder = ordered;
     Q_ASSERT(!ordered || isOrdered(m_rows, m_sortKey, m_sortOrder));
     sortRows(false);
@@ -630,27 +641,29 @@ void EntryList::indexRemove(std::size_t at, bool shifts)
 {
     if (!m_wordIndexValid)
         return;
+    std::vector<std::uint32_t> &index = m_wordIndex.write();
     std::size_t kept = 0;
-    for (const std::uint32_t pos : m_wordIndex) {
+    for (const std::uint32_t pos : index) {
         if (pos != at)
-            m_wordIndex[kept++] = shifts && pos > at ? pos - 1 : pos;
+            index[kept++] = shifts && pos > at ? pos - 1 : pos;
     }
-    m_wordIndex.resize(kept);
+    index.resize(kept);
 }
 
 void EntryList::indexInsert(std::size_t at, bool shifts)
 {
     if (!m_wordIndexValid)
         return;
+    std::vector<std::uint32_t> &index = m_wordIndex.write();
     if (shifts) {
-        for (std::uint32_t &pos : m_wordIndex)
+        for (std::uint32_t &pos : index)
             pos += pos >= at ? 1 : 0;
     }
     const QStringView word = m_rows.word(at);
-    const auto place = std::partition_point(m_wordIndex.begin(), m_wordIndex.end(), [&](std::uint32_t pos) {
+    const auto place = std::partition_point(index.begin(), index.end(), [&](std::uint32_t pos) {
         return Collation::compare(m_rows.word(pos), word) < 0;
     });
-    m_wordIndex.insert(place, std::uint32_t(at));
+    index.insert(place, std::uint32_t(at));
 }
 
 const std::vector<std::uint32_t> &EntryList::wordIndex() const
@@ -659,15 +672,16 @@ const std::vector<std::uint32_t> &EntryList::wordIndex() const
         if (m_sortKey == SortColumn::Word && m_inOrder) {
             // The rows themselves are the index.
             const std::size_t n = m_rows.size();
-            m_wordIndex.resize(n);
+            std::vector<std::uint32_t> index(n);
             for (std::size_t k = 0; k < n; ++k)
-                m_wordIndex[k] = std::uint32_t(m_sortOrder == SortDirection::Ascending ? k : n - 1 - k);
+                index[k] = std::uint32_t(m_sortOrder == SortDirection::Ascending ? k : n - 1 - k);
+            m_wordIndex = CopyOnWrite(std::move(index));
         } else {
-            m_wordIndex = sortedOrder(m_rows, SortColumn::Word, SortDirection::Ascending);
+            m_wordIndex = CopyOnWrite(sortedOrder(m_rows, SortColumn::Word, SortDirection::Ascending));
         }
         m_wordIndexValid = true;
     }
-    return m_wordIndex;
+    return *m_wordIndex;
 }
 
 void EntryList::sortRows(bool emitLayout)
@@ -710,15 +724,16 @@ void EntryList::applyOrder(const std::vector<std::uint32_t> &order, bool emitLay
         newPosOf[order[i]] = std::uint32_t(i);
 
     m_rows.permute(order);
-    decltype(m_ids) ids(n);
+    const std::vector<std::uint64_t> &oldIds = *m_ids;
+    std::vector<std::uint64_t> ids(n);
     for (std::size_t i = 0; i < n; ++i)
-        ids[i] = m_ids[order[i]];
-    m_ids.swap(ids);
+        ids[i] = oldIds[order[i]];
+    m_ids = CopyOnWrite(std::move(ids));
     m_inOrder = true;
     ++m_version;
     // The index follows the rows: it names them by position.
     if (m_wordIndexValid) {
-        for (std::uint32_t &pos : m_wordIndex)
+        for (std::uint32_t &pos : m_wordIndex.write())
             pos = newPosOf[pos];
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyOnWrite.h"
 #include "Entry.h"
 #include "EntryTable.h"
 
@@ -121,15 +122,16 @@ public:
         SortDirection direction = SortDirection::Ascending;
         /// The list's count of changes when it was asked for.
         std::uint64_t version = 0;
-        /// The rows as they stood, sharing the list's texts, with their
-        /// identities and the word index; workOut() puts all in the new order.
+        /// The rows as they stood, with their identities and the word index,
+        /// shared with the list until either changes them: taking them costs
+        /// nothing. workOut() puts all in the new order, in rows of its own.
         EntryTable rows;
-        std::vector<std::uint64_t> ids;
+        CopyOnWrite<std::vector<std::uint64_t>> ids;
         /// How the word index comes along: none made, the rows themselves
         /// in word order, or the copy in wordIndex.
         enum class Index { None, Rows, Copy } index = Index::None;
         SortDirection indexDirection = SortDirection::Ascending;
-        std::vector<std::uint32_t> wordIndex;
+        CopyOnWrite<std::vector<std::uint32_t>> wordIndex;
         /// What workOut() found: the rows in that order already, or where
         /// each row goes (newPos[old 0-based index]).
         bool inOrder = false;
@@ -139,9 +141,11 @@ public:
     static void workOut(Sorting &sorting);
     /// Sets the sort state of @p sorting and puts the rows in its order, as
     /// SetSortKey() and SetSortOrder() would, keeping the selection on its
-    /// row. Returns false, changing nothing, when the rows changed since
-    /// sortLater(): the order worked out is not theirs.
-    bool applySort(Sorting &&sorting);
+    /// row: the rows workOut() made are swapped in, and @p sorting is left
+    /// with the ones they replace, for the caller to let go of where freeing
+    /// them holds up nobody. Returns false, changing nothing, when the rows
+    /// changed since sortLater(): the order worked out is not theirs.
+    bool applySort(Sorting &sorting);
 
     /// Replaces every row at once (one reset) and puts them in order; nothing
     /// selected. With @p ordered the rows are known to stand in the list's
@@ -158,12 +162,12 @@ public:
     std::uint64_t rowId(int pos) const
     {
         Q_ASSERT(pos >= 1 && pos <= Count());
-        return m_ids[std::size_t(pos - 1)];
+        return (*m_ids)[std::size_t(pos - 1)];
     }
     /// Position of the row with identity @p id, 0 when it is not in the list.
     int posOfRow(std::uint64_t id) const;
     /// The identities of every row, in the rows' order.
-    const std::vector<std::uint64_t> &rowIds() const { return m_ids; }
+    const std::vector<std::uint64_t> &rowIds() const { return *m_ids; }
     /// Identities for @p count new rows, never given before, to put in with putBack().
     std::vector<std::uint64_t> newIds(std::size_t count);
 
@@ -275,7 +279,7 @@ private:
     EntryTable m_rows;
     RowChanges *m_changes = nullptr;
     /// rowId of each row, beside m_rows.
-    std::vector<std::uint64_t> m_ids;
+    CopyOnWrite<std::vector<std::uint64_t>> m_ids;
     std::uint64_t m_nextId = 1;
     QItemSelectionModel *m_selection;
     SortColumn m_sortKey = SortColumn::Word;
@@ -286,6 +290,6 @@ private:
     /// Above 0 while an operation of this list changes the selection.
     int m_ownChange = 0;
     /// wordIndex(), while m_wordIndexValid.
-    mutable std::vector<std::uint32_t> m_wordIndex;
+    mutable CopyOnWrite<std::vector<std::uint32_t>> m_wordIndex;
     mutable bool m_wordIndexValid = false;
 };

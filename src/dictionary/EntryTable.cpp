@@ -47,7 +47,7 @@ EntryTable::EntryTable(const std::vector<Entry> &entries)
     std::size_t chars = 0;
     for (const Entry &e : entries)
         chars += charsOf(e.word, e.pron);
-    m_refs.reserve(entries.size());
+    m_refs.write().reserve(entries.size());
     if (chars > 0) {
         m_blocks.push_back({newBlock(chars), 0});
         m_freeBlock = m_blocks.size() - 1;
@@ -81,7 +81,6 @@ EntryTable::EntryTable(EntryTable &&other) noexcept
     , m_written(std::exchange(other.m_written, 0))
     , m_live(std::exchange(other.m_live, 0))
 {
-    other.m_refs.clear();
     other.m_blocks.clear();
 }
 
@@ -95,7 +94,6 @@ EntryTable &EntryTable::operator=(EntryTable &&other) noexcept
         m_freeBlock = std::exchange(other.m_freeBlock, 0);
         m_written = std::exchange(other.m_written, 0);
         m_live = std::exchange(other.m_live, 0);
-        other.m_refs.clear();
         other.m_blocks.clear();
     }
     return *this;
@@ -103,20 +101,22 @@ EntryTable &EntryTable::operator=(EntryTable &&other) noexcept
 
 void EntryTable::copyFrom(const EntryTable &other)
 {
-    m_refs.resize(other.m_refs.size());
+    const Rows &from = *other.m_refs;
+    Rows refs(from.size());
     char16_t *out = nullptr;
     if (other.m_live > 0) {
         m_blocks.push_back({newBlock(other.m_live), other.m_live});
         out = m_blocks.back().data.get();
     }
-    for (std::size_t i = 0; i < m_refs.size(); ++i) {
-        const Ref &r = other.m_refs[i];
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        const Ref &r = from[i];
         const std::size_t n = std::size_t(r.wordSize) + r.pronSize;
         if (n > 0)
             std::memcpy(out, r.text, n * sizeof(char16_t));
-        m_refs[i] = {out, r.wordSize, r.pronSize};
+        refs[i] = {out, r.wordSize, r.pronSize};
         out += n;
     }
+    m_refs = CopyOnWrite<Rows>(std::move(refs));
     m_written = m_live = other.m_live;
 }
 
@@ -179,14 +179,16 @@ void EntryTable::shareBlocks(const EntryTable &other)
 
 void EntryTable::append(QStringView word, QStringView pron)
 {
-    m_refs.push_back(store(word, pron));
+    const Ref r = store(word, pron);
+    m_refs.write().push_back(r);
 }
 
 void EntryTable::insert(std::size_t at, QStringView word, QStringView pron)
 {
     Q_ASSERT(at <= size());
     const Ref r = store(word, pron);
-    m_refs.insert(m_refs.begin() + std::ptrdiff_t(at), r);
+    Rows &refs = m_refs.write();
+    refs.insert(refs.begin() + std::ptrdiff_t(at), r);
 }
 
 void EntryTable::insertMany(const std::vector<std::size_t> &at, EntryTable rows)
@@ -194,17 +196,19 @@ void EntryTable::insertMany(const std::vector<std::size_t> &at, EntryTable rows)
     Q_ASSERT(at.size() == rows.size());
     shareBlocks(rows);
     m_live += rows.m_live;
-    const std::size_t n = m_refs.size();
-    const std::size_t total = n + rows.size();
-    m_refs.resize(total);
+    Rows &refs = m_refs.write();
+    const Rows &added = *rows.m_refs;
+    const std::size_t n = refs.size();
+    const std::size_t total = n + added.size();
+    refs.resize(total);
     // Merge from the back, so that every row moves once.
     std::size_t old = n;
     std::size_t dest = total;
-    for (std::size_t i = rows.size(); i-- > 0;) {
+    for (std::size_t i = added.size(); i-- > 0;) {
         Q_ASSERT(at[i] < dest);
         while (dest > at[i] + 1)
-            m_refs[--dest] = m_refs[--old];
-        m_refs[--dest] = rows.m_refs[i];
+            refs[--dest] = refs[--old];
+        refs[--dest] = added[i];
     }
 }
 
@@ -213,25 +217,28 @@ void EntryTable::set(std::size_t i, QStringView word, QStringView pron)
     Q_ASSERT(i < size());
     // The new texts may be views of the old ones: stored before the old go.
     const Ref r = store(word, pron);
-    m_live -= std::size_t(m_refs[i].wordSize) + m_refs[i].pronSize;
-    m_refs[i] = r;
+    Ref &row = m_refs.write()[i];
+    m_live -= std::size_t(row.wordSize) + row.pronSize;
+    row = r;
     compactIfWasteful();
 }
 
 void EntryTable::erase(std::size_t i)
 {
     Q_ASSERT(i < size());
-    m_live -= std::size_t(m_refs[i].wordSize) + m_refs[i].pronSize;
-    m_refs.erase(m_refs.begin() + std::ptrdiff_t(i));
+    Rows &refs = m_refs.write();
+    m_live -= std::size_t(refs[i].wordSize) + refs[i].pronSize;
+    refs.erase(refs.begin() + std::ptrdiff_t(i));
     compactIfWasteful();
 }
 
 void EntryTable::eraseAt(const std::vector<std::size_t> &at)
 {
     Q_ASSERT(ascendingWithin(at, size()));
+    Rows &refs = m_refs.write();
     for (const std::size_t i : at)
-        m_live -= std::size_t(m_refs[i].wordSize) + m_refs[i].pronSize;
-    eraseIndices(m_refs, at);
+        m_live -= std::size_t(refs[i].wordSize) + refs[i].pronSize;
+    eraseIndices(refs, at);
     compactIfWasteful();
 }
 
@@ -240,15 +247,17 @@ EntryTable EntryTable::extractAt(const std::vector<std::size_t> &at)
     Q_ASSERT(ascendingWithin(at, size()));
     EntryTable taken;
     taken.shareBlocks(*this);
-    taken.m_refs.resize(at.size());
+    Rows &refs = m_refs.write();
+    Rows &takenRefs = taken.m_refs.write();
+    takenRefs.resize(at.size());
     for (std::size_t j = 0; j < at.size(); ++j) {
-        const Ref r = m_refs[at[j]];
+        const Ref r = refs[at[j]];
         const std::size_t n = std::size_t(r.wordSize) + r.pronSize;
         m_live -= n;
         taken.m_live += n;
-        taken.m_refs[j] = r;
+        takenRefs[j] = r;
     }
-    eraseIndices(m_refs, at);
+    eraseIndices(refs, at);
     // No copy here: the rows taken may well come back. The waste is dropped
     // by a later edit or when the rows taken are gone.
     return taken;
@@ -257,14 +266,16 @@ EntryTable EntryTable::extractAt(const std::vector<std::size_t> &at)
 void EntryTable::permute(const std::vector<std::uint32_t> &order)
 {
     Q_ASSERT(order.size() == size());
-    Rows moved(m_refs.size());
-    const std::size_t n = m_refs.size();
+    // Into new rows: those of a snapshot sharing them stay as they are.
+    const Rows &refs = *m_refs;
+    const std::size_t n = refs.size();
+    Rows moved(n);
     const std::size_t parts = Parallel::parts(n, 100000);
     Parallel::run(parts, [&](std::size_t part) {
         for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
-            moved[i] = m_refs[order[i]];
+            moved[i] = refs[order[i]];
     });
-    m_refs.swap(moved);
+    m_refs = CopyOnWrite<Rows>(std::move(moved));
 }
 
 void EntryTable::clear()
@@ -313,19 +324,20 @@ EntryTable EntryTable::build(const std::vector<std::size_t> &rooms,
     Parallel::run(parts.size(), [&](std::size_t p) { fill(p, parts[p]); });
 
     if (parts.size() == 1) {
-        table.m_refs = std::move(parts.front().m_refs);
+        table.m_refs = CopyOnWrite<Rows>(std::move(parts.front().m_refs));
     } else {
         std::vector<std::size_t> firstRow(parts.size() + 1, 0);
         for (std::size_t p = 0; p < parts.size(); ++p)
             firstRow[p + 1] = firstRow[p] + parts[p].m_refs.size();
-        table.m_refs.resize(firstRow.back());
+        Rows &refs = table.m_refs.write();
+        refs.resize(firstRow.back());
         Parallel::run(parts.size(), [&](std::size_t p) {
-            std::copy(parts[p].m_refs.begin(), parts[p].m_refs.end(), table.m_refs.begin() + std::ptrdiff_t(firstRow[p]));
+            std::copy(parts[p].m_refs.begin(), parts[p].m_refs.end(), refs.begin() + std::ptrdiff_t(firstRow[p]));
             Rows().swap(parts[p].m_refs);
         });
     }
     std::size_t written = 0;
-    for (const Ref &r : table.m_refs)
+    for (const Ref &r : *table.m_refs)
         written += std::size_t(r.wordSize) + r.pronSize;
     table.m_written = table.m_live = written;
     if (!table.m_blocks.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CopyOnWrite.h"
 #include "Entry.h"
 
 #include <QStringView>
@@ -58,9 +59,10 @@ public:
     /// A copy holds its texts in one block of its own, shared with no table.
     EntryTable(const EntryTable &other);
     /// The same rows holding the same texts, for another thread to read
-    /// while this table changes: only the rows are copied, 16 bytes each.
-    /// A text once written is never written again, and the snapshot stores
-    /// new texts in a block of its own.
+    /// while this table changes: the two share the rows until either is
+    /// changed, which then copies them (16 bytes a row). A text once written
+    /// is never written again, and the snapshot stores new texts in a block
+    /// of its own.
     EntryTable snapshot() const;
     EntryTable &operator=(const EntryTable &other);
     /// A table moved from is empty.
@@ -68,17 +70,17 @@ public:
     EntryTable &operator=(EntryTable &&other) noexcept;
     ~EntryTable() = default;
 
-    std::size_t size() const { return m_refs.size(); }
-    bool empty() const { return m_refs.empty(); }
+    std::size_t size() const { return m_refs->size(); }
+    bool empty() const { return m_refs->empty(); }
 
     QStringView word(std::size_t i) const
     {
-        const Ref &r = m_refs[i];
+        const Ref &r = (*m_refs)[i];
         return QStringView(r.text, qsizetype(r.wordSize));
     }
     QStringView pron(std::size_t i) const
     {
-        const Ref &r = m_refs[i];
+        const Ref &r = (*m_refs)[i];
         return QStringView(r.text + r.wordSize, qsizetype(r.pronSize));
     }
     /// The row at @p i as strings of its own.
@@ -189,7 +191,7 @@ private:
     void compactIfWasteful();
     void copyFrom(const EntryTable &other);
 
-    Rows m_refs;
+    CopyOnWrite<Rows> m_refs;
     std::vector<Block> m_blocks;
     /// Room left in the block this table made last, for texts stored one at a time.
     char16_t *m_free = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -73,6 +74,15 @@ QFuture<Outcome<T>> run(Work work)
         }
         return outcome;
     });
+}
+
+/// Lets go of @p held on the pool: freeing the hundreds of megabytes a big
+/// dictionary's rows take holds a thread up for tens of milliseconds, too
+/// long for the window's.
+template<typename T>
+void release(std::shared_ptr<T> held)
+{
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace BackgroundJob

@@ -286,7 +286,11 @@ void Form1::buildCommands()
         {.name = "Command15", .control = Command15, .picture = "speaker", .tip = "Проба (загруженный словарь)",
          .spokenName = "Проба с загруженным словарём", .keys = "Ctrl+F5",
          .help = "прослушать текст поиска с загруженным словарём", .run = [this] { Command15Click(); }},
-        {.name = "stopSpeech", .keys = "Esc", .help = "остановить речь", .run = [this] { m_engine.StopAudio(); }},
+        {.name = "stopSpeech", .keys = "Esc", .help = "остановить речь; во время сортировки по заголовку — отменить её",
+         .run = [this] {
+             m_engine.StopAudio();
+             cancelSort();
+         }},
         {.name = "Check1", .control = Check1, .picture = "speaker", .caption = "Авто озвучка",
          .tip = "Автоматически произносить слово и произношение при выборе",
          .about = "Произносит слово и произношение при выборе", .keys = "F8",
@@ -485,9 +489,15 @@ void Form1::wire()
 
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &Form1::ColumnClick);
     connect(&m_sortJob, &QFutureWatcherBase::finished, this, [this] {
-        const auto outcome = m_sortJob.result();
+        // Taken out, so that the watcher holds none of the rows.
+        auto outcome = m_sortJob.future().takeResult();
         if (outcome.value) {
-            sorted(std::move(**outcome.value));
+            std::shared_ptr<EntryList::Sorting> sorting = std::move(*outcome.value);
+            sorted(*sorting);
+            // Whichever rows it holds now, the new ones not put in or the
+            // old ones replaced, go on the pool: freeing them here would
+            // hold up the window longer than the sort itself did.
+            BackgroundJob::release(std::move(sorting));
             return;
         }
         sortFailed(outcome.failure);
@@ -704,13 +714,15 @@ void Form1::viewClicked(int row)
 void Form1::ColumnClick(int section)
 {
     // A click while a sort is under way goes on from the order asked for.
-    const auto [key, direction] = m_sortWanted.value_or(std::pair{m_list->SortKey(), m_list->SortOrder()});
-    const auto wanted = EntryList::sortAfterClick(section + 1, key, direction);
+    const auto from = m_sortWanted.value_or(std::pair{m_list->SortKey(), m_list->SortOrder()});
+    const auto wanted = EntryList::sortAfterClick(section + 1, from.first, from.second);
     // The header shows the order the rows stand in, until they stand in the new one.
     showSortIndicator();
     if (!wanted)
         return;
-    m_sortWanted = wanted;
+    m_sortWanted.emplace(*wanted);
+    // Moves in the list are meant for the order asked for.
+    ListView1->holdMoves();
     sortInBackground();
 }
 
@@ -734,12 +746,11 @@ void Form1::sortInBackground()
 void Form1::sortFailed(const QString &failure)
 {
     // The rows stay in the order they stand in, and the header says so.
-    m_sortWanted.reset();
-    showSortIndicator();
+    sortOver();
     SetStatus(QStringLiteral("Сортировка — ошибка: %1.").arg(failure));
 }
 
-void Form1::sorted(EntryList::Sorting &&sorting)
+void Form1::sorted(EntryList::Sorting &sorting)
 {
     if (m_ended)
         return;
@@ -750,12 +761,28 @@ void Form1::sorted(EntryList::Sorting &&sorting)
     const bool asked = m_sortWanted && m_sortWanted->first == sorting.key && m_sortWanted->second == sorting.direction;
     // Not put in when another order was asked for meanwhile, or the rows
     // changed since they were taken: then it is worked out again.
-    if (!asked || !m_list->applySort(std::move(sorting))) {
+    if (!asked || !m_list->applySort(sorting)) {
         sortInBackground();
         return;
     }
+    // The selected row stays selected where the order took it, in sight.
+    if (const int pos = m_list->SelectedPos())
+        m_list->EnsureVisible(pos);
+    sortOver();
+}
+
+void Form1::cancelSort()
+{
+    // The order under way is not put in when it comes.
+    if (m_sortWanted)
+        sortOver();
+}
+
+void Form1::sortOver()
+{
     m_sortWanted.reset();
     showSortIndicator();
+    ListView1->releaseMoves();
 }
 
 void Form1::resumeSort()

@@ -275,7 +275,12 @@ private:
     /// but worked out again.
     void ColumnClick(int section);
     void sortInBackground();
-    void sorted(EntryList::Sorting &&sorting);
+    void sorted(EntryList::Sorting &sorting);
+    /// Escape while the rows are sorted: they stay in the order they stand in.
+    void cancelSort();
+    /// No order asked for any more: the header shows the rows' own, and the
+    /// moves held back for the new order act.
+    void sortOver();
     /// Starts the sort asked for while a check, a load or a save had the rows.
     void resumeSort();
     void showSortIndicator();

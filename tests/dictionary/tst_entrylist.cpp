@@ -123,6 +123,7 @@ private slots:
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         fill(list, {"б", "в", "а"});
         list.Select(2);
+        const std::vector<std::uint64_t> ids = list.rowIds();
         EntryList::Sorting sorting = list.sortLater(SortColumn::Word, SortDirection::Descending);
         if (meanwhile == "set")
             list.SetWord(2, QStringLiteral("я"));
@@ -133,7 +134,14 @@ private slots:
         else if (meanwhile == "sort")
             list.SetSortOrder(SortDirection::Descending);
         QtConcurrent::run([&sorting] { EntryList::workOut(sorting); }).waitForFinished();
-        QTEST(list.applySort(std::move(sorting)), "applied");
+        // Worked out on the rows as they stood when asked for, whatever the
+        // list did to its own meanwhile.
+        QStringList sortedThere;
+        for (const Entry &e : sorting.rows)
+            sortedThere << e.word;
+        QCOMPARE(sortedThere, (QStringList{"в", "б", "а"}));
+        QCOMPARE(*sorting.ids, std::vector<std::uint64_t>(ids.rbegin(), ids.rend()));
+        QTEST(list.applySort(sorting), "applied");
         QTEST(words(list), "expected");
         QFETCH(bool, applied);
         QCOMPARE(list.SortOrder(), applied || meanwhile == "sort" ? SortDirection::Descending : SortDirection::Ascending);
@@ -152,7 +160,7 @@ private slots:
         list.SetWord(1, QStringLiteral("вв")); // out of order now, and in the index
         sorting = list.sortLater(SortColumn::Pron, SortDirection::Ascending);
         EntryList::workOut(sorting);
-        QVERIFY(list.applySort(std::move(sorting)));
+        QVERIFY(list.applySort(sorting));
         QCOMPARE(words(list), (QStringList{"а", "б", "вв"}));
         QCOMPARE(indexedWords(), (QStringList{"а", "б", "вв"}));
     }

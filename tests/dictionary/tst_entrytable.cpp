@@ -26,6 +26,8 @@ private slots:
     // Random edits of a table and of a plain vector of rows side by side: the
     // table must hold what the vector holds after every step, including texts
     // set from views of its own rows and the copies it makes to drop waste.
+    // Snapshots taken on the way, sharing the table's rows, keep the rows as
+    // they stood whatever the table does after.
     void editsMatchPlainRows()
     {
         QRandomGenerator rng(20261222);
@@ -42,7 +44,10 @@ private slots:
             // Rows taken out, waiting to be put back.
             EntryTable taken;
             std::vector<Entry> plainTaken;
+            std::vector<std::pair<EntryTable, std::vector<Entry>>> snapshots;
             for (int step = 0; step < 60; ++step) {
+                if (rng.bounded(4) == 0)
+                    snapshots.emplace_back(table.snapshot(), plain);
                 const std::size_t n = plain.size();
                 const std::size_t at = n ? rng.bounded(std::uint32_t(n)) : 0;
                 switch (rng.bounded(10)) {
@@ -151,6 +156,10 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("round %1 step %2, taken: %3").arg(round).arg(step).arg(describe(taken))));
                 if (!(table == plain))
                     QFAIL(qPrintable(QStringLiteral("round %1 step %2: %3").arg(round).arg(step).arg(describe(table))));
+                for (const auto &[snapshot, rows] : snapshots) {
+                    if (!(snapshot == rows))
+                        QFAIL(qPrintable(QStringLiteral("round %1 step %2, snapshot: %3").arg(round).arg(step).arg(describe(snapshot))));
+                }
             }
         }
     }

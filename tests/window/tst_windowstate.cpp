@@ -7,13 +7,56 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Controls;
+
+namespace {
+
+/// Keeps every thread of the shared pool busy until open(): a job started
+/// meanwhile, a header's sort, waits as one of millions of rows keeps the
+/// window waiting.
+class HeldPool
+{
+public:
+    HeldPool()
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([started = m_started, gate = m_gate] {
+                started->release();
+                gate->acquire();
+            });
+        }
+        m_held = m_started->tryAcquire(m_threads, 10000);
+    }
+    ~HeldPool() { open(); }
+    Q_DISABLE_COPY_MOVE(HeldPool)
+
+    bool held() const { return m_held; }
+    void open()
+    {
+        if (!m_open)
+            m_gate->release(m_threads);
+        m_open = true;
+    }
+
+private:
+    const int m_threads = QThreadPool::globalInstance()->maxThreadCount();
+    // Shared with the threads held, which may outlive a test that failed.
+    std::shared_ptr<QSemaphore> m_started = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    bool m_held = false;
+    bool m_open = false;
+};
+
+} // namespace
 
 // What the window shows is what it acts on: one selection whatever the mouse
 // or the keys do, edit boxes that show the selected row whole, and handlers
@@ -40,6 +83,21 @@ class TestWindowState final : public QObject
         const QModelIndexList rows = view()->selectionModel()->selectedRows();
         const int pos = list().SelectedPos();
         return pos == 0 ? rows.isEmpty() : rows.size() == 1 && rows.first().row() == pos - 1;
+    }
+
+    QStringList words()
+    {
+        QStringList out;
+        for (int pos = 1; pos <= list().Count(); ++pos)
+            out << list().Word(pos);
+        return out;
+    }
+
+    void clickHeader(int section)
+    {
+        QHeaderView *header = view()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
     }
 
     /// Posts a click on @p button, as a user's click waits in the queue while a handler runs.
@@ -147,6 +205,93 @@ private slots:
         QCOMPARE(list().SelectedPos(), 4);
         QVERIFY(!checkBox(form(), "Check2")->isChecked());
         QVERIFY(highlightIsSelection());
+    }
+
+    // The keys that move in the list, pressed while a header click's order is
+    // worked out, wait for it and then move through the new order from the
+    // row that was selected. Whatever else comes meanwhile lets them act
+    // first, on the order shown, so that every key acts in the order pressed;
+    // typing in a box is never held, and Escape keeps the order shown.
+    void movesWaitForTheSort_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QString>("selected");
+        const QStringList byPron{"в", "а", "г", "б"};
+        QTest::newRow("up") << QStringList{"up"} << byPron << "г";
+        QTest::newRow("up, up") << QStringList{"up", "up"} << byPron << "а";
+        QTest::newRow("ctrl+home") << QStringList{"top"} << byPron << "в";
+        QTest::newRow("header again") << QStringList{"header", "down"} << QStringList{"б", "г", "а", "в"} << "г";
+        // The up acts on the rows shown, then Delete on the row it reached.
+        QTest::newRow("up, delete") << QStringList{"up", "delete"} << QStringList{"в", "г", "б"} << "б";
+        QTest::newRow("up, escape") << QStringList{"up", "escape"} << QStringList{"а", "б", "в", "г"} << "а";
+        QTest::newRow("up, typing") << QStringList{"up", "type"} << byPron << "а";
+    }
+    void movesWaitForTheSort()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QStringList, order);
+        QFETCH(QString, selected);
+        list().Replace({{"а", "<2>"}, {"б", "<4>"}, {"в", "<1>"}, {"г", "<3>"}});
+        form().selitem(2);
+        view()->setFocus();
+        QVERIFY(view()->hasFocus());
+        HeldPool pool;
+        QVERIFY(pool.held());
+        clickHeader(1);
+        for (const QString &action : actions) {
+            if (action == "up" || action == "down" || action == "top") {
+                if (action == "top")
+                    QTest::keyClick(view(), Qt::Key_Home, Qt::ControlModifier);
+                else
+                    QTest::keyClick(view(), action == "up" ? Qt::Key_Up : Qt::Key_Down);
+                // Held: the row shown selected stays.
+                QCOMPARE(list().Word(list().SelectedPos()), QStringLiteral("б"));
+            } else if (action == "delete") {
+                QTest::keyClick(view(), Qt::Key_Delete);
+            } else if (action == "escape") {
+                QTest::keyClick(view(), Qt::Key_Escape);
+            } else if (action == "header") {
+                clickHeader(1);
+            } else if (action == "type") {
+                QLineEdit *box = textBox(form(), "Text2");
+                box->setFocus();
+                QTest::keyClicks(box, QStringLiteral("ok"));
+                QCOMPARE(box->text(), list().Word(list().SelectedPos()) + QStringLiteral("ok"));
+            }
+        }
+        // Still in word order: nothing sorted yet.
+        const QStringList shown = words();
+        QVERIFY2(std::is_sorted(shown.begin(), shown.end()), qPrintable(shown.join(u' ')));
+        pool.open();
+        QTRY_COMPARE(words(), order);
+        // Nothing is left to come: the sort's job and whatever it started are done.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(words(), order);
+        QCOMPARE(list().Word(list().SelectedPos()), selected);
+        QVERIFY(highlightIsSelection());
+        QCOMPARE(view()->horizontalHeader()->sortIndicatorSection(), actions.contains("escape") ? 0 : 1);
+        // Nothing held any more: a key acts at once.
+        view()->setFocus();
+        const int before = list().SelectedPos();
+        QTest::keyClick(view(), before > 1 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(list().SelectedPos(), before > 1 ? before - 1 : before + 1);
+    }
+
+    // The selected row stays selected where the header's order takes it, in sight.
+    void theSelectedRowStaysInSight()
+    {
+        std::vector<Entry> rows;
+        for (int i = 0; i < 500; ++i)
+            rows.push_back({QStringLiteral("слово%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("<с>")});
+        list().Replace(rows);
+        form().selitem(3);
+        view()->scrollToTop();
+        clickHeader(0);
+        QTRY_COMPARE(list().SelectedPos(), 498);
+        QCOMPARE(list().Word(498), QStringLiteral("слово002"));
+        QVERIFY(view()->viewport()->rect().contains(view()->visualRect(list().index(497, 0))));
     }
 
     // A press on one row dragged to another and released there selects that
