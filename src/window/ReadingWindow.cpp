@@ -149,6 +149,8 @@ void ReadingWindow::closeEvent(QCloseEvent *event)
 
 QString ReadingWindow::text() const
 {
+    // Whatever reads the text reads all of it.
+    m_text->putRest();
     return m_text->toPlainText();
 }
 
@@ -309,7 +311,7 @@ void ReadingWindow::openText()
     case ReadingText::Content::Text:
         break;
     }
-    m_text->setPlainText(ReadingText::decode(*bytes, encoding));
+    m_text->putText(ReadingText::decode(*bytes, encoding));
     m_wrongAt = -1;
     m_heardBegin = m_heardEnd = -1;
     showHeard();

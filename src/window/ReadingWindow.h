@@ -10,7 +10,7 @@
 #include <memory>
 
 class Dialogs;
-class QPlainTextEdit;
+class ReadingTextEdit;
 class StatusLine;
 class QToolButton;
 
@@ -126,7 +126,7 @@ private:
     QTimer m_follow;
     QString m_fileName;
 
-    QPlainTextEdit *m_text = nullptr;
+    ReadingTextEdit *m_text = nullptr;
     StatusLine *m_status = nullptr;
     QToolButton *m_readButton = nullptr;
     QToolButton *m_pauseButton = nullptr;
