@@ -43,9 +43,33 @@ ReadingTextEdit::ReadingTextEdit(QWidget *parent)
     });
 }
 
-void ReadingTextEdit::putText(QString text)
+void ReadingTextEdit::putText(std::function<QString()> make)
 {
-    m_coming = std::move(text);
+    forgetRest();
+    m_making = std::make_unique<Making>();
+    connect(m_making.get(), &Making::finished, this, [this] { take(letGoOfMaking()); });
+    m_making->setFuture(BackgroundJob::run(std::move(make)));
+}
+
+QFuture<BackgroundJob::Outcome<QString>> ReadingTextEdit::letGoOfMaking()
+{
+    if (!m_making)
+        return {};
+    const QFuture<BackgroundJob::Outcome<QString>> made = m_making->future();
+    // Maybe in its own signal: gone once that is over, and saying no more.
+    m_making->disconnect(this);
+    m_making.release()->deleteLater();
+    return made;
+}
+
+void ReadingTextEdit::take(QFuture<BackgroundJob::Outcome<QString>> made)
+{
+    BackgroundJob::Outcome<QString> outcome = made.takeResult();
+    if (!outcome.value) {
+        emit putFailed(outcome.failure);
+        return;
+    }
+    m_coming = std::move(*outcome.value);
     m_put = ReadingText::pieceEnd(m_coming, 0, kPieceLength);
     {
         const QScopedValueRollback putting(m_putting, true);
@@ -59,6 +83,11 @@ void ReadingTextEdit::putText(QString text)
 
 void ReadingTextEdit::putRest()
 {
+    if (m_making) {
+        QFuture<BackgroundJob::Outcome<QString>> made = letGoOfMaking();
+        made.waitForFinished();
+        take(made);
+    }
     if (hasRest())
         putUpTo(m_coming.size());
     forgetRest();
@@ -85,6 +114,8 @@ void ReadingTextEdit::putUpTo(qsizetype end)
 
 void ReadingTextEdit::forgetRest()
 {
+    // A text still being made is dropped once its job ends.
+    letGoOfMaking();
     m_next.stop();
     m_coming.clear();
     m_put = 0;

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "BackgroundJob.h"
+
+#include <QFutureWatcher>
 #include <QPlainTextEdit>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 /// The reading window's text box.
 ///
@@ -9,11 +15,13 @@
 /// (ReadingText::breakLongLines), so that a megabyte pasted in one line does
 /// not stop the window at every change.
 ///
-/// A text put in with putText() comes in piece by piece, the window's events
-/// handled between the pieces, so that a megabyte does not hold the window
-/// still while the box takes it. Whatever the user does in the box while it
+/// A text put in with putText() is made on the pool of threads, and comes
+/// into the box piece by piece, the window's events handled between the
+/// pieces, so that a megabyte does not hold the window still while it is
+/// decoded and the box takes it. Whatever the user does in the box while it
 /// is coming (a key, typed text, a click, a drop, the context menu) first
-/// puts in the rest at once, so that it acts on the whole text.
+/// waits for it to be made and puts in the rest at once, so that it acts on
+/// the whole text.
 class ReadingTextEdit final : public QPlainTextEdit
 {
     Q_OBJECT
@@ -22,13 +30,18 @@ class ReadingTextEdit final : public QPlainTextEdit
 public:
     explicit ReadingTextEdit(QWidget *parent = nullptr);
 
-    /// @p text in place of the box's: its first piece at once, the caret
-    /// at its start and nothing to undo, as setPlainText() leaves it.
-    void putText(QString text);
-    /// Puts in at once what is still to come of the text put.
+    /// The text @p make gives, made on the pool, in place of the box's once
+    /// it is made: then its first piece at once, the caret at its start and
+    /// nothing to undo, as setPlainText() leaves it.
+    void putText(std::function<QString()> make);
+    /// Puts in at once what is still to come of the text put, waiting for it to be made.
     void putRest();
     /// Some of the text put is still to come.
-    bool hasRest() const { return m_put < m_coming.size(); }
+    bool hasRest() const { return m_making || m_put < m_coming.size(); }
+
+signals:
+    /// The text put could not be made (no memory for it), for the reason given; the box keeps its text.
+    void putFailed(const QString &why);
 
 protected:
     bool event(QEvent *event) override;
@@ -36,6 +49,11 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    using Making = QFutureWatcher<BackgroundJob::Outcome<QString>>;
+    /// The text being made, no longer watched.
+    QFuture<BackgroundJob::Outcome<QString>> letGoOfMaking();
+    /// Puts in the first piece of the text @p made, and then the rest piece by piece.
+    void take(QFuture<BackgroundJob::Outcome<QString>> made);
     /// Puts in the next piece of what is still to come.
     void putPiece();
     /// Puts in m_coming up to @p end, after what is in.
@@ -43,6 +61,8 @@ private:
     /// Lets go of what is still to come.
     void forgetRest();
 
+    /// The text being made; none once it is made.
+    std::unique_ptr<Making> m_making;
     QString m_coming;
     /// How much of m_coming is in the box.
     qsizetype m_put = 0;

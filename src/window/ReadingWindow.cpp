@@ -115,6 +115,11 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
 
     // An edited text goes on from the caret.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { m_resumeAt = -1; });
+    connect(m_text, &ReadingTextEdit::putFailed, this, [this](const QString &why) {
+        m_dialogs.message(this, QStringLiteral("Не удалось открыть текст.\n") + why + u'.',
+                          QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
+        setStatus(QStringLiteral("Текст не открыт."));
+    });
     m_follow.setInterval(kFollowMs);
     connect(&m_follow, &QTimer::timeout, this, &ReadingWindow::follow);
 
@@ -311,7 +316,7 @@ void ReadingWindow::openText()
     case ReadingText::Content::Text:
         break;
     }
-    m_text->putText(ReadingText::decode(*bytes, encoding));
+    m_text->putText([bytes = *bytes, encoding] { return ReadingText::decode(bytes, encoding); });
     m_wrongAt = -1;
     m_heardBegin = m_heardEnd = -1;
     showHeard();

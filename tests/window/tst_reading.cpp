@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -47,6 +48,7 @@ private slots:
     void keysWhileTheTextComesInFindItWhole_data();
     void keysWhileTheTextComesInFindItWhole();
     void openedAgainOrClosedWhileTheTextComesIn();
+    void aTextThatCannotBeMadeLeavesTheBoxAsItWas();
     void tabReachesEveryCommand();
 
 private:
@@ -135,7 +137,6 @@ void TestReading::openFile(const QString &content)
     m_w->dialogs.answers << true;
     press(QKeySequence(Qt::CTRL | Qt::Key_O));
     QVERIFY(box()->hasRest());
-    QVERIFY(box()->document()->characterCount() < content.size());
 }
 
 void TestReading::tellWords(const QString &sentence, qint64 from)
@@ -414,6 +415,7 @@ void TestReading::opensTextFiles()
     m_w->dialogs.files << file;
     m_w->dialogs.answers = answers;
     press(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QTRY_VERIFY(!box()->hasRest());
     QCOMPARE(text()->toPlainText(), shown);
     const auto questions = std::count_if(m_w->dialogs.shown.begin(), m_w->dialogs.shown.end(),
                                          [&](const auto &s) { return s.kind == QLatin1String("question"); });
@@ -515,6 +517,24 @@ void TestReading::openedAgainOrClosedWhileTheTextComesIn()
     openFile(second);
     m_w.reset();
     QCoreApplication::processEvents();
+}
+
+void TestReading::aTextThatCannotBeMadeLeavesTheBoxAsItWas()
+{
+    open(kText);
+    QSignalSpy failed(box(), &ReadingTextEdit::putFailed);
+    const auto noMemory = []() -> QString { throw std::bad_alloc(); };
+    // Found out when it is made, and when a key waits for it.
+    box()->putText(noMemory);
+    QTRY_COMPARE(failed.count(), 1);
+    box()->putText(noMemory);
+    QTest::keyClick(text(), Qt::Key_End);
+    QCOMPARE(failed.count(), 2);
+    QVERIFY(!failed.at(1).at(0).toString().isEmpty());
+    QVERIFY(!box()->hasRest());
+    QCOMPARE(text()->toPlainText(), kText);
+    QCOMPARE(text()->textCursor().position(), kText.size());
+    QVERIFY(m_w->dialogs.shown.back().text.startsWith(QStringLiteral("Не удалось открыть текст.")));
 }
 
 void TestReading::tabReachesEveryCommand()
