@@ -79,9 +79,10 @@ def main():
         if shot:
             subprocess.run(["import", "-window", "root", shot], check=False)
 
-        # A megabyte opened, Ctrl+End and a word typed as soon as the name is
-        # given, while the box is still taking the text: they find all of it.
-        big = "".join("Строка %d: кот спит на окне, пёс лает во дворе.\n" % i for i in range(22000)) + "Последняя строка."
+        # A text of some megabytes opened, Ctrl+End and a word typed as soon
+        # as the window is back, while the box is still taking the text: they
+        # find all of it.
+        big = "".join("Строка %d: кот спит на окне, пёс лает во дворе.\n" % i for i in range(90000)) + "Последняя строка."
         with open(os.path.join(os.environ["HOME"], "big.txt"), "w", encoding="cp1251") as f:
             f.write(big)
         keys("ctrl+o")
@@ -89,13 +90,21 @@ def main():
                                                   if w is not None and w.name not in (READING, form.name)), None))
         time.sleep(0.5)
         type_text("big.txt")
-        subprocess.run(["xdotool", "key", "--delay", "0", "Return", "ctrl+End"], check=True)
+        keys("Return")
+        wait_for("the window back, saying the text is opened", lambda: status().startswith("Открыт") and "big" in status())
+        before = text.queryText().characterCount
+        keys("ctrl+End")
         type_text(" Конец.")
-        shown = settled(lambda: text_of(text), big + " Конец.", timeout=30)
-        check(shown == big + " Конец.", "Ctrl+End and a word typed at once stand after the whole text: %d characters, "
-              "ending %r" % (len(shown), shown[-40:]))
+        wanted = big + " Конец."
+        ending = lambda: (lambda t: (t.characterCount, t.getText(t.characterCount - 40, t.characterCount)))(text.queryText())
+        shown = settled(ending, (len(wanted), wanted[-40:]), timeout=30)
+        check(shown == (len(wanted), wanted[-40:]), "Ctrl+End and a word typed at once stand after the whole text: %r"
+              % (shown,))
+        check(text_of(text) == wanted, "the text is the file's, with the word after it")
         caret = text.queryText().caretOffset
-        check(caret == len(shown), "the caret is at the end of the whole text: %d of %d" % (caret, len(shown)))
+        check(caret == len(wanted), "the caret is at the end of the whole text: %d of %d" % (caret, len(wanted)))
+        if before == len(wanted) - len(" Конец."):
+            print("note: the text was all in before the keys came", flush=True)
         if shot:
             subprocess.run(["import", "-window", "root", shot.replace(".png", "-big.png")], check=False)
         keys("ctrl+a")
