@@ -7,8 +7,8 @@
 
 namespace {
 
-// Characters a piece holds at most: the box takes one in well under a
-// millisecond, and a megabyte of text in a few dozen.
+// Characters a piece holds at most: the box takes one in about a
+// millisecond, and a megabyte of text in a few dozen pieces.
 constexpr qsizetype kPieceLength = 65536;
 
 /// Whether @p event is the user acting on the text: it must find the whole text.

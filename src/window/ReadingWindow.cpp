@@ -115,9 +115,9 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
 
     // An edited text goes on from the caret.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { m_resumeAt = -1; });
+    // Opened, but too big to be decoded in the memory there is.
     connect(m_text, &ReadingTextEdit::putFailed, this, [this](const QString &why) {
-        m_dialogs.message(this, QStringLiteral("Не удалось открыть текст.\n") + why + u'.',
-                          QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
+        cannotOpen(why);
         setStatus(QStringLiteral("Текст не открыт."));
     });
     m_follow.setInterval(kFollowMs);
@@ -291,8 +291,7 @@ void ReadingWindow::openText()
     m_fileName = *chosen;
     const Result<QByteArray> bytes = ReadingText::read(*chosen);
     if (!bytes) {
-        m_dialogs.message(this, QStringLiteral("Не удалось открыть текст.\n") + bytes.problem().text() + u'.',
-                          QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
+        cannotOpen(bytes.problem().text());
         return;
     }
     DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251;
@@ -321,6 +320,12 @@ void ReadingWindow::openText()
     m_heardBegin = m_heardEnd = -1;
     showHeard();
     setStatus(QStringLiteral("Открыт «%1». F5 — читать.").arg(QFileInfo(*chosen).fileName()));
+}
+
+void ReadingWindow::cannotOpen(const QString &why)
+{
+    m_dialogs.message(this, QStringLiteral("Не удалось открыть текст.\n") + why + u'.',
+                      QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
 }
 
 // ---------------------------------------------------------------------------

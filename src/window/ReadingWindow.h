@@ -93,6 +93,8 @@ private:
     void setState(State state);
     void showHeard();
     void setStatus(const QString &text);
+    /// Tells that the text chosen could not be opened, for the reason @p why.
+    void cannotOpen(const QString &why);
     /// Where a reading or F4 without one starts: the word heard last when the
     /// reading stopped, or the caret once it was moved since.
     qsizetype startPosition() const;

@@ -25,6 +25,10 @@ TEXT = ("Жираф пьёт воду у реки. Барсук копает н�
         "Медведь ищет малину. Черепаха ползёт к пруду. Дельфин прыгает над волной. "
         "Кенгуру скачет по степи. Пингвин ныряет в океан. Верблюд шагает по пустыне.")
 FIRST = "жираф"
+# A megabyte, read by no one while it comes in; Ctrl+End pressed at once
+# reads its last line.
+BIG = "".join("Ёжик собирает грибы в осеннем лесу %d.\n" % i for i in range(25000)) + "Бегемот купается в тёплой реке."
+BIG_WORDS = ["ёжик", "собирает", "грибы", "осеннем"]
 ALL_WORDS = {w.lower() for w in re.findall(r"\w+", TEXT)}
 # What Orca must not say while the text is read: any of its words (the
 # longer ones, which no word of Orca's own holds).
@@ -90,12 +94,20 @@ ROAD = [
     ("Enter adds the word", lambda: keys("Return"), ["Добавлено", "{word}"], others, None),
     ("Shift+F4 reads its sentence again: the state is said, the words are not", lambda: keys("shift+F4"),
      ["Чтение предложения", "Предложение прочитано"], others, None),
+    ("Ctrl+T goes back to the reading window", lambda: keys("ctrl+t"), ["Текст для чтения"], lambda: [], None),
+    ("Ctrl+O asks for a text file again", lambda: keys("ctrl+o"), ["Открыть"], lambda: [], None),
+    ("a megabyte opens: the open is said, none of the text", lambda: (type_text("gross.txt"), keys("Return")),
+     ["Открыт", "gross"], lambda: BIG_WORDS, None),
+    ("Ctrl+End reads the last line, and only that", lambda: keys("ctrl+End"), ["Бегемот купается"],
+     lambda: BIG_WORDS, None),
 ]
 
 
 def main():
     with open(os.path.join(os.environ["HOME"], "lesen.txt"), "w", encoding="cp1251") as f:
         f.write(TEXT + "\n")
+    with open(os.path.join(os.environ["HOME"], "gross.txt"), "w", encoding="cp1251") as f:
+        f.write(BIG)
     sink = SoundSink()
     reader = ScreenReader()
     proc = None
