@@ -81,7 +81,8 @@ def main():
 
         # A text of some megabytes opened, Ctrl+End and a word typed as soon
         # as the window is back, while the box is still taking the text: they
-        # find all of it.
+        # find all of it. The word in Latin letters, which xdotool types
+        # without changing the keyboard's map under a program that is busy.
         big = "".join("Строка %d: кот спит на окне, пёс лает во дворе.\n" % i for i in range(90000)) + "Последняя строка."
         with open(os.path.join(os.environ["HOME"], "big.txt"), "w", encoding="cp1251") as f:
             f.write(big)
@@ -94,8 +95,8 @@ def main():
         wait_for("the window back, saying the text is opened", lambda: status().startswith("Открыт") and "big" in status())
         before = text.queryText().characterCount
         keys("ctrl+End")
-        type_text(" Конец.")
-        wanted = big + " Конец."
+        type_text(" Konec.")
+        wanted = big + " Konec."
         ending = lambda: (lambda t: (t.characterCount, t.getText(t.characterCount - 40, t.characterCount)))(text.queryText())
         shown = settled(ending, (len(wanted), wanted[-40:]), timeout=30)
         check(shown == (len(wanted), wanted[-40:]), "Ctrl+End and a word typed at once stand after the whole text: %r"
@@ -103,7 +104,7 @@ def main():
         check(text_of(text) == wanted, "the text is the file's, with the word after it")
         caret = text.queryText().caretOffset
         check(caret == len(wanted), "the caret is at the end of the whole text: %d of %d" % (caret, len(wanted)))
-        if before == len(wanted) - len(" Конец."):
+        if before == len(wanted) - len(" Konec."):
             print("note: the text was all in before the keys came", flush=True)
         if shot:
             subprocess.run(["import", "-window", "root", shot.replace(".png", "-big.png")], check=False)
