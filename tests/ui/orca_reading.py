@@ -12,6 +12,7 @@ Usage: orca_reading.py LEXOMAT_BINARY
 import os
 import re
 import sys
+import time
 
 from desktop import check, keys, program_copy, start, stop, type_text, verdict, window_up
 from screen_reader import ScreenReader, contains
@@ -25,8 +26,8 @@ TEXT = ("Жираф пьёт воду у реки. Барсук копает н�
         "Медведь ищет малину. Черепаха ползёт к пруду. Дельфин прыгает над волной. "
         "Кенгуру скачет по степи. Пингвин ныряет в океан. Верблюд шагает по пустыне.")
 FIRST = "жираф"
-# A megabyte, read by no one while it comes in; Ctrl+End pressed at once
-# reads its last line.
+# A megabyte, not read aloud while it comes into the box; Ctrl+End and Up
+# then read the line before its last.
 BIG = "".join("Ёжик собирает грибы в осеннем лесу %d.\n" % i for i in range(25000)) + "Бегемот купается в тёплой реке."
 BIG_WORDS = ["ёжик", "собирает", "грибы", "осеннем"]
 ALL_WORDS = {w.lower() for w in re.findall(r"\w+", TEXT)}
@@ -98,8 +99,12 @@ ROAD = [
     ("Ctrl+O asks for a text file again", lambda: keys("ctrl+o"), ["Открыть"], lambda: [], None),
     ("a megabyte opens: the open is said, none of the text", lambda: (type_text("gross.txt"), keys("Return")),
      ["Открыт", "gross"], lambda: BIG_WORDS, None),
-    ("Ctrl+End reads the last line, and only that", lambda: keys("ctrl+End"), ["Бегемот купается"],
-     lambda: BIG_WORDS, None),
+    # Orca loses the focus when the file dialog closes: to the main window and back finds it.
+    ("Alt+Tab to the main window and Ctrl+T back: the text box is read",
+     lambda: (keys("alt+Tab"), time.sleep(1), keys("ctrl+t")), ["Текст для чтения"], lambda: [], None),
+    # At the very end Orca says the line is empty: Up reads the one before it.
+    ("Ctrl+End and Up read the line before the last", lambda: keys("ctrl+End", "Up"), ["лесу 24999"],
+     lambda: [], None),
 ]
 
 
