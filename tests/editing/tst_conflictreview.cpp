@@ -197,8 +197,7 @@ private slots:
         };
         // Most words have one pronunciation, as in a real dictionary.
         const auto pronOf = [&](const QString &word) {
-            return random.bounded(20) == 0 ? prons[random.bounded(prons.size())]
-                                           : prons[int(qHash(word) % quint32(prons.size()))];
+            return random.bounded(20) == 0 ? prons[random.bounded(prons.size())] : prons[word.size() % prons.size()];
         };
         EntryTable rows;
         for (int i = 0; i < count; ++i) {
