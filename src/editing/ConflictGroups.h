@@ -25,9 +25,10 @@ struct Group
     friend bool operator==(const Group &, const Group &) = default;
 };
 
-/// Every such word of @p rows, in the order of its first row, found in one
-/// pass. @p progress is asked between the steps; when it returns false the
-/// search stops and gives nothing.
+/// Every such word of @p rows, in the order of its first row: found in one
+/// pass over rows in an order of words, ascending or descending, as a list
+/// keeps them; other rows are put in word order first. @p progress is asked
+/// between the steps; when it returns false the search stops and gives nothing.
 std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &progress = {});
 
 /// A stored pronunciation as it is read out beside another: the display form
