@@ -86,7 +86,8 @@ Neighbours neighbours(const EntryTable &rows, std::size_t n, RowAt rowAt)
 
 } // namespace
 
-std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &progress)
+std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &progress,
+                                       const std::vector<std::uint32_t> *wordOrder)
 {
     const std::size_t n = rows.size();
     const auto goOn = [&](std::size_t done) { return !progress || progress(qint64(done), qint64(n) * 3); };
@@ -101,12 +102,19 @@ std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &p
     if (!goOn(n))
         return std::nullopt;
 
-    // Otherwise they are looked at in the order of the words, where equal
-    // words keep the order of their rows.
-    const std::vector<std::uint32_t> order = EntryList::sortedOrder(rows, SortColumn::Word, SortDirection::Ascending);
+    // Otherwise they are looked at in the order of the words: the list's own
+    // word index when it has one, else one made here.
+    std::vector<std::uint32_t> made;
+    if (!wordOrder || wordOrder->size() != n) {
+        made = EntryList::sortedOrder(rows, SortColumn::Word, SortDirection::Ascending);
+        wordOrder = &made;
+    }
     if (!goOn(2 * n))
         return std::nullopt;
-    auto sorted = neighbours(rows, n, [&order](std::size_t k) { return std::size_t(order[k]); });
+    auto sorted = neighbours(rows, n, [wordOrder](std::size_t k) { return std::size_t((*wordOrder)[k]); });
+    // Rows with equal words may stand in the index in any order.
+    for (Group &group : sorted.groups)
+        std::sort(group.rows.begin(), group.rows.end());
     std::sort(sorted.groups.begin(), sorted.groups.end(),
               [](const Group &a, const Group &b) { return a.rows.front() < b.rows.front(); });
     if (!goOn(3 * n))

@@ -1,6 +1,7 @@
 #include "ConflictGroups.h"
 #include "ConflictReview.h"
 
+#include "Collation.h"
 #include "EntryList.h"
 
 #include <QHash>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
 
 // Finding the words with more than one pronunciation, naming them, and the
 // review's decisions.
@@ -244,6 +247,18 @@ private slots:
         const std::vector<ConflictGroups::Group> expected = plainGroups(rows);
         QVERIFY(!expected.empty());
         QCOMPARE(describeGroups(*found), describeGroups(expected));
+
+        // The same through a list's word index, where rows with equal words
+        // stand in any order.
+        std::vector<std::uint32_t> wordOrder(rows.size());
+        std::iota(wordOrder.begin(), wordOrder.end(), 0u);
+        std::shuffle(wordOrder.begin(), wordOrder.end(), std::mt19937(seed));
+        std::stable_sort(wordOrder.begin(), wordOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return Collation::compare(rows.word(a), rows.word(b)) < 0;
+        });
+        const auto indexed = ConflictGroups::find(rows, {}, &wordOrder);
+        QVERIFY(indexed);
+        QCOMPARE(describeGroups(*indexed), describeGroups(expected));
     }
 
     void findCancelled()
