@@ -144,9 +144,9 @@ Exchange::Imported read(QByteArrayView bytes)
     });
 }
 
-Exchange::Exported write(const EntryTable &rows)
+StressText::Writer writer()
 {
-    return StressText::writeRows(rows, [] {
+    return {[] {
         return [lower = QString(), plain = QString()](qsizetype number, QStringView word, QStringView pron,
                                                      QStringView display, Exchange::Exported &out) mutable {
             QByteArray &text = out.bytes;
@@ -218,7 +218,12 @@ Exchange::Exported write(const EntryTable &rows)
             text += '\n';
             ++out.written;
         };
-    });
+    }, {}, {}, false};
+}
+
+Exchange::Exported write(const EntryTable &rows)
+{
+    return StressText::writeRows(rows, writer());
 }
 
 } // namespace EspeakList

@@ -95,10 +95,13 @@ Exported write(Format format, const EntryTable &rows, const Transcriber &transcr
 /// A file converted as lexomat-convert converts it.
 struct Converted
 {
+    /// The file written and how many entries went into it; what the writer
+    /// could not carry is told in the report, not in its notes.
     Exported exported;
     /// Every line not carried, read or written, as "IN:LINE: reason" lines
-    /// in the order of the lines, in UTF-8.
-    QByteArray report;
+    /// in the order of the lines, in UTF-8: the texts one after the other,
+    /// each of whole lines.
+    std::vector<QByteArray> report;
     /// The input could not be read in its format: nothing was written.
     bool failed = false;
     /// Something was reported.

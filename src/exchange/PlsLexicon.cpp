@@ -551,17 +551,17 @@ Exchange::Imported read(QByteArrayView bytes)
     return readAnyXml(bytes);
 }
 
-Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)
+StressText::Writer writer(const Exchange::Transcriber &transcribe)
 {
     const QByteArray head = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"") + ns
         + "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
     // The transcriber speaks through the one engine: its rows are written on this thread.
-    return StressText::writeRows(rows, [&] {
-        return [&transcribe, alias = QString()](qsizetype number, QStringView word, QStringView pron,
+    return {[transcribe] {
+        return [transcribe, alias = QString()](qsizetype number, QStringView word, QStringView pron,
                                                 QStringView display, Exchange::Exported &out) mutable {
             alias.truncate(0);
             const int stray = StressText::appendAcute(display, alias);
-            if (word.trimmed().isEmpty() || alias.trimmed().isEmpty()) {
+            if (StressText::blank(word) || StressText::blank(alias)) {
                 out.notes.push_back({number, QStringLiteral("пустое слово или произношение")});
                 return;
             }
@@ -576,7 +576,12 @@ Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &tr
             appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
             ++out.written;
         };
-    }, head, "</lexicon>\n", bool(transcribe));
+    }, head, QByteArrayLiteral("</lexicon>\n"), bool(transcribe)};
+}
+
+Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)
+{
+    return StressText::writeRows(rows, writer(transcribe));
 }
 
 } // namespace PlsLexicon

@@ -128,7 +128,8 @@ int main(int argc, char *argv[])
     }
     const Exchange::Transcriber ipa = o->phonemes ? Exchange::Transcriber(EspeakSpeechEngine::ipaOf) : nullptr;
     const Exchange::Converted converted = Exchange::convert(o->from, o->to, *bytes, o->in, ipa);
-    fwrite(converted.report.constData(), 1, std::size_t(converted.report.size()), stderr);
+    for (const QByteArray &lines : converted.report)
+        fwrite(lines.constData(), 1, std::size_t(lines.size()), stderr);
     if (converted.failed)
         return Failed;
 
