@@ -2,6 +2,10 @@
 
 #include "StressText.h"
 
+#include <QVarLengthArray>
+
+#include <string_view>
+
 namespace EspeakList {
 namespace {
 
@@ -199,23 +203,29 @@ StressText::Writer writer()
             }
             if (stray > 0)
                 out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+            // Most lines are short: they are made on the stack.
+            QVarLengthArray<char, 512> room(3 * lower.size() + 32);
+            char *const begin = room.data();
+            char *to = begin;
+            const auto put = [&to](std::string_view s) { to = std::copy(s.begin(), s.end(), to); };
             const bool phrase = lower.contains(u' ');
             if (phrase)
-                text += '(';
-            StressText::appendUtf8(lower, text);
+                *to++ = '(';
+            to = StressText::putUtf8(to, lower);
             if (phrase)
-                text += ')';
-            text += " $";
-            text += char('0' + syllable);
+                *to++ = ')';
+            put(" $");
+            *to++ = char('0' + syllable);
             if (!StressText::ignoresCase(pron)) {
                 if (word != lower && capitalisedOf(word, lower))
-                    text += " $capital";
+                    put(" $capital");
                 else if (word != lower && allUpper(word))
-                    text += " $allcaps";
+                    put(" $allcaps");
                 else
                     out.notes.push_back(StressText::caseRuleLost(number));
             }
-            text += '\n';
+            *to++ = '\n';
+            text.append(begin, to - begin);
             ++out.written;
         };
     }, {}, {}, false};

@@ -9,6 +9,8 @@
 #include "PlsLexicon.h"
 #include "StressText.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -213,10 +215,9 @@ StressText::Writer markedWriter(bool plus, bool before)
             // left out: it is left out when the marked text, without its
             // accents, spells it. The marked text is no longer than the
             // display form.
-            QByteArray &text = out.bytes;
-            const qsizetype size = text.size();
-            text.resize(size + 3 * (word.size() + display.size()) + 2);
-            char *const line = text.data() + size;
+            // Most lines are short: they are made on the stack.
+            QVarLengthArray<char, 512> room(3 * (word.size() + display.size()) + 2);
+            char *const line = room.data();
             char *const markedAt = line + 3 * word.size() + 1;
             char *to = markedAt;
             qsizetype at = 0;
@@ -257,7 +258,7 @@ StressText::Writer markedWriter(bool plus, bool before)
             }
             to = std::copy(markedAt, to, start);
             *to++ = '\n';
-            text.truncate(to - text.constData());
+            out.bytes.append(line, to - line);
             ++out.written;
         };
     }, {}, {}, false};

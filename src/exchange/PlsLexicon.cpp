@@ -3,6 +3,7 @@
 #include "Parallel.h"
 #include "StressText.h"
 
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 #include <cctype>
@@ -485,10 +486,10 @@ char *writeText(char *to, QStringView text)
 /// Appends a lexeme of @p word, @p alias and, unless it is empty, @p ipa.
 void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringView ipa)
 {
-    const qsizetype at = out.size();
-    out.resize(at + 5 * (word.size() + alias.size() + ipa.size()) + 128);
-    char *const begin = out.data();
-    char *to = begin + at;
+    // Most lexemes are short: they are made on the stack.
+    QVarLengthArray<char, 1024> room(5 * (word.size() + alias.size() + ipa.size()) + 128);
+    char *const begin = room.data();
+    char *to = begin;
     const auto put = [&to](std::string_view s) {
         std::memcpy(to, s.data(), s.size());
         to += s.size();
@@ -504,7 +505,7 @@ void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringV
         put("</phoneme>\n");
     }
     put("  </lexeme>\n");
-    out.truncate(to - begin);
+    out.append(begin, to - begin);
 }
 
 /// A plain lexicon read in parts side by side, cut where a lexeme begins:
