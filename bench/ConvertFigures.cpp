@@ -19,7 +19,7 @@
 
 #include <QTemporaryDir>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -33,28 +33,17 @@ QByteArray bytesOf(const QString &path)
     return *bytes;
 }
 
-/// Whether @p report holds at least @p wanted lines; counts no further.
-bool holdsLines(const std::vector<QByteArray> &report, qsizetype wanted)
-{
-    for (const QByteArray &lines : report) {
-        const char *p = lines.constBegin();
-        const char *const end = lines.constEnd();
-        while (wanted > 0 && (p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p))))) {
-            --wanted;
-            ++p;
-        }
-    }
-    return wanted <= 0;
-}
-
 /// Reads @p in as @p from and writes it to @p out as @p to, as lexomat-convert
-/// does; stops the bench when a line is lost: when the entries written and
-/// the lines reported are fewer than the entries read.
+/// does, its report made line by line as for its standard error; stops the
+/// bench when a line is lost: when the entries written and the lines
+/// reported are fewer than the entries read.
 void convert(const QString &in, Format from, Format to, const QString &out, std::size_t entries,
              const Exchange::Transcriber &ipa = {})
 {
-    const Exchange::Converted c = Exchange::convert(from, to, bytesOf(in), in, ipa);
-    if (c.failed || !holdsLines(c.report, qsizetype(entries) - c.exported.written))
+    const Exchange::Converted c = Exchange::convert(from, to, bytesOf(in), ipa);
+    qsizetype reported = 0;
+    Exchange::writeReport(c.notes, in, [&](QByteArrayView lines) { reported += std::count(lines.begin(), lines.end(), '\n'); });
+    if (c.failed || c.exported.written + reported < qsizetype(entries))
         qFatal("%s to %s lost entries", qPrintable(Exchange::name(from)), qPrintable(Exchange::name(to)));
     if (!FileCopy::write(out, c.exported.bytes))
         qFatal("cannot write %s", qPrintable(out));

@@ -210,12 +210,11 @@ StressText::Writer markedWriter(bool plus, bool before)
                 out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
                 return;
             }
-            // The marked text is written where it would follow the word and a
-            // separator, and moved up to the line's start when the word is
-            // left out: it is left out when the marked text, without its
-            // accents, spells it. The marked text is no longer than the
-            // display form.
-            // Most lines are short: they are made on the stack.
+            // The line is made on the stack, most lines being short. The
+            // marked text, no longer than the display form, is written where
+            // it would follow the word and a separator, and moved up to the
+            // line's start when the word is left out: it is when the marked
+            // text, without its accents, spells it.
             QVarLengthArray<char, 512> room(3 * (word.size() + display.size()) + 2);
             char *const line = room.data();
             char *const markedAt = line + 3 * word.size() + 1;
@@ -311,66 +310,11 @@ StressText::Writer writerOf(Format format, const Transcriber &transcribe)
     return {};
 }
 
-/// Lines "NAME:LINE: reason" appended to a report in UTF-8; the reasons that
-/// many lines share are encoded once for them. The report takes room for
-/// many lines at a time and is cut to what they took at the end.
-class ReportLines
-{
-public:
-    ReportLines(const QByteArray &name, QByteArray &out) : m_name(name), m_out(out), m_at(out.size()) {}
-    ~ReportLines() { m_out.truncate(m_at); }
-
-    void add(qsizetype line, const QString &reason)
-    {
-        const QByteArray &why = encoded(reason);
-        // The name, a number of at most 20 digits, the reason and 4 bytes more.
-        const qsizetype longest = m_name.size() + why.size() + 24;
-        if (m_out.size() - m_at < longest)
-            m_out.resize(m_at + 64 * longest);
-        char *const begin = m_out.data();
-        char *to = std::copy(m_name.cbegin(), m_name.cend(), begin + m_at);
-        *to++ = ':';
-        to = std::to_chars(to, to + 20, line).ptr;
-        *to++ = ':';
-        *to++ = ' ';
-        to = std::copy(why.cbegin(), why.cend(), to);
-        *to++ = '\n';
-        m_at = to - begin;
-    }
-
-private:
-    /// @p reason in UTF-8. Most reasons are a few texts of the program's
-    /// own, told apart by where they are held.
-    const QByteArray &encoded(const QString &reason)
-    {
-        for (const auto &[text, bytes] : m_reasons) {
-            if (text.constData() == reason.constData() && text.size() == reason.size())
-                return bytes;
-        }
-        for (const auto &[text, bytes] : m_reasons) {
-            if (text == reason)
-                return bytes;
-        }
-        if (m_reasons.size() == 8)
-            m_reasons.erase(m_reasons.begin());
-        QByteArray bytes;
-        StressText::appendUtf8(reason, bytes);
-        return m_reasons.emplace_back(reason, std::move(bytes)).second;
-    }
-
-    const QByteArray &m_name;
-    QByteArray &m_out;
-    qsizetype m_at; ///< where the lines written end
-    std::vector<std::pair<QString, QByteArray>> m_reasons;
-};
-
-/// Converts the dictionary file @p bytes, named @p name in the report,
-/// straight to @p to, any format but our own, line by line in parts side by
-/// side, without a table of its entries: the file, the report and the count
-/// that reading it whole and writing what was read give. Nothing when the
-/// bytes are no text.
-std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const QByteArray &name,
-                                    const Transcriber &transcribe)
+/// Converts the dictionary file @p bytes straight to @p to, any format but
+/// our own, line by line in parts side by side, without a table of its
+/// entries: the file, the notes and the count that reading it whole and
+/// writing what was read give. Nothing when the bytes are no text.
+std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Transcriber &transcribe)
 {
     const std::optional<DictionaryFile::Encoding> encoding = excEncoding(bytes);
     if (!encoding)
@@ -391,21 +335,19 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const QByte
             before[p + 1] = editorLines(pieceOf(p));
     });
     std::partial_sum(before.begin(), before.end(), before.begin());
-    // Each part's text and report take room at once for what a part
-    // usually needs, the first's text for all the parts: room never written
-    // costs no memory, and the first grows in place to hold the others' texts.
-    const auto roomFor = [](qsizetype bytes) { return std::min(6 * bytes, qsizetype(1) << 28); };
+    // The first part's text takes room at once for what all the parts
+    // usually need, and grows in place to hold the others' texts: room never
+    // written costs no memory.
     std::vector<Exported> parts(count);
-    std::vector<QByteArray> reports(count);
     Parallel::run(count, [&](std::size_t part) {
         const StressText::RowWriter write = writer.make();
         Exported &out = parts[part];
-        const qsizetype bytesOfPart = at[firstPiece(part + 1)] - at[firstPiece(part)];
-        out.bytes.reserve(roomFor(part == 0 ? bytes.size() : bytesOfPart));
-        reports[part].reserve(roomFor(bytesOfPart));
-        if (part == 0)
+        if (part == 0) {
+            out.bytes.reserve(std::min(6 * bytes.size(), qsizetype(1) << 28));
             out.bytes += writer.head;
-        ReportLines report(name, reports[part]);
+        }
+        // The reader's notes and the writer's, in the order of the lines.
+        const auto note = [&out](qsizetype line, QString reason) { out.notes.push_back({line, std::move(reason)}); };
         std::vector<char16_t> room;
         QString display;
         for (std::size_t p = firstPiece(part); p < firstPiece(part + 1); ++p) {
@@ -415,43 +357,42 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const QByte
                 if (line.kind == DictionaryLines::Kind::Comment)
                     continue;
                 if (line.kind != DictionaryLines::Kind::Entry) {
-                    if (const std::optional<QString> reason = skipped(piece, line, *encoding))
-                        report.add(number, *reason);
+                    if (std::optional<QString> reason = skipped(piece, line, *encoding))
+                        note(number, std::move(*reason));
                     continue;
                 }
                 room.resize(std::max(room.size(), std::size_t(line.length)));
                 const auto [word, pron] = DictionaryLines::entryIn(piece, line, *encoding, room.data());
-                if (const QString problem = EntryRules::problem(word, pron); !problem.isEmpty()) {
-                    report.add(number, problem);
+                if (QString problem = EntryRules::problem(word, pron); !problem.isEmpty()) {
+                    note(number, std::move(problem));
                     continue;
                 }
                 display.truncate(0);
                 appendUnpacked(pron, display);
                 write(number, word, pron, display, out);
-                for (const Note &note : out.notes)
-                    report.add(note.line, note.reason);
-                out.notes.clear();
             }
         }
     });
+    // The parts' texts and notes follow the first's, which grow to hold them.
     Converted out;
-    // The parts' texts follow the first's, which grows in place to hold them.
-    Exported &first = parts.front();
-    qsizetype size = first.bytes.size() + writer.tail.size();
+    out.exported = std::move(parts.front());
+    qsizetype size = out.exported.bytes.size() + writer.tail.size();
+    std::size_t notes = out.exported.notes.size();
     for (std::size_t part = 1; part < count; ++part) {
         size += parts[part].bytes.size();
-        first.written += parts[part].written;
+        notes += parts[part].notes.size();
     }
-    first.bytes.reserve(size);
-    for (std::size_t part = 1; part < count; ++part)
-        first.bytes += std::exchange(parts[part].bytes, QByteArray());
-    first.bytes += writer.tail;
-    out.exported = std::move(first);
-    for (QByteArray &lines : reports) {
-        if (!lines.isEmpty())
-            out.report.push_back(std::move(lines));
+    out.exported.bytes.reserve(size);
+    out.notes = std::move(out.exported.notes);
+    out.notes.reserve(notes);
+    for (std::size_t part = 1; part < count; ++part) {
+        out.exported.bytes += std::exchange(parts[part].bytes, QByteArray());
+        out.exported.written += parts[part].written;
+        std::move(parts[part].notes.begin(), parts[part].notes.end(), std::back_inserter(out.notes));
     }
-    out.reported = !out.report.empty();
+    out.exported.bytes += writer.tail;
+    out.exported.notes.clear();
+    out.reported = !out.notes.empty();
     return out;
 }
 
@@ -534,16 +475,16 @@ Exported write(Format format, const EntryTable &rows, const Transcriber &transcr
     return StressText::writeRows(rows, writerOf(format, transcribe));
 }
 
-Converted convert(Format from, Format to, QByteArrayView bytes, const QString &inName, const Transcriber &transcribe)
+Converted convert(Format from, Format to, QByteArrayView bytes, const Transcriber &transcribe)
 {
-    const QByteArray name = inName.toUtf8();
     if (from == Format::Exc && to != Format::Exc) {
-        if (std::optional<Converted> straight = convertExc(to, bytes, name, transcribe))
+        if (std::optional<Converted> straight = convertExc(to, bytes, transcribe))
             return std::move(*straight);
     }
     Converted out;
     Imported imported = read(from, bytes);
-    std::vector<Note> notes = std::move(imported.notes);
+    std::vector<Note> &notes = out.notes;
+    notes = std::move(imported.notes);
     const auto readNotes = std::ptrdiff_t(notes.size());
     if (imported.failure) {
         notes.push_back(*imported.failure);
@@ -551,7 +492,7 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
     } else {
         // Every entry a reader gives has passed the editor's rules.
         out.exported = to == Format::Exc ? writeExc(imported.entries, true) : write(to, imported.entries, transcribe);
-        // A writer counts entries; the report names the line each was read from.
+        // A writer counts entries; the notes name the line each was read from.
         notes.reserve(notes.size() + out.exported.notes.size());
         for (const Note &note : out.exported.notes)
             notes.push_back({imported.lines[std::size_t(note.line - 1)], note.reason});
@@ -562,13 +503,54 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
     if (readNotes > 0 && readNotes < std::ptrdiff_t(notes.size()))
         std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
                            [](const Note &a, const Note &b) { return a.line < b.line; });
-    if (!notes.empty()) {
-        ReportLines report(name, out.report.emplace_back());
-        for (const Note &note : notes)
-            report.add(note.line, note.reason);
-    }
     out.reported = !notes.empty();
     return out;
+}
+
+void writeReport(const std::vector<Note> &notes, const QString &inName, const std::function<void(QByteArrayView)> &write)
+{
+    const QByteArray name = inName.toUtf8();
+    // Most notes give one of a few reasons of the program's own, told apart
+    // by where their text is held: each is encoded once.
+    std::vector<std::pair<QString, QByteArray>> reasons;
+    const auto encoded = [&reasons](const QString &reason) -> const QByteArray & {
+        for (const auto &[text, bytes] : reasons) {
+            if (text.constData() == reason.constData() && text.size() == reason.size())
+                return bytes;
+        }
+        for (const auto &[text, bytes] : reasons) {
+            if (text == reason)
+                return bytes;
+        }
+        if (reasons.size() == 8)
+            reasons.erase(reasons.begin());
+        QByteArray bytes;
+        StressText::appendUtf8(reason, bytes);
+        return reasons.emplace_back(reason, std::move(bytes)).second;
+    };
+    constexpr qsizetype handedOn = 1 << 16;
+    QByteArray text;
+    for (const Note &note : notes) {
+        const QByteArray &why = encoded(note.reason);
+        // The name, a number of at most 20 digits, the reason and 4 bytes more.
+        const qsizetype at = text.size();
+        text.resize(at + name.size() + why.size() + 24);
+        char *const begin = text.data();
+        char *to = std::copy(name.cbegin(), name.cend(), begin + at);
+        *to++ = ':';
+        to = std::to_chars(to, to + 20, note.line).ptr;
+        *to++ = ':';
+        *to++ = ' ';
+        to = std::copy(why.cbegin(), why.cend(), to);
+        *to++ = '\n';
+        text.truncate(to - begin);
+        if (text.size() >= handedOn) {
+            write(text);
+            text.truncate(0);
+        }
+    }
+    if (!text.isEmpty())
+        write(text);
 }
 
 } // namespace Exchange

@@ -773,14 +773,18 @@ void TestExchange::convertsDictionaryAsReadThenWritten()
     QVERIFY(read.notes.size() > 500);
     QVERIFY(written.written > 500);
 
-    const Exchange::Converted converted = Exchange::convert(Format::Exc, format, file, u"in.txt"_s, ipa);
+    const Exchange::Converted converted = Exchange::convert(Format::Exc, format, file, ipa);
     QVERIFY(!converted.failed);
     QCOMPARE(converted.reported, !notes.empty());
+    QCOMPARE(converted.notes, notes);
+    // The report is handed on in whole lines.
     QByteArray report;
-    for (const QByteArray &lines : converted.report) {
-        QVERIFY(lines.endsWith('\n'));
+    bool whole = true;
+    Exchange::writeReport(converted.notes, u"in.txt"_s, [&](QByteArrayView lines) {
+        whole = whole && lines.endsWith('\n');
         report += lines;
-    }
+    });
+    QVERIFY(whole);
     QCOMPARE(report, expected);
     QCOMPARE(converted.exported.written, written.written);
     QCOMPARE(converted.exported.bytes, written.bytes);
