@@ -127,8 +127,10 @@ int main(int argc, char *argv[])
         return Failed;
     }
     const Exchange::Transcriber ipa = o->phonemes ? Exchange::Transcriber(EspeakSpeechEngine::ipaOf) : nullptr;
-    const Exchange::Converted converted = Exchange::convert(o->from, o->to, *bytes, o->in, ipa);
-    fwrite(converted.report.constData(), 1, std::size_t(converted.report.size()), stderr);
+    const Exchange::Converted converted = Exchange::convert(o->from, o->to, *bytes, ipa);
+    Exchange::writeReport(converted.notes, o->in, [](QByteArrayView lines) {
+        fwrite(lines.data(), 1, std::size_t(lines.size()), stderr);
+    });
     if (converted.failed)
         return Failed;
 
