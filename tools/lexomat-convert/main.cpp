@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -113,6 +114,9 @@ std::optional<Options> parseOptions(const QStringList &arguments, bool *done)
 
 int main(int argc, char *argv[])
 {
+    // A report read by a program that stops reading early (| head) must not
+    // end the conversion before its file is written.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     bool done = false;
     const std::optional<Options> o = parseOptions(app.arguments(), &done);
