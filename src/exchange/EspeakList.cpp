@@ -8,11 +8,20 @@ namespace {
 /// eSpeak NG's flags name the stressed syllable from $1 to $7.
 constexpr int maxSyllable = 7;
 
+/// Whether @p c is a space; ASCII and Cyrillic without asking QChar's tables.
+bool isSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return char16_t(u - 0x0400) >= 0x100 && c.isSpace();
+}
+
 /// The first word of @p text, which starts with no space, and what follows it.
 std::pair<QStringView, QStringView> firstWord(QStringView text)
 {
     qsizetype end = 0;
-    while (end < text.size() && !text.at(end).isSpace())
+    while (end < text.size() && !isSpace(text.at(end)))
         ++end;
     return {text.first(end), text.sliced(end)};
 }

@@ -61,11 +61,11 @@ Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringVie
                 out.notes.push_back({number, pron.problem});
                 return;
             }
-            if (paired && pron.display.isEmpty()) {
+            if (paired && pron.display().isEmpty()) {
                 out.notes.push_back({number, QStringLiteral("пустое произношение")});
                 return;
             }
-            StressText::add(out, number, word.letters, paired ? pron.display : word.display, false, stored);
+            StressText::add(out, number, word.letters(), paired ? pron.display() : word.display(), false, stored);
         };
     });
 }

@@ -4,6 +4,7 @@
 #include "Exchange.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -71,8 +72,7 @@ private:
     std::vector<Row> m_rows;
     /// The entries read, row by row.
     EntryTable m_theirs;
-    /// The list's texts that Conflict rows meet, at m_oursAt[row].
-    EntryTable m_ours;
-    std::vector<std::uint32_t> m_oursAt;
+    /// The rows compared with, sharing their texts: the ones Conflict rows meet.
+    std::shared_ptr<const EntryTable> m_current;
     std::vector<Exchange::Note> m_notes;
 };
