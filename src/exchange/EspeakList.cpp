@@ -8,20 +8,11 @@ namespace {
 /// eSpeak NG's flags name the stressed syllable from $1 to $7.
 constexpr int maxSyllable = 7;
 
-/// Whether @p c is a space; ASCII and Cyrillic without asking QChar's tables.
-bool isSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return u == u' ' || (u >= u'\t' && u <= u'\r');
-    return char16_t(u - 0x0400) >= 0x100 && c.isSpace();
-}
-
 /// The first word of @p text, which starts with no space, and what follows it.
 std::pair<QStringView, QStringView> firstWord(QStringView text)
 {
     qsizetype end = 0;
-    while (end < text.size() && !isSpace(text.at(end)))
+    while (end < text.size() && !StressText::isSpace(text.at(end)))
         ++end;
     return {text.first(end), text.sliced(end)};
 }
@@ -85,7 +76,7 @@ Exchange::Imported read(QByteArrayView bytes)
                                                         Exchange::Imported &out) mutable {
             if (const qsizetype comment = commentAt(line); comment >= 0)
                 line.truncate(comment);
-            line = line.trimmed();
+            line = StressText::trimmed(line);
             if (line.isEmpty())
                 return;
             const auto note = [&](const QString &reason) { out.notes.push_back({number, reason}); };
@@ -112,7 +103,7 @@ Exchange::Imported read(QByteArrayView bytes)
             bool capital = false;
             bool allCaps = false;
             QString problem;
-            for (rest = rest.trimmed(); !rest.isEmpty() && problem.isEmpty(); rest = rest.trimmed()) {
+            for (rest = StressText::trimmed(rest); !rest.isEmpty() && problem.isEmpty(); rest = StressText::trimmed(rest)) {
                 QStringView token;
                 std::tie(token, rest) = firstWord(rest);
                 if (!token.startsWith(u'$')) {

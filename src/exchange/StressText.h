@@ -41,6 +41,28 @@ inline bool isVowel(QChar c)
     }
 }
 
+/// Whether @p c is a space, as QChar::isSpace() tells; ASCII and Cyrillic
+/// without asking QChar's tables.
+inline bool isSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return char16_t(u - 0x0400) >= 0x100 && c.isSpace();
+}
+
+/// @p text without the spaces at its ends, as QStringView::trimmed() gives it.
+inline QStringView trimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 /// Whether @p text holds any of @p chars, which are ASCII: one pass, for the
 /// few characters a format takes as markup.
 inline bool holdsAny(QStringView text, std::u16string_view chars)

@@ -550,11 +550,12 @@ void TestExchange::plsPlainReadingNeverDiffers()
 void TestExchange::textHelpersAgreeWithQt()
 {
     // Texts of the characters at the edges of the quick paths, from a fixed
-    // seed: each is encoded and decoded as Qt's own codecs do it, and a
-    // search for markup finds what a plain search finds.
+    // seed: each is encoded and decoded as Qt's own codecs do it, a search
+    // for markup finds what a plain search finds, and a trim takes off what
+    // Qt's takes off.
     const char16_t pool[] = {u'a', u'+', u'=', u'(', u'$', u'\t', u'\n', u'\r', u'?', u'\x7f', u'\x80', u'\xe9',
                              u'а', u'я', u'ё', u'\u0301', u'\u07ff', u'\u0800', u'\u20ac', u'\ufeff', u'\ufffd',
-                             0xD83D, 0xDE00, 0xDC00};
+                             0xD83D, 0xDE00, 0xDC00, u' ', u'\v', u'\u0085', u'\u00a0', u'\u2028', u'\u3000'};
     const std::u16string_view markup[] = {u"\t\n\r", u"=+", u"+", u"()$\t", u"\x7f?"};
     QRandomGenerator random(29);
     for (int n = 0; n < 5000; ++n) {
@@ -578,6 +579,7 @@ void TestExchange::textHelpersAgreeWithQt()
             const bool holds = std::any_of(text.begin(), text.end(), [&](QChar c) { return chars.find(c.unicode()) != chars.npos; });
             QCOMPARE(StressText::holdsAny(text, chars), holds);
         }
+        QCOMPARE(StressText::trimmed(text), QStringView(text).trimmed());
     }
 }
 
