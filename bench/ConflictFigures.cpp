@@ -24,7 +24,9 @@ std::vector<Bench::Figure> conflictFigures(Bench::Context &context)
     // The finds and sort -u take turns, so that a busy stretch of the
     // machine meets both; a figure means nothing unless every word is found.
     const auto find = [&] {
-        const auto found = ConflictGroups::find(list.rows());
+        // As the window asks: through the list's word index when it has one.
+        const auto wordIndex = list.madeWordIndex();
+        const auto found = ConflictGroups::find(list.rows(), {}, wordIndex ? &**wordIndex : nullptr);
         if (!found || qsizetype(found->size()) != expected)
             qFatal("found %lld words with more than one pronunciation, the file holds %lld",
                    found ? qlonglong(found->size()) : -1LL, qlonglong(expected));

@@ -2,7 +2,11 @@
 
 #include "Cp1251.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace DictionaryLines {
 namespace {
@@ -73,6 +77,13 @@ std::vector<Line> split(QByteArrayView bytes, Encoding encoding)
 
 Entry entry(QByteArrayView bytes, const Line &line, Encoding encoding)
 {
+    std::vector<char16_t> room(std::size_t(line.length));
+    const EntryText text = entryIn(bytes, line, encoding, room.data());
+    return {text.word.toString(), text.pron.toString()};
+}
+
+EntryText entryIn(QByteArrayView bytes, const Line &line, Encoding encoding, char16_t *room)
+{
     const char *text = bytes.data() + line.begin;
     qsizetype begin = 0;
     qsizetype end = line.colon;
@@ -80,10 +91,17 @@ Entry entry(QByteArrayView bytes, const Line &line, Encoding encoding)
         --end;
     while (begin < end && text[begin] == ' ')
         ++begin;
-    Entry e{decode(text + begin, end - begin, encoding),
-            decode(text + line.colon + 1, line.length - line.colon - 1, encoding)};
-    e.pron.remove(u'\t');
-    return e;
+    const auto decodeAt = [encoding](const char *data, qsizetype size, char16_t *to) {
+        if (encoding == Encoding::Cp1251)
+            return Cp1251::decodeInto(data, std::size_t(size), to);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        return reinterpret_cast<char16_t *>(
+            utf8.appendToBuffer(reinterpret_cast<QChar *>(to), QByteArrayView(data, size)));
+    };
+    char16_t *const pron = decodeAt(text + begin, end - begin, room);
+    char16_t *const pronEnd =
+        std::remove(pron, decodeAt(text + line.colon + 1, line.length - line.colon - 1, pron), u'\t');
+    return {QStringView(room, pron), QStringView(pron, pronEnd)};
 }
 
 } // namespace DictionaryLines

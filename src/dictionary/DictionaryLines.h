@@ -46,6 +46,16 @@ std::vector<Line> split(QByteArrayView bytes, Encoding encoding);
 /// the word with spaces trimmed at both ends, the text after the first ":"
 /// with every tab removed.
 Entry entry(QByteArrayView bytes, const Line &line, Encoding encoding);
+/// The texts of an entry line, held in room of the caller's.
+struct EntryText
+{
+    QStringView word;
+    QStringView pron;
+};
+
+/// The entry of @p line as entry() reads it, written to @p room, which has
+/// room for line.length characters: bytes never make more.
+EntryText entryIn(QByteArrayView bytes, const Line &line, Encoding encoding, char16_t *room);
 
 /// @p size bytes at @p data as text.
 QString decode(const char *data, qsizetype size, Encoding encoding);

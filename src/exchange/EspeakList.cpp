@@ -2,6 +2,10 @@
 
 #include "StressText.h"
 
+#include <QVarLengthArray>
+
+#include <string_view>
+
 namespace EspeakList {
 namespace {
 
@@ -144,9 +148,9 @@ Exchange::Imported read(QByteArrayView bytes)
     });
 }
 
-Exchange::Exported write(const EntryTable &rows)
+StressText::Writer writer()
 {
-    return StressText::writeRows(rows, [] {
+    return {[] {
         return [lower = QString(), plain = QString()](qsizetype number, QStringView word, QStringView pron,
                                                      QStringView display, Exchange::Exported &out) mutable {
             QByteArray &text = out.bytes;
@@ -199,26 +203,37 @@ Exchange::Exported write(const EntryTable &rows)
             }
             if (stray > 0)
                 out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+            // Most lines are short: they are made on the stack.
+            QVarLengthArray<char, 512> room(3 * lower.size() + 32);
+            char *const begin = room.data();
+            char *to = begin;
+            const auto put = [&to](std::string_view s) { to = std::copy(s.begin(), s.end(), to); };
             const bool phrase = lower.contains(u' ');
             if (phrase)
-                text += '(';
-            StressText::appendUtf8(lower, text);
+                *to++ = '(';
+            to = StressText::putUtf8(to, lower);
             if (phrase)
-                text += ')';
-            text += " $";
-            text += char('0' + syllable);
+                *to++ = ')';
+            put(" $");
+            *to++ = char('0' + syllable);
             if (!StressText::ignoresCase(pron)) {
                 if (word != lower && capitalisedOf(word, lower))
-                    text += " $capital";
+                    put(" $capital");
                 else if (word != lower && allUpper(word))
-                    text += " $allcaps";
+                    put(" $allcaps");
                 else
                     out.notes.push_back(StressText::caseRuleLost(number));
             }
-            text += '\n';
+            *to++ = '\n';
+            text.append(begin, to - begin);
             ++out.written;
         };
-    });
+    }, {}, {}, false};
+}
+
+Exchange::Exported write(const EntryTable &rows)
+{
+    return StressText::writeRows(rows, writer());
 }
 
 } // namespace EspeakList

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exchange.h"
+#include "StressText.h"
 
 /// eSpeak NG's dictionary source lines (ru_list, ru_extra) that give only a
 /// stress: «замок $1» stresses the first syllable, «(на гору) $1» a phrase,
@@ -12,5 +13,7 @@ namespace EspeakList {
 
 Exchange::Imported read(QByteArrayView bytes);
 Exchange::Exported write(const EntryTable &rows);
+/// How write() writes each row.
+StressText::Writer writer();
 
 } // namespace EspeakList

@@ -9,9 +9,12 @@
 #include "PlsLexicon.h"
 #include "StressText.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <numeric>
 
 namespace Exchange {
 namespace {
@@ -70,6 +73,18 @@ Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringVie
     });
 }
 
+/// Why the reader skips @p line of @p bytes, a line that is no entry and no
+/// comment, or nothing when it holds only blanks.
+std::optional<QString> skipped(QByteArrayView bytes, const DictionaryLines::Line &line,
+                               DictionaryFile::Encoding encoding)
+{
+    if (DictionaryLines::decode(bytes.data() + line.begin, line.length, encoding).trimmed().isEmpty())
+        return std::nullopt;
+    return line.kind == DictionaryLines::Kind::NoColon
+        ? QStringLiteral("нет двоеточия: строка не запись словаря")
+        : QStringLiteral("строка короче четырёх знаков: словарь её пропускает");
+}
+
 /// The entries and the notes of @p bytes, whole lines of a dictionary file in
 /// @p encoding; lines are numbered from 1 within them.
 Imported readExcLines(QByteArrayView bytes, DictionaryFile::Encoding encoding)
@@ -96,10 +111,8 @@ Imported readExcLines(QByteArrayView bytes, DictionaryFile::Encoding encoding)
             break;
         case DictionaryLines::Kind::NoColon:
         case DictionaryLines::Kind::TooShort:
-            if (!DictionaryLines::decode(bytes.data() + line.begin, line.length, encoding).trimmed().isEmpty())
-                out.notes.push_back({line.number, line.kind == DictionaryLines::Kind::NoColon
-                                                      ? QStringLiteral("нет двоеточия: строка не запись словаря")
-                                                      : QStringLiteral("строка короче четырёх знаков: словарь её пропускает")});
+            if (std::optional<QString> reason = skipped(bytes, line, encoding))
+                out.notes.push_back({line.number, std::move(*reason)});
             break;
         }
     }
@@ -119,18 +132,28 @@ qsizetype editorLines(QByteArrayView bytes)
     return lines;
 }
 
-Imported readExc(QByteArrayView bytes)
+/// The encoding a dictionary file's @p bytes are read in, or nothing when
+/// they are no text.
+std::optional<DictionaryFile::Encoding> excEncoding(QByteArrayView bytes)
 {
-    const DictionaryFile::Content content = DictionaryFile::classify(bytes);
-    if (content == DictionaryFile::Content::Binary) {
-        Imported out;
-        out.failure = Note{0, QStringLiteral("в файле есть нулевые байты: это не текстовый словарь")};
-        return out;
+    switch (DictionaryFile::classify(bytes)) {
+    case DictionaryFile::Content::Binary: return std::nullopt;
+    case DictionaryFile::Content::Utf8: return DictionaryFile::Encoding::Utf8;
+    default: return DictionaryFile::Encoding::Cp1251;
     }
-    const auto encoding =
-        content == DictionaryFile::Content::Utf8 ? DictionaryFile::Encoding::Utf8 : DictionaryFile::Encoding::Cp1251;
-    // Big files are read in parts side by side, cut where lines start; a
-    // byte order mark counts at the very start only, so no part starts with one.
+}
+
+/// The failure of a dictionary file that is no text.
+Note binaryDictionary()
+{
+    return {0, QStringLiteral("в файле есть нулевые байты: это не текстовый словарь")};
+}
+
+/// Where a dictionary file is cut into @p count parts at most, to be read
+/// side by side: where lines start; a byte order mark counts at the very
+/// start only, so no part starts with one.
+std::vector<qsizetype> excCuts(QByteArrayView bytes, DictionaryFile::Encoding encoding, std::size_t count)
+{
     const char *data = bytes.data();
     const qsizetype size = bytes.size();
     const auto lineStart = [&](qsizetype from) {
@@ -139,13 +162,24 @@ Imported readExc(QByteArrayView bytes)
             at = DictionaryLineEnds::nextLineStart(data, at + 1, size);
         return at;
     };
-    const std::vector<qsizetype> at = StressText::cuts(size, Parallel::parts(std::size_t(size), 1 << 14), lineStart);
+    return StressText::cuts(size, count, lineStart);
+}
+
+Imported readExc(QByteArrayView bytes)
+{
+    const std::optional<DictionaryFile::Encoding> encoding = excEncoding(bytes);
+    if (!encoding) {
+        Imported out;
+        out.failure = binaryDictionary();
+        return out;
+    }
+    const std::vector<qsizetype> at = excCuts(bytes, *encoding, Parallel::parts(std::size_t(bytes.size()), 1 << 14));
     const std::size_t count = at.size() - 1;
     std::vector<Imported> parts(count);
     std::vector<qsizetype> lines(count, 0);
     Parallel::run(count, [&](std::size_t p) {
         const QByteArrayView part = bytes.sliced(at[p], at[p + 1] - at[p]);
-        parts[p] = readExcLines(part, encoding);
+        parts[p] = readExcLines(part, *encoding);
         lines[p] = editorLines(part);
     });
     return StressText::joined(parts, lines);
@@ -156,30 +190,18 @@ std::optional<QString> unwritable(QStringView word, QStringView pron, QStringVie
 {
     if (StressText::holdsAny(word, u"\t\n\r") || StressText::holdsAny(pron, u"\t\n\r"))
         return QStringLiteral("табуляция или перевод строки в записи: строкой текста её не записать");
-    if (display.trimmed().isEmpty())
+    if (StressText::blank(display))
         return QStringLiteral("пустое произношение");
     return std::nullopt;
 }
 
-/// Whether @p marked, without its acute accents, is @p word.
-bool spelledAs(QStringView marked, QStringView word)
+/// How a text of one entry a line is written: with U+0301, or with "+"
+/// before (@p before) or after each stressed vowel (@p plus).
+StressText::Writer markedWriter(bool plus, bool before)
 {
-    qsizetype at = 0;
-    for (const QChar c : marked) {
-        if (c == QChar(StressText::acute))
-            continue;
-        if (at >= word.size() || word.at(at) != c)
-            return false;
-        ++at;
-    }
-    return at == word.size();
-}
-
-Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
-{
-    return StressText::writeRows(rows, [&] {
-        return [plus, before, marked = QString()](qsizetype number, QStringView word, QStringView pron,
-                                                  QStringView display, Exported &out) mutable {
+    return {[plus, before] {
+        return [plus, before](qsizetype number, QStringView word, QStringView pron, QStringView display,
+                              Exported &out) {
             if (const auto why = unwritable(word, pron, display)) {
                 out.notes.push_back({number, *why});
                 return;
@@ -188,31 +210,57 @@ Exported writeMarkedText(const EntryTable &rows, bool plus, bool before)
                 out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
                 return;
             }
-            marked.truncate(0);
-            const int stray =
-                plus ? StressText::appendPlus(display, before, marked) : StressText::appendAcute(display, marked);
+            // The line is made on the stack, most lines being short. The
+            // marked text, no longer than the display form, is written where
+            // it would follow the word and a separator, and moved up to the
+            // line's start when the word is left out: it is when the marked
+            // text, without its accents, spells it.
+            QVarLengthArray<char, 512> room(3 * (word.size() + display.size()) + 2);
+            char *const line = room.data();
+            char *const markedAt = line + 3 * word.size() + 1;
+            char *to = markedAt;
+            qsizetype at = 0;
+            bool spelled = true;
+            const auto spells = [&](char16_t c) {
+                spelled = spelled && at < word.size() && word.at(at) == c;
+                ++at;
+            };
+            const int stray = StressText::walkMarked(
+                display,
+                [&](QStringView run) {
+                    for (const QChar c : run) {
+                        if (c != QChar(StressText::acute))
+                            spells(c.unicode());
+                    }
+                    to = StressText::putUtf8(to, run);
+                },
+                [&](char16_t vowel) {
+                    spells(vowel);
+                    const QChar letter(vowel);
+                    if (plus && before)
+                        *to++ = '+';
+                    to = StressText::putUtf8(to, QStringView(&letter, 1));
+                    if (plus && !before)
+                        *to++ = '+';
+                    else if (!plus)
+                        to = std::copy_n(StressText::acuteUtf8, 2, to);
+                });
+            spelled = spelled && at == word.size();
             if (stray > 0)
                 out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
             if (!StressText::ignoresCase(pron))
                 out.notes.push_back(StressText::caseRuleLost(number));
-            // Room for the line at its longest, cut to what it takes.
-            QByteArray &text = out.bytes;
-            const qsizetype at = text.size();
-            text.resize(at + 3 * (word.size() + marked.size()) + 2);
-            char *to = text.data() + at;
-            if (plus) {
-                to = StressText::putUtf8(to, word);
-                *to++ = '=';
-            } else if (!spelledAs(marked, word)) {
-                to = StressText::putUtf8(to, word);
-                *to++ = '\t';
+            char *start = line;
+            if (plus || !spelled) {
+                start = StressText::putUtf8(start, word);
+                *start++ = plus ? '=' : '\t';
             }
-            to = StressText::putUtf8(to, marked);
+            to = std::copy(markedAt, to, start);
             *to++ = '\n';
-            text.truncate(to - text.constData());
+            out.bytes.append(line, to - line);
             ++out.written;
         };
-    });
+    }, {}, {}, false};
 }
 
 /// Writes @p rows as a dictionary file; with @p checked, every row is known
@@ -245,6 +293,106 @@ Exported writeExc(const EntryTable &rows, bool checked = false)
     // Every row left passes the editor's rules, Windows-1251 included.
     out.bytes = DictionaryFile::serializeInWordOrder(table).valueOr(QByteArray());
     out.written = qsizetype(table.size());
+    return out;
+}
+
+/// How @p format, any but our own, writes rows.
+StressText::Writer writerOf(Format format, const Transcriber &transcribe)
+{
+    switch (format) {
+    case Format::Acute: return markedWriter(false, false);
+    case Format::PlusBefore: return markedWriter(true, true);
+    case Format::PlusAfter: return markedWriter(true, false);
+    case Format::Espeak: return EspeakList::writer();
+    case Format::Pls: return PlsLexicon::writer(transcribe);
+    case Format::Exc: break;
+    }
+    return {};
+}
+
+/// Converts the dictionary file @p bytes straight to @p to, any format but
+/// our own, line by line in parts side by side, without a table of its
+/// entries: the file, the notes and the count that reading it whole and
+/// writing what was read give. Nothing when the bytes are no text.
+std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Transcriber &transcribe)
+{
+    const std::optional<DictionaryFile::Encoding> encoding = excEncoding(bytes);
+    if (!encoding)
+        return std::nullopt;
+    const StressText::Writer writer = writerOf(to, transcribe);
+    // Cut in pieces of some tens of kilobytes, whose lines' room is used
+    // again from piece to piece; the pieces are taken in parts side by side,
+    // each part writing its pieces one after the other.
+    const std::vector<qsizetype> at = excCuts(bytes, *encoding, std::size_t(bytes.size() >> 15) + 1);
+    const std::size_t pieces = at.size() - 1;
+    const std::size_t count = writer.alone ? 1 : Parallel::parts(pieces, 1);
+    const auto firstPiece = [&](std::size_t part) { return pieces * part / count; };
+    const auto pieceOf = [&](std::size_t p) { return bytes.sliced(at[p], at[p + 1] - at[p]); };
+    // Each piece's lines are numbered on from the lines of the pieces before it.
+    std::vector<qsizetype> before(pieces + 1, 0);
+    Parallel::run(count, [&](std::size_t part) {
+        for (std::size_t p = firstPiece(part); p < firstPiece(part + 1); ++p)
+            before[p + 1] = editorLines(pieceOf(p));
+    });
+    std::partial_sum(before.begin(), before.end(), before.begin());
+    // The first part's text takes room at once for what all the parts
+    // usually need, and grows in place to hold the others' texts: room never
+    // written costs no memory.
+    std::vector<Exported> parts(count);
+    Parallel::run(count, [&](std::size_t part) {
+        const StressText::RowWriter write = writer.make();
+        Exported &out = parts[part];
+        if (part == 0) {
+            out.bytes.reserve(std::min(6 * bytes.size(), qsizetype(1) << 28));
+            out.bytes += writer.head;
+        }
+        // The reader's notes and the writer's, in the order of the lines.
+        const auto note = [&out](qsizetype line, QString reason) { out.notes.push_back({line, std::move(reason)}); };
+        std::vector<char16_t> room;
+        QString display;
+        for (std::size_t p = firstPiece(part); p < firstPiece(part + 1); ++p) {
+            const QByteArrayView piece = pieceOf(p);
+            for (const DictionaryLines::Line &line : DictionaryLines::split(piece, *encoding)) {
+                const qsizetype number = before[p] + line.number;
+                if (line.kind == DictionaryLines::Kind::Comment)
+                    continue;
+                if (line.kind != DictionaryLines::Kind::Entry) {
+                    if (std::optional<QString> reason = skipped(piece, line, *encoding))
+                        note(number, std::move(*reason));
+                    continue;
+                }
+                room.resize(std::max(room.size(), std::size_t(line.length)));
+                const auto [word, pron] = DictionaryLines::entryIn(piece, line, *encoding, room.data());
+                if (QString problem = EntryRules::problem(word, pron); !problem.isEmpty()) {
+                    note(number, std::move(problem));
+                    continue;
+                }
+                display.truncate(0);
+                appendUnpacked(pron, display);
+                write(number, word, pron, display, out);
+            }
+        }
+    });
+    // The parts' texts and notes follow the first's, which grow to hold them.
+    Converted out;
+    out.exported = std::move(parts.front());
+    qsizetype size = out.exported.bytes.size() + writer.tail.size();
+    std::size_t notes = out.exported.notes.size();
+    for (std::size_t part = 1; part < count; ++part) {
+        size += parts[part].bytes.size();
+        notes += parts[part].notes.size();
+    }
+    out.exported.bytes.reserve(size);
+    out.notes = std::move(out.exported.notes);
+    out.notes.reserve(notes);
+    for (std::size_t part = 1; part < count; ++part) {
+        out.exported.bytes += std::exchange(parts[part].bytes, QByteArray());
+        out.exported.written += parts[part].written;
+        std::move(parts[part].notes.begin(), parts[part].notes.end(), std::back_inserter(out.notes));
+    }
+    out.exported.bytes += writer.tail;
+    out.exported.notes.clear();
+    out.reported = !out.notes.empty();
     return out;
 }
 
@@ -322,22 +470,21 @@ Imported read(Format format, QByteArrayView bytes)
 
 Exported write(Format format, const EntryTable &rows, const Transcriber &transcribe)
 {
-    switch (format) {
-    case Format::Exc: return writeExc(rows);
-    case Format::Acute: return writeMarkedText(rows, false, false);
-    case Format::PlusBefore: return writeMarkedText(rows, true, true);
-    case Format::PlusAfter: return writeMarkedText(rows, true, false);
-    case Format::Espeak: return EspeakList::write(rows);
-    case Format::Pls: return PlsLexicon::write(rows, transcribe);
-    }
-    return {};
+    if (format == Format::Exc)
+        return writeExc(rows);
+    return StressText::writeRows(rows, writerOf(format, transcribe));
 }
 
-Converted convert(Format from, Format to, QByteArrayView bytes, const QString &inName, const Transcriber &transcribe)
+Converted convert(Format from, Format to, QByteArrayView bytes, const Transcriber &transcribe)
 {
+    if (from == Format::Exc && to != Format::Exc) {
+        if (std::optional<Converted> straight = convertExc(to, bytes, transcribe))
+            return std::move(*straight);
+    }
     Converted out;
     Imported imported = read(from, bytes);
-    std::vector<Note> notes = std::move(imported.notes);
+    std::vector<Note> &notes = out.notes;
+    notes = std::move(imported.notes);
     const auto readNotes = std::ptrdiff_t(notes.size());
     if (imported.failure) {
         notes.push_back(*imported.failure);
@@ -345,47 +492,65 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const QString &i
     } else {
         // Every entry a reader gives has passed the editor's rules.
         out.exported = to == Format::Exc ? writeExc(imported.entries, true) : write(to, imported.entries, transcribe);
-        // A writer counts entries; the report names the line each was read from.
+        // A writer counts entries; the notes name the line each was read from.
         notes.reserve(notes.size() + out.exported.notes.size());
         for (const Note &note : out.exported.notes)
             notes.push_back({imported.lines[std::size_t(note.line - 1)], note.reason});
+        out.exported.notes.clear();
     }
     // A reader's notes come in the order of the lines, and so do a writer's,
     // entry by entry: the two are merged.
     if (readNotes > 0 && readNotes < std::ptrdiff_t(notes.size()))
         std::inplace_merge(notes.begin(), notes.begin() + readNotes, notes.end(),
                            [](const Note &a, const Note &b) { return a.line < b.line; });
-    const QByteArray name = inName.toUtf8();
-    // Many lines share a reason: it is encoded once for them. A line holds
-    // the name, a number of at most 20 digits, the reason and 4 bytes more.
-    QString reason;
-    QByteArray reasonBytes;
-    char *at = nullptr;
-    for (const Note &note : notes) {
-        const bool same = note.reason.constData() == reason.constData() && note.reason.size() == reason.size();
-        if (!same && note.reason != reason) {
-            reason = note.reason;
-            reasonBytes.truncate(0);
-            StressText::appendUtf8(reason, reasonBytes);
-        }
-        const qsizetype used = at ? at - out.report.constData() : 0;
-        const qsizetype line = name.size() + reasonBytes.size() + 24;
-        if (used + line > out.report.size()) {
-            // Room for the rest of the lines if their reasons are as long.
-            out.report.resize(used + line * qsizetype(notes.size() - std::size_t(&note - notes.data())));
-        }
-        at = out.report.data() + used;
-        at = std::copy(name.cbegin(), name.cend(), at);
-        *at++ = ':';
-        at = std::to_chars(at, at + 20, note.line).ptr;
-        *at++ = ':';
-        *at++ = ' ';
-        at = std::copy(reasonBytes.cbegin(), reasonBytes.cend(), at);
-        *at++ = '\n';
-    }
-    out.report.truncate(at ? at - out.report.constData() : 0);
     out.reported = !notes.empty();
     return out;
+}
+
+void writeReport(const std::vector<Note> &notes, const QString &inName, const std::function<void(QByteArrayView)> &write)
+{
+    const QByteArray name = inName.toUtf8();
+    // Most notes give one of a few reasons of the program's own, told apart
+    // by where their text is held: each is encoded once.
+    std::vector<std::pair<QString, QByteArray>> reasons;
+    const auto encoded = [&reasons](const QString &reason) -> const QByteArray & {
+        for (const auto &[text, bytes] : reasons) {
+            if (text.constData() == reason.constData() && text.size() == reason.size())
+                return bytes;
+        }
+        for (const auto &[text, bytes] : reasons) {
+            if (text == reason)
+                return bytes;
+        }
+        if (reasons.size() == 8)
+            reasons.erase(reasons.begin());
+        QByteArray bytes;
+        StressText::appendUtf8(reason, bytes);
+        return reasons.emplace_back(reason, std::move(bytes)).second;
+    };
+    constexpr qsizetype handedOn = 1 << 16;
+    QByteArray text;
+    for (const Note &note : notes) {
+        const QByteArray &why = encoded(note.reason);
+        // The name, a number of at most 20 digits, the reason and 4 bytes more.
+        const qsizetype at = text.size();
+        text.resize(at + name.size() + why.size() + 24);
+        char *const begin = text.data();
+        char *to = std::copy(name.cbegin(), name.cend(), begin + at);
+        *to++ = ':';
+        to = std::to_chars(to, to + 20, note.line).ptr;
+        *to++ = ':';
+        *to++ = ' ';
+        to = std::copy(why.cbegin(), why.cend(), to);
+        *to++ = '\n';
+        text.truncate(to - begin);
+        if (text.size() >= handedOn) {
+            write(text);
+            text.truncate(0);
+        }
+    }
+    if (!text.isEmpty())
+        write(text);
 }
 
 } // namespace Exchange

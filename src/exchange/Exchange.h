@@ -95,19 +95,26 @@ Exported write(Format format, const EntryTable &rows, const Transcriber &transcr
 /// A file converted as lexomat-convert converts it.
 struct Converted
 {
+    /// The file written and how many entries went into it; what the writer
+    /// could not carry is in the notes below, not in its own.
     Exported exported;
-    /// Every line not carried, read or written, as "IN:LINE: reason" lines
-    /// in the order of the lines, in UTF-8.
-    QByteArray report;
+    /// Every line not carried, read or written, by the line of the input it
+    /// was read from, in the order of the lines.
+    std::vector<Note> notes;
     /// The input could not be read in its format: nothing was written.
     bool failed = false;
     /// Something was reported.
     bool reported = false;
 };
 
-/// Reads @p bytes, the file @p inName, as @p from and writes what was read as
-/// @p to; writers' notes are told by the line of the input the entry came from.
-Converted convert(Format from, Format to, QByteArrayView bytes, const QString &inName,
-                  const Transcriber &transcribe = {});
+/// Reads @p bytes as @p from and writes what was read as @p to; writers'
+/// notes are told by the line of the input the entry came from.
+Converted convert(Format from, Format to, QByteArrayView bytes, const Transcriber &transcribe = {});
+
+/// Tells @p notes as the report's lines "IN:LINE: reason" in UTF-8, IN being
+/// @p inName, handing @p write some tens of kilobytes of whole lines at a
+/// time, so that a long report is never held whole.
+void writeReport(const std::vector<Note> &notes, const QString &inName,
+                 const std::function<void(QByteArrayView)> &write);
 
 } // namespace Exchange

@@ -3,6 +3,7 @@
 #include "Parallel.h"
 #include "StressText.h"
 
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 #include <cctype>
@@ -485,10 +486,10 @@ char *writeText(char *to, QStringView text)
 /// Appends a lexeme of @p word, @p alias and, unless it is empty, @p ipa.
 void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringView ipa)
 {
-    const qsizetype at = out.size();
-    out.resize(at + 5 * (word.size() + alias.size() + ipa.size()) + 128);
-    char *const begin = out.data();
-    char *to = begin + at;
+    // Most lexemes are short: they are made on the stack.
+    QVarLengthArray<char, 1024> room(5 * (word.size() + alias.size() + ipa.size()) + 128);
+    char *const begin = room.data();
+    char *to = begin;
     const auto put = [&to](std::string_view s) {
         std::memcpy(to, s.data(), s.size());
         to += s.size();
@@ -504,7 +505,7 @@ void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringV
         put("</phoneme>\n");
     }
     put("  </lexeme>\n");
-    out.truncate(to - begin);
+    out.append(begin, to - begin);
 }
 
 /// A plain lexicon read in parts side by side, cut where a lexeme begins:
@@ -551,17 +552,17 @@ Exchange::Imported read(QByteArrayView bytes)
     return readAnyXml(bytes);
 }
 
-Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)
+StressText::Writer writer(const Exchange::Transcriber &transcribe)
 {
     const QByteArray head = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"") + ns
         + "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
     // The transcriber speaks through the one engine: its rows are written on this thread.
-    return StressText::writeRows(rows, [&] {
-        return [&transcribe, alias = QString()](qsizetype number, QStringView word, QStringView pron,
+    return {[transcribe] {
+        return [transcribe, alias = QString()](qsizetype number, QStringView word, QStringView pron,
                                                 QStringView display, Exchange::Exported &out) mutable {
             alias.truncate(0);
             const int stray = StressText::appendAcute(display, alias);
-            if (word.trimmed().isEmpty() || alias.trimmed().isEmpty()) {
+            if (StressText::blank(word) || StressText::blank(alias)) {
                 out.notes.push_back({number, QStringLiteral("пустое слово или произношение")});
                 return;
             }
@@ -576,7 +577,12 @@ Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &tr
             appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
             ++out.written;
         };
-    }, head, "</lexicon>\n", bool(transcribe));
+    }, head, QByteArrayLiteral("</lexicon>\n"), bool(transcribe)};
+}
+
+Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)
+{
+    return StressText::writeRows(rows, writer(transcribe));
 }
 
 } // namespace PlsLexicon

@@ -151,6 +151,29 @@ Exchange::Exported joined(std::vector<Exchange::Exported> &parts, QByteArrayView
     return out;
 }
 
+Exchange::Exported writeRows(const EntryTable &rows, const Writer &writer)
+{
+    const std::size_t n = rows.size();
+    const std::size_t count = writer.alone ? 1 : Parallel::parts(n, 2048);
+    std::vector<Exchange::Exported> parts(count);
+    Parallel::run(count, [&](std::size_t p) {
+        const RowWriter write = writer.make();
+        Exchange::Exported &out = parts[p];
+        const std::size_t begin = n * p / count;
+        const std::size_t end = n * (p + 1) / count;
+        // A row takes some tens of bytes in any format, a lexeme some hundred:
+        // room that is never written costs no memory.
+        out.bytes.reserve(qsizetype(end - begin) * 128);
+        QString display;
+        for (std::size_t i = begin; i < end; ++i) {
+            display.truncate(0);
+            appendUnpacked(rows.pron(i), display);
+            write(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display), out);
+        }
+    });
+    return joined(parts, writer.head, writer.tail);
+}
+
 void appendUtf8(QStringView text, QByteArray &out)
 {
     const qsizetype at = out.size();
@@ -323,31 +346,19 @@ bool fromPlus(QStringView text, bool before, Marked &m)
 
 namespace {
 
-/// Appends @p text to @p out with each stressed vowel written by @p stressed,
-/// which writes at most three characters; returns the stray marks.
+/// Appends @p text to @p out as walkMarked() walks it, each stressed vowel
+/// written by @p stressed, which writes at most two characters; returns the
+/// stray marks.
 template<typename Stressed>
 int appendMarked(QStringView text, QString &out, const Stressed &stressed)
 {
-    int stray = 0;
-    while (text.endsWith(u' '))
-        text.chop(1);
     const qsizetype at = out.size();
-    out.resize(at + text.size() * 2);
+    out.resize(at + text.size());
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *to = begin + at;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'<') {
-            ++stray; // a "<" that follows a vowel was taken with it
-            continue;
-        }
-        if (i + 1 < text.size() && text.at(i + 1) == u'<' && StressText::isVowel(c)) {
-            to = stressed(to, c.unicode());
-            ++i;
-            continue;
-        }
-        *to++ = c.unicode();
-    }
+    const int stray = walkMarked(
+        text, [&](QStringView run) { to = std::copy(run.utf16(), run.utf16() + run.size(), to); },
+        [&](char16_t vowel) { to = stressed(to, vowel); });
     out.truncate(to - begin);
     return stray;
 }

@@ -79,6 +79,14 @@ inline bool holdsAny(QStringView text, std::u16string_view chars)
     return false;
 }
 
+/// Whether @p text holds nothing but white space, as text.trimmed().isEmpty()
+/// tells; Russian letters are told without asking QChar's tables.
+inline bool blank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return char16_t(c.unicode() - 0x0410) >= 0x40 && c.isSpace(); });
+}
+
 /// @p bytes as text: UTF-8 (without a leading byte order mark) when they are
 /// valid UTF-8, Windows-1251 otherwise.
 QString decode(QByteArrayView bytes);
@@ -288,6 +296,41 @@ bool fromAcute(QStringView text, Marked &m);
 /// into @p m. A "+" that marks no vowel is a problem.
 bool fromPlus(QStringView text, bool before, Marked &m);
 
+/// Walks @p display, without the spaces at its end (the padding the editor
+/// adds): @p plain(run) for each run of characters that no stress mark
+/// follows, @p stressed(vowel) for each stressed vowel, in order. Returns
+/// the "<" that follow no vowel, which stress nothing and are left out.
+template<typename Plain, typename Stressed>
+int walkMarked(QStringView display, const Plain &plain, const Stressed &stressed)
+{
+    while (display.endsWith(u' '))
+        display.chop(1);
+    int stray = 0;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < display.size(); ++i) {
+        const QChar c = display.at(i);
+        const bool mark = c == u'<';
+        const bool vowel = !mark && i + 1 < display.size() && display.at(i + 1) == u'<' && StressText::isVowel(c);
+        if (!mark && !vowel)
+            continue;
+        if (i > run)
+            plain(display.sliced(run, i - run));
+        if (mark) {
+            ++stray; // a "<" that follows a vowel was taken with it
+        } else {
+            stressed(c.unicode());
+            ++i;
+        }
+        run = i + 1;
+    }
+    if (run < display.size())
+        plain(display.sliced(run));
+    return stray;
+}
+
+/// The UTF-8 of U+0301.
+inline constexpr char acuteUtf8[] = "\xCC\x81";
+
 /// Appends @p display to @p out with U+0301 after each stressed vowel;
 /// spaces at its end (the padding the editor adds) are left out. Returns the
 /// "<" that follow no vowel and so were left out: they stress nothing.
@@ -295,35 +338,26 @@ int appendAcute(QStringView display, QString &out);
 /// As appendAcute(), with "+" before (@p before) or after each stressed vowel.
 int appendPlus(QStringView display, bool before, QString &out);
 
-/// Writes @p rows in parts side by side: @p makeWriter() gives each part a
-/// writer of its own, called as writer(number, word, pron, display, out) for
-/// its rows: the row's number from 1, its texts, and its pronunciation in
-/// display form. The text begins with @p head and ends with @p tail. With
-/// @p alone, the rows are written on this thread only.
-template<typename MakeWriter>
-Exchange::Exported writeRows(const EntryTable &rows, const MakeWriter &makeWriter, QByteArrayView head = {},
-                             QByteArrayView tail = {}, bool alone = false)
+/// Writes one row as a format writes it: writer(number, word, pron, display,
+/// out) gets the row's number from 1 (or the line it was read from), its
+/// texts and its pronunciation in display form, and writes it at the end of
+/// out.bytes; what it cannot carry goes to out.notes under that number.
+using RowWriter = std::function<void(qsizetype number, QStringView word, QStringView pron, QStringView display,
+                                     Exchange::Exported &out)>;
+
+/// How a format writes rows: @p make gives each part a row writer of its own;
+/// the text begins with @p head and ends with @p tail; with @p alone, the
+/// rows are written on this thread only.
+struct Writer
 {
-    const std::size_t n = rows.size();
-    const std::size_t count = alone ? 1 : Parallel::parts(n, 2048);
-    std::vector<Exchange::Exported> parts(count);
-    Parallel::run(count, [&](std::size_t p) {
-        auto writer = makeWriter();
-        Exchange::Exported &out = parts[p];
-        const std::size_t begin = n * p / count;
-        const std::size_t end = n * (p + 1) / count;
-        // A row takes some tens of bytes in any format, a lexeme some hundred:
-        // room that is never written costs no memory.
-        out.bytes.reserve(qsizetype(end - begin) * 128);
-        QString display;
-        for (std::size_t i = begin; i < end; ++i) {
-            display.truncate(0);
-            appendUnpacked(rows.pron(i), display);
-            writer(qsizetype(i) + 1, rows.word(i), rows.pron(i), QStringView(display), out);
-        }
-    });
-    return joined(parts, head, tail);
-}
+    std::function<RowWriter()> make;
+    QByteArray head;
+    QByteArray tail;
+    bool alone = false;
+};
+
+/// Writes @p rows in parts side by side as @p writer writes them.
+Exchange::Exported writeRows(const EntryTable &rows, const Writer &writer);
 
 /// Adds the entry (@p word, @p display) read from @p line to @p out, stored as
 /// the editor stores it; or, when the editor would refuse it, a note with the

@@ -127,6 +127,8 @@ private slots:
     void readsInPartsAsLineByLine();
     void writesInPartsAsRowByRow_data();
     void writesInPartsAsRowByRow();
+    void convertsDictionaryAsReadThenWritten_data();
+    void convertsDictionaryAsReadThenWritten();
     void formatNames();
     void planSortsEntries();
     void planChoicesMakeTheChanges_data();
@@ -766,6 +768,79 @@ void TestExchange::writesInPartsAsRowByRow()
     QCOMPARE(whole.written, expectedWritten);
     if (format != Format::Exc)
         QCOMPARE(inner(whole.bytes), expectedBytes);
+}
+
+void TestExchange::convertsDictionaryAsReadThenWritten_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<bool>("cp1251");
+    QTest::addColumn<bool>("phonemes");
+    for (const Format f : Exchange::formats()) {
+        if (f == Format::Exc)
+            continue;
+        QTest::newRow(qPrintable(Exchange::name(f) + u", Windows-1251"_s)) << f << true << false;
+        QTest::newRow(qPrintable(Exchange::name(f) + u", UTF-8"_s)) << f << false << false;
+    }
+    // A transcriber is asked on one thread: the lines are converted there in turn.
+    QTest::newRow("pls with phonemes") << Format::Pls << true << true;
+}
+
+void TestExchange::convertsDictionaryAsReadThenWritten()
+{
+    // A messy dictionary file of random lines, from a fixed seed, big enough
+    // to be converted in parts side by side, converts to the same file,
+    // count and report as its entries read whole and then written give.
+    QFETCH(Format, format);
+    QFETCH(bool, cp1251);
+    QFETCH(bool, phonemes);
+    QRandomGenerator random(29);
+    QByteArray file = cp1251 ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+    const QByteArrayView ends[] = {"\r\n", "\r", "\n"};
+    for (int n = 0; n < 12000; ++n) {
+        QString text = random.bounded(4) == 0 ? randomText(random, int(random.bounded(7)), true)
+                                              : randomText(random, 1 + int(random.bounded(2)), true)
+                + (random.bounded(2) ? u" : <"_s : u":"_s) + randomText(random, int(random.bounded(4)), true)
+                + u"> /i"_s.left(int(random.bounded(6)));
+        if (format == Format::Espeak && random.bounded(2))
+            text = QStringList{u"замок:<за<мок>"_s, u"Мука:<Му<ка>"_s, u"на гору:<на##го<ру> /i"_s}.at(random.bounded(3));
+        QByteArray line = cp1251 ? inCp1251(text) : text.toUtf8();
+        // A byte order mark past the start is a line's text, not where a part may begin.
+        if (!cp1251 && random.bounded(50) == 0)
+            line.prepend("\xEF\xBB\xBF");
+        file += line;
+        file += ends[random.bounded(3)];
+    }
+    const Exchange::Transcriber ipa = phonemes ? Exchange::Transcriber([](const QString &display) {
+        return display.size() % 3 == 0 ? QString() : display.toUpper();
+    })
+                                               : Exchange::Transcriber();
+    const Exchange::Imported read = Exchange::read(Format::Exc, file);
+    const Exchange::Exported written = Exchange::write(format, read.entries, ipa);
+    std::vector<Exchange::Note> notes = read.notes;
+    for (const Exchange::Note &note : written.notes)
+        notes.push_back({read.lines[std::size_t(note.line - 1)], note.reason});
+    std::stable_sort(notes.begin(), notes.end(), [](const auto &a, const auto &b) { return a.line < b.line; });
+    QByteArray expected;
+    for (const Exchange::Note &note : notes)
+        expected += "in.txt:" + QByteArray::number(note.line) + ": " + note.reason.toUtf8() + '\n';
+    QVERIFY(read.notes.size() > 500);
+    QVERIFY(written.written > 500);
+
+    const Exchange::Converted converted = Exchange::convert(Format::Exc, format, file, ipa);
+    QVERIFY(!converted.failed);
+    QCOMPARE(converted.reported, !notes.empty());
+    QCOMPARE(converted.notes, notes);
+    // The report is handed on in whole lines.
+    QByteArray report;
+    bool whole = true;
+    Exchange::writeReport(converted.notes, u"in.txt"_s, [&](QByteArrayView lines) {
+        whole = whole && lines.endsWith('\n');
+        report += lines;
+    });
+    QVERIFY(whole);
+    QCOMPARE(report, expected);
+    QCOMPARE(converted.exported.written, written.written);
+    QCOMPARE(converted.exported.bytes, written.bytes);
 }
 
 void TestExchange::formatNames()

@@ -95,6 +95,26 @@ private slots:
             QCOMPARE(readAll(m_dir.filePath(u"out.txt"_qs)), output);
     }
 
+    // A report longer than a pipe holds, read by a program that stops after
+    // its first byte, still leaves the converted file and the status.
+    void reportIntoAPipeClosedEarly()
+    {
+        const QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QByteArray input = "ма+ло\n";
+        for (int i = 0; i < 20000; ++i)
+            input += "+мало\n";
+        QVERIFY(writeAll(dir.filePath(u"in.txt"_qs), input));
+        const Run r = run(u"bash"_qs,
+                          {u"-c"_qs,
+                           u"\"$0\" --from=plus-after --to=acute in.txt out.txt 2>&1 >/dev/null | head -c 1 >/dev/null;"
+                           u" exit ${PIPESTATUS[0]}"_qs,
+                           QStringLiteral(LEXOMAT_CONVERT)},
+                          dir.path());
+        QCOMPARE(r.code, 1);
+        QCOMPARE(readAll(dir.filePath(u"out.txt"_qs)), u"ма\u0301ло\n"_qs.toUtf8());
+    }
+
     // Inputs that are no file to read, and outputs that are no file to
     // replace, end with status 2 and leave what was there.
     void refusesWhatIsNoFile_data()

@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -113,6 +114,9 @@ std::optional<Options> parseOptions(const QStringList &arguments, bool *done)
 
 int main(int argc, char *argv[])
 {
+    // A report read by a program that stops reading early (| head) must not
+    // end the conversion before its file is written.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     bool done = false;
     const std::optional<Options> o = parseOptions(app.arguments(), &done);
@@ -127,8 +131,10 @@ int main(int argc, char *argv[])
         return Failed;
     }
     const Exchange::Transcriber ipa = o->phonemes ? Exchange::Transcriber(EspeakSpeechEngine::ipaOf) : nullptr;
-    const Exchange::Converted converted = Exchange::convert(o->from, o->to, *bytes, o->in, ipa);
-    fwrite(converted.report.constData(), 1, std::size_t(converted.report.size()), stderr);
+    const Exchange::Converted converted = Exchange::convert(o->from, o->to, *bytes, ipa);
+    Exchange::writeReport(converted.notes, o->in, [](QByteArrayView lines) {
+        fwrite(lines.data(), 1, std::size_t(lines.size()), stderr);
+    });
     if (converted.failed)
         return Failed;
 
