@@ -140,7 +140,7 @@ private slots:
         for (const Entry &e : sorting.rows)
             sortedThere << e.word;
         QCOMPARE(sortedThere, (QStringList{"в", "б", "а"}));
-        QCOMPARE(*sorting.ids, std::vector<std::uint64_t>(ids.rbegin(), ids.rend()));
+        QCOMPARE(sorting.ids->toVector(), std::vector<std::uint64_t>(ids.rbegin(), ids.rend()));
         QTEST(list.applySort(sorting), "applied");
         QTEST(words(list), "expected");
         QFETCH(bool, applied);
