@@ -172,6 +172,11 @@ private:
     /// order, by runs of equal words.
     bool groupByHash(int &groups);
     bool groupByRuns(int &groups);
+    /// Calls @p read(r) for every row r from @p first on, on the cores side
+    /// by side, handling events between stretches of rows; false when the
+    /// pass ended during it.
+    template<typename Read>
+    bool readWords(std::size_t first, Read read);
     /// At row @p r of a loop over the rows: whether the pass ended in the
     /// events handled now and then.
     bool endedAt(std::size_t r)
@@ -376,15 +381,13 @@ bool DuplicateCheck::Pass::takeGrouping()
     return true;
 }
 
-bool DuplicateCheck::Pass::groupByRuns(int &groups)
+template<typename Read>
+bool DuplicateCheck::Pass::readWords(std::size_t first, Read read)
 {
-    // The order ties no two different texts, so equal words stand side by
-    // side, in either direction: a group is a run of them. Comparing each
-    // word with the one before is most of the work, and the cores share it
-    // as they share the hashing.
+    // Reading every word is most of the work; the cores share it, a stretch
+    // of rows at a time with events between the stretches.
     const std::size_t n = m_rows.size();
-    std::vector<char> sameAsBefore(n);
-    for (std::size_t from = 1; from < n; from += kHashStretch) {
+    for (std::size_t from = first; from < n; from += kHashStretch) {
         if (intervalPassed() && !handleEvents(m_check.m_removedCount))
             return false;
         const std::size_t count = std::min(kHashStretch, n - from);
@@ -396,10 +399,21 @@ bool DuplicateCheck::Pass::groupByRuns(int &groups)
                 // few rows early, they arrive side by side.
                 if (r + kFetchAhead < end)
                     __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
-                sameAsBefore[r] = m_rows.word(r) == m_rows.word(r - 1);
+                read(r);
             }
         });
     }
+    return true;
+}
+
+bool DuplicateCheck::Pass::groupByRuns(int &groups)
+{
+    // The order ties no two different texts, so equal words stand side by
+    // side, in either direction: a group is a run of them.
+    const std::size_t n = m_rows.size();
+    std::vector<char> sameAsBefore(n);
+    if (!readWords(1, [&](std::size_t r) { sameAsBefore[r] = m_rows.word(r) == m_rows.word(r - 1); }))
+        return false;
     m_g->groupOf.resize(n);
     for (std::size_t r = 0; r < n; ++r) {
         if (endedAt(r))
@@ -423,23 +437,9 @@ bool DuplicateCheck::Pass::groupByHash(int &groups)
     // milliseconds at a million rows.
     const std::size_t n = m_rows.size();
     const auto hash = m_check.m_wordHash;
-    // Reading every word is most of the work; the cores share it, a stretch
-    // of rows at a time with events between the stretches.
     std::vector<std::uint64_t> hashes(n);
-    for (std::size_t from = 0; from < n; from += kHashStretch) {
-        if (intervalPassed() && !handleEvents(m_check.m_removedCount))
-            return false;
-        const std::size_t count = std::min(kHashStretch, n - from);
-        const std::size_t parts = Parallel::parts(count, kBuildStride);
-        Parallel::run(parts, [&](std::size_t part) {
-            const std::size_t end = from + count * (part + 1) / parts;
-            for (std::size_t r = from + count * part / parts; r < end; ++r) {
-                if (r + kFetchAhead < end)
-                    __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
-                hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
-            }
-        });
-    }
+    if (!readWords(0, [&](std::size_t r) { hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r)); }))
+        return false;
 
     // Open addressing over at least twice as many slots as rows.
     struct Slot
