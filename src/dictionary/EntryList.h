@@ -215,6 +215,14 @@ public:
     /// of many rows, for nothing when the rows leave word order by a sort, and
     /// kept right through the change of a single row.
     const std::vector<std::uint32_t> &wordIndex() const;
+    /// The word index shared, for another thread to read, when it is made
+    /// already; nothing when it would have to be made first.
+    std::optional<CopyOnWrite<std::vector<std::uint32_t>>> madeWordIndex() const
+    {
+        if (!m_wordIndexValid)
+            return std::nullopt;
+        return m_wordIndex;
+    }
 
     /// Tells @p changes (or nobody, with nullptr) of every row an edit takes
     /// out or puts in from now on.

@@ -1,13 +1,11 @@
 #include "ConflictGroups.h"
 
+#include "Collation.h"
+#include "EntryList.h"
 #include "Parallel.h"
 #include "Pronunciation.h"
-#include "WordHash.h"
-
-#include <QHash>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <iterator>
 
@@ -15,138 +13,115 @@ namespace ConflictGroups {
 
 namespace {
 
-/// Adds the words of rows @p members (equal hashes, ascending indexes) that
-/// have more than one pronunciation to @p groups.
-void addWords(const EntryTable &rows, const std::uint32_t *members, std::size_t n, std::vector<Group> &groups)
+/// After a sort the words lie all over memory: each is asked for this many
+/// rows before it is looked at, and arrives in time. Without it, a million
+/// rows loaded from a file in no order take more than twice as long.
+constexpr std::size_t kAhead = 16;
+
+/// The words with more than one pronunciation among runs of neighbours with
+/// equal words, and how neighbours with different words compare.
+struct Neighbours
 {
-    // Nearly always a single word: its rows differ or they do not.
-    const QStringView word = rows.word(members[0]);
-    bool oneWord = true;
-    for (std::size_t k = 1; k < n && oneWord; ++k)
-        oneWord = rows.word(members[k]) == word;
-    if (oneWord) {
-        const QStringView pron = rows.pron(members[0]);
-        for (std::size_t k = 1; k < n; ++k) {
-            if (rows.pron(members[k]) != pron) {
-                groups.push_back({word.toString(), std::vector<std::size_t>(members, members + n)});
-                return;
+    std::vector<Group> groups;
+    /// Some word came before a greater one, or before a smaller one.
+    bool ascends = false;
+    bool descends = false;
+};
+
+/// Goes once over the rows in the order @p rowAt(k) gives them, k from 0 to
+/// @p n-1, in parts side by side: a part takes each run of equal words that
+/// starts in it, to its end even past the part. Where every two rows with
+/// equal words stand in one run (in an order of words), the groups found are
+/// all there are; a part stops where it sees words both ascend and descend.
+template<typename RowAt>
+Neighbours neighbours(const EntryTable &rows, std::size_t n, RowAt rowAt)
+{
+    const std::size_t parts = Parallel::parts(n, 50000);
+    std::vector<Neighbours> found(parts);
+    Parallel::run(parts, [&](std::size_t part) {
+        Neighbours &mine = found[part];
+        const std::size_t end = n * (part + 1) / parts;
+        std::size_t k = n * part / parts;
+        // A run that began in the part before is that part's.
+        while (k > 0 && k < end && rows.word(rowAt(k)) == rows.word(rowAt(k - 1)))
+            ++k;
+        while (k < end) {
+            const std::size_t first = k;
+            const QStringView word = rows.word(rowAt(first));
+            const QStringView pron = rows.pron(rowAt(first));
+            bool differ = false;
+            int step = 0;
+            for (++k; k < n; ++k) {
+                if (k + kAhead < n)
+                    __builtin_prefetch(rows.word(rowAt(k + kAhead)).data());
+                const std::size_t row = rowAt(k);
+                step = Collation::compare(word, rows.word(row));
+                if (step != 0)
+                    break;
+                differ = differ || rows.pron(row) != pron;
+            }
+            if (step < 0)
+                mine.ascends = true;
+            else if (step > 0)
+                mine.descends = true;
+            if (mine.ascends && mine.descends)
+                return; // in no order of words
+            if (differ) {
+                Group group{word.toString(), {}};
+                group.rows.reserve(k - first);
+                for (std::size_t j = first; j < k; ++j)
+                    group.rows.push_back(rowAt(j));
+                mine.groups.push_back(std::move(group));
             }
         }
-        return;
+    });
+    Neighbours all;
+    for (Neighbours &part : found) {
+        all.ascends = all.ascends || part.ascends;
+        all.descends = all.descends || part.descends;
+        std::move(part.groups.begin(), part.groups.end(), std::back_inserter(all.groups));
     }
-    // Words that share a hash: told apart by their text.
-    QHash<QStringView, std::vector<std::size_t>> byWord;
-    for (std::size_t k = 0; k < n; ++k)
-        byWord[rows.word(members[k])].push_back(members[k]);
-    for (auto it = byWord.cbegin(); it != byWord.cend(); ++it) {
-        const std::vector<std::size_t> &same = it.value();
-        const QStringView pron = rows.pron(same.front());
-        if (std::any_of(same.begin() + 1, same.end(), [&](std::size_t i) { return rows.pron(i) != pron; }))
-            groups.push_back({it.key().toString(), same});
-    }
+    return all;
 }
 
 } // namespace
 
-std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &progress)
+std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &progress,
+                                       const std::vector<std::uint32_t> *wordOrder)
 {
-    // The words are hashed side by side; one table of the hashes then tells
-    // which rows share a hash with an earlier one, without sorting, and only
-    // those rows are looked at again.
     const std::size_t n = rows.size();
     const auto goOn = [&](std::size_t done) { return !progress || progress(qint64(done), qint64(n) * 3); };
 
-    // After a sort the words lie all over memory: each is asked for a few
-    // rows before it is hashed, and so are the table's slots below.
-    constexpr std::size_t kFetchAhead = 16;
-    std::vector<std::uint64_t> hashes(n);
-    const std::size_t parts = Parallel::parts(n, 50000);
-    Parallel::run(parts, [&](std::size_t part) {
-        const std::size_t end = n * (part + 1) / parts;
-        for (std::size_t i = n * part / parts; i < end; ++i) {
-            if (i + kFetchAhead < end)
-                __builtin_prefetch(rows.word(i + kFetchAhead).data());
-            hashes[i] = hashWord(rows.word(i));
-        }
-    });
+    // The rows of a list stand in an order of words nearly always (a load
+    // puts them so), ascending or descending: equal words are neighbours
+    // there, and the groups come in the order of their first rows.
+    auto inPlace = neighbours(rows, n, [](std::size_t k) { return k; });
+    if (!(inPlace.ascends && inPlace.descends))
+        return goOn(3 * n) ? std::optional(std::move(inPlace.groups)) : std::nullopt;
+    inPlace = {};
     if (!goOn(n))
         return std::nullopt;
 
-    // Open addressing over at least twice as many slots as rows: a slot holds
-    // the upper half of a hash and the first row with it, plus one; an empty
-    // slot is all zeros, as the allocation comes.
-    struct Slot
-    {
-        std::uint32_t tag;
-        std::uint32_t firstPlusOne;
-    };
-    const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
-    const std::size_t mask = slotCount - 1;
-    std::vector<Slot> table(slotCount);
-    // The group of each first row of a hash that another row has, plus one.
-    std::vector<std::uint32_t> groupOfFirst(n);
-    // (group, row) for every row whose hash another row has.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> shared;
-    std::uint32_t groupCount = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kFetchAhead < n)
-            __builtin_prefetch(&table[std::size_t(hashes[i + kFetchAhead]) & mask]);
-        const std::uint64_t h = hashes[i];
-        const auto tag = std::uint32_t(h >> 32);
-        for (std::size_t s = std::size_t(h) & mask;; s = (s + 1) & mask) {
-            Slot &slot = table[s];
-            if (slot.firstPlusOne == 0) {
-                slot = {tag, std::uint32_t(i + 1)};
-                break;
-            }
-            const std::uint32_t first = slot.firstPlusOne - 1;
-            if (slot.tag == tag && hashes[first] == h) {
-                std::uint32_t &group = groupOfFirst[first];
-                if (group == 0) {
-                    group = ++groupCount;
-                    shared.emplace_back(groupCount - 1, first);
-                }
-                shared.emplace_back(group - 1, std::uint32_t(i));
-                break;
-            }
-        }
+    // Otherwise they are looked at in the order of the words: the list's own
+    // word index when it has one, else one made here.
+    std::vector<std::uint32_t> made;
+    if (!wordOrder || wordOrder->size() != n) {
+        made = EntryList::sortedOrder(rows, SortColumn::Word, SortDirection::Ascending);
+        wordOrder = &made;
     }
-    hashes = {};
-    table = {};
-    groupOfFirst = {};
     if (!goOn(2 * n))
         return std::nullopt;
-
-    // The rows of each hash together; within one they come in ascending
-    // order, as the first row of a hash is noted before the second.
-    std::vector<std::uint32_t> start(std::size_t(groupCount) + 1, 0);
-    for (const auto &[g, row] : shared)
-        ++start[g + 1];
-    for (std::size_t g = 0; g < groupCount; ++g)
-        start[g + 1] += start[g];
-    std::vector<std::uint32_t> members(shared.size());
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (const auto &[g, row] : shared)
-            members[fill[g]++] = row;
-    }
-    shared = {};
-
-    const std::size_t scanParts = Parallel::parts(groupCount, 20000);
-    std::vector<std::vector<Group>> found(scanParts);
-    Parallel::run(scanParts, [&](std::size_t part) {
-        for (std::size_t g = groupCount * part / scanParts; g < groupCount * (part + 1) / scanParts; ++g)
-            addWords(rows, members.data() + start[g], start[g + 1] - start[g], found[part]);
-    });
-    std::vector<Group> groups;
-    for (std::vector<Group> &part : found)
-        std::move(part.begin(), part.end(), std::back_inserter(groups));
-    std::sort(groups.begin(), groups.end(),
+    auto sorted = neighbours(rows, n, [wordOrder](std::size_t k) { return std::size_t((*wordOrder)[k]); });
+    // Rows with equal words may stand in the index in any order.
+    for (Group &group : sorted.groups)
+        std::sort(group.rows.begin(), group.rows.end());
+    std::sort(sorted.groups.begin(), sorted.groups.end(),
               [](const Group &a, const Group &b) { return a.rows.front() < b.rows.front(); });
     if (!goOn(3 * n))
         return std::nullopt;
-    return groups;
+    return std::move(sorted.groups);
 }
+
 QString caseRule(QStringView stored)
 {
     return storedPronMatchesCase(stored.toString()) ? QStringLiteral("с учётом регистра")

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -25,10 +26,14 @@ struct Group
     friend bool operator==(const Group &, const Group &) = default;
 };
 
-/// Every such word of @p rows, in the order of its first row, found in one
-/// pass. @p progress is asked between the steps; when it returns false the
-/// search stops and gives nothing.
-std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &progress = {});
+/// Every such word of @p rows, in the order of its first row: found in one
+/// pass over rows in an order of words, ascending or descending, as a list
+/// keeps them; other rows are put in word order first, or taken in the order
+/// @p wordOrder gives (the rows' indexes in ascending word order, equal words
+/// in any order: a list's word index) when it is given. @p progress is asked
+/// between the steps; when it returns false the search stops and gives nothing.
+std::optional<std::vector<Group>> find(const EntryTable &rows, const Progress &progress = {},
+                                       const std::vector<std::uint32_t> *wordOrder = nullptr);
 
 /// A stored pronunciation as it is read out beside another: the display form
 /// in «», with its case rule when @p withCaseRule.

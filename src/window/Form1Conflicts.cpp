@@ -26,11 +26,13 @@ void Form1::reviewConflicts()
     // groups made there too, with the rows' identities.
     auto rows = std::make_shared<const EntryTable>(m_list->rows().snapshot());
     auto ids = std::make_shared<const std::vector<std::uint64_t>>(m_list->rowIds());
+    // Rows in another order are looked through by the list's word index, when it has one.
+    auto wordIndex = m_list->madeWordIndex();
     using Found = std::optional<std::vector<ConflictReview::Group>>;
     inBackground<Found>(
         QStringLiteral("Поиск слов с разными произношениями"),
-        [rows, ids](const Progress &progress) -> Found {
-            auto found = ConflictGroups::find(*rows, progress);
+        [rows, ids, wordIndex](const Progress &progress) -> Found {
+            auto found = ConflictGroups::find(*rows, progress, wordIndex ? &**wordIndex : nullptr);
             if (!found)
                 return std::nullopt;
             std::vector<ConflictReview::Group> groups;

@@ -1,7 +1,17 @@
 #include "ConflictGroups.h"
 #include "ConflictReview.h"
 
+#include "Collation.h"
+#include "EntryList.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
 
 // Finding the words with more than one pronunciation, naming them, and the
 // review's decisions.
@@ -31,6 +41,41 @@ QStringList describeGroups(const std::vector<ConflictGroups::Group> &groups)
     }
     return out;
 }
+
+/// The groups found plainly: a map from each word to its rows and its
+/// pronunciations, the words in the order of their first rows.
+std::vector<ConflictGroups::Group> plainGroups(const EntryTable &rows)
+{
+    QHash<QString, std::size_t> at;
+    std::vector<ConflictGroups::Group> groups;
+    std::vector<QSet<QString>> prons;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QString word = rows.word(i).toString();
+        auto it = at.constFind(word);
+        if (it == at.cend()) {
+            it = at.insert(word, groups.size());
+            groups.push_back({word, {}});
+            prons.emplace_back();
+        }
+        groups[*it].rows.push_back(i);
+        prons[*it].insert(rows.pron(i).toString());
+    }
+    std::vector<ConflictGroups::Group> conflicts;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (prons[g].size() > 1)
+            conflicts.push_back(std::move(groups[g]));
+    }
+    return conflicts;
+}
+
+/// How the rows of a random dictionary stand when the review looks at them.
+enum class Arrangement { Words, WordsDescending, Prons, EditedAfterSort, SortedHalves, Shuffled };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Arrangement)
+
+namespace {
 
 ConflictReview threeWords()
 {
@@ -104,6 +149,116 @@ private slots:
         const auto found = ConflictGroups::find(tableOf(rows));
         QVERIFY(found);
         QCOMPARE(describeGroups(*found), expected);
+    }
+
+    /// Random dictionaries, with words that differ in letter case and ё, empty
+    /// words and pronunciations, in the orders a list may have: the same
+    /// groups as a plain map finds.
+    void findAsAMapDoes_data()
+    {
+        QTest::addColumn<Arrangement>("arrangement");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("wordLength");
+        QTest::addColumn<quint32>("seed");
+
+        // Short words make few long runs of rows, longer ones many short runs.
+        const struct
+        {
+            const char *name;
+            Arrangement arrangement;
+        } arrangements[] = {
+            {"word order", Arrangement::Words},
+            {"word order descending", Arrangement::WordsDescending},
+            {"pronunciation order", Arrangement::Prons},
+            {"word order, then edited", Arrangement::EditedAfterSort},
+            {"two halves each in word order", Arrangement::SortedHalves},
+            {"no order", Arrangement::Shuffled},
+        };
+        quint32 seed = 31;
+        for (const auto &a : arrangements) {
+            QTest::addRow("%s, small", a.name) << a.arrangement << 300 << 2 << seed++;
+            QTest::addRow("%s, long runs", a.name) << a.arrangement << 120000 << 3 << seed++;
+            QTest::addRow("%s, short runs", a.name) << a.arrangement << 120000 << 6 << seed++;
+        }
+    }
+
+    void findAsAMapDoes()
+    {
+        QFETCH(Arrangement, arrangement);
+        QFETCH(int, count);
+        QFETCH(int, wordLength);
+        QFETCH(quint32, seed);
+
+        QRandomGenerator random(seed);
+        const QString letters = QStringLiteral("абАеёЕ");
+        const QStringList prons{"", "<а>", "<а> /i", "а", "<б>"};
+        const auto randomWord = [&] {
+            QString word;
+            for (int n = random.bounded(wordLength + 1); n > 0; --n)
+                word += letters[random.bounded(letters.size())];
+            return word;
+        };
+        // Most words have one pronunciation, as in a real dictionary.
+        const auto pronOf = [&](const QString &word) {
+            return random.bounded(20) == 0 ? prons[random.bounded(prons.size())] : prons[word.size() % prons.size()];
+        };
+        EntryTable rows;
+        for (int i = 0; i < count; ++i) {
+            const QString word = randomWord();
+            rows.append(word, pronOf(word));
+        }
+
+        const auto sortBy = [](EntryTable &table, SortColumn column, SortDirection direction) {
+            table.permute(EntryList::sortedOrder(table, column, direction));
+        };
+        switch (arrangement) {
+        case Arrangement::Words:
+            sortBy(rows, SortColumn::Word, SortDirection::Ascending);
+            break;
+        case Arrangement::WordsDescending:
+            sortBy(rows, SortColumn::Word, SortDirection::Descending);
+            break;
+        case Arrangement::Prons:
+            sortBy(rows, SortColumn::Pron, SortDirection::Ascending);
+            break;
+        case Arrangement::EditedAfterSort:
+            // A row whose text changes stays where it stood.
+            sortBy(rows, SortColumn::Word, SortDirection::Ascending);
+            for (int n = std::max(count / 1000, 3); n > 0; --n) {
+                const QString word = randomWord();
+                rows.set(std::size_t(random.bounded(count)), word, pronOf(word));
+            }
+            break;
+        case Arrangement::SortedHalves: {
+            // Each half is in order; only the step between them is not, in
+            // the middle, where two parts of the rows meet when split in two.
+            std::vector<std::uint32_t> order = EntryList::sortedOrder(rows, SortColumn::Word,
+                                                                      SortDirection::Ascending);
+            std::rotate(order.begin(), order.begin() + count / 2, order.end());
+            rows.permute(order);
+            break;
+        }
+        case Arrangement::Shuffled:
+            break;
+        }
+
+        const auto found = ConflictGroups::find(rows);
+        QVERIFY(found);
+        const std::vector<ConflictGroups::Group> expected = plainGroups(rows);
+        QVERIFY(!expected.empty());
+        QCOMPARE(describeGroups(*found), describeGroups(expected));
+
+        // The same through a list's word index, where rows with equal words
+        // stand in any order.
+        std::vector<std::uint32_t> wordOrder(rows.size());
+        std::iota(wordOrder.begin(), wordOrder.end(), 0u);
+        std::shuffle(wordOrder.begin(), wordOrder.end(), std::mt19937(seed));
+        std::stable_sort(wordOrder.begin(), wordOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return Collation::compare(rows.word(a), rows.word(b)) < 0;
+        });
+        const auto indexed = ConflictGroups::find(rows, {}, &wordOrder);
+        QVERIFY(indexed);
+        QCOMPARE(describeGroups(*indexed), describeGroups(expected));
     }
 
     void findCancelled()
