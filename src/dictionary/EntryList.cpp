@@ -136,7 +136,7 @@ void EntryList::Remove(int pos)
     beginRemoveRows({}, pos - 1, pos - 1);
     tellLeft(std::size_t(pos - 1));
     m_rows.erase(std::size_t(pos - 1));
-    std::vector<std::uint64_t> &ids = m_ids.write();
+    std::vector<std::uint64_t> &ids = m_ids.write().items();
     ids.erase(ids.begin() + (pos - 1));
     indexRemove(std::size_t(pos - 1), true);
     endRemoveRows();
@@ -162,7 +162,7 @@ std::vector<std::size_t> ascendingIndices(const std::vector<int> &positions)
 
 void EntryList::removeMany(const std::vector<int> &positions)
 {
-    dropRows(ascendingIndices(positions), false);
+    dropRows(ascendingIndices(positions), Texts::Erase);
 }
 
 PlacedRows EntryList::takeMany(const std::vector<int> &positions)
@@ -176,21 +176,21 @@ PlacedRows EntryList::takeMany(const std::vector<int> &positions)
         taken.positions[j] = int(at[j]) + 1;
         taken.ids[j] = (*m_ids)[at[j]];
     }
-    taken.texts = dropRows(at, true);
+    taken.texts = dropRows(at, Texts::Extract);
     return taken;
 }
 
-void EntryList::takeBack(PlacedRows &rows)
+void EntryList::takeBack(const PlacedRows &rows)
 {
     std::vector<std::size_t> at(rows.size());
     for (std::size_t j = 0; j < at.size(); ++j) {
         at[j] = std::size_t(rows.positions[j] - 1);
         Q_ASSERT(at[j] < m_rows.size() && (*m_ids)[at[j]] == rows.ids[j] && (j == 0 || at[j] > at[j - 1]));
     }
-    rows.texts = dropRows(at, true);
+    dropRows(at, Texts::Known, &rows.texts);
 }
 
-EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepTexts)
+EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, Texts texts, const EntryTable *known)
 {
     if (at.empty())
         return {};
@@ -208,24 +208,25 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, bool keepText
     for (const std::size_t row : at)
         tellLeft(row);
     beginResetModel();
-    EntryTable texts;
-    if (keepTexts)
-        texts = m_rows.extractAt(at);
+    EntryTable taken;
+    if (texts == Texts::Extract)
+        taken = m_rows.extractAt(at);
+    else if (texts == Texts::Known)
+        m_rows.eraseRowsOf(at, *known);
     else
         m_rows.eraseAt(at);
-    eraseIndices(m_ids.write(), at);
+    m_ids.write().eraseAt(at);
     m_wordIndexValid = false;
     endResetModel();
     ++m_version;
     Select(newSelected); // the reset forgot the selection
-    return texts;
+    return taken;
 }
 
 int EntryList::posOfRow(std::uint64_t id) const
 {
-    const std::vector<std::uint64_t> &ids = *m_ids;
-    const auto it = std::find(ids.begin(), ids.end(), id);
-    return it == ids.end() ? 0 : int(it - ids.begin()) + 1;
+    const std::size_t at = m_ids->indexOf(id);
+    return at == m_ids->size() ? 0 : int(at) + 1;
 }
 
 std::vector<std::uint64_t> EntryList::newIds(std::size_t count)
@@ -250,7 +251,7 @@ void EntryList::putBack(PlacedRows rows)
         Q_ASSERT(pos >= 1 && std::size_t(pos) <= total);
         beginInsertRows({}, pos - 1, pos - 1);
         m_rows.insert(std::size_t(pos - 1), rows.texts.word(0), rows.texts.pron(0));
-        std::vector<std::uint64_t> &ids = m_ids.write();
+        std::vector<std::uint64_t> &ids = m_ids.write().items();
         ids.insert(ids.begin() + (pos - 1), rows.ids.front());
         indexInsert(std::size_t(pos - 1), true);
         endInsertRows();
@@ -264,7 +265,7 @@ void EntryList::putBack(PlacedRows rows)
             at[i] = std::size_t(rows.positions[i] - 1);
         m_rows.insertMany(at, std::move(rows.texts));
         // The identities the same way: merged from the back.
-        std::vector<std::uint64_t> &ids = m_ids.write();
+        std::vector<std::uint64_t> &ids = m_ids.write().items();
         ids.resize(total);
         std::size_t old = n;
         std::size_t dest = total;
@@ -440,14 +441,14 @@ void EntryList::workOut(Sorting &sorting)
     const std::vector<std::uint32_t> order = sortedOrder(sorting.rows, sorting.key, sorting.direction);
     const std::size_t n = order.size();
     sorting.rows.permute(order);
-    const std::vector<std::uint64_t> &oldIds = *sorting.ids;
+    const GapVector<std::uint64_t> &oldIds = *sorting.ids;
     std::vector<std::uint64_t> ids(n);
     sorting.newPos.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         ids[i] = oldIds[order[i]];
         sorting.newPos[order[i]] = std::uint32_t(i);
     }
-    sorting.ids = CopyOnWrite(std::move(ids));
+    sorting.ids = CopyOnWrite(GapVector(std::move(ids)));
     std::vector<std::uint32_t> index;
     if (sorting.index == Sorting::Index::Rows) {
         // The rows stood in word order: the k-th word was at k, or at n-1-k.
@@ -501,7 +502,7 @@ void EntryList::AddList(const QString &col1, const QString &col2, int sel)
     const OwnChange own(m_ownChange);
     beginInsertRows({}, pos - 1, pos - 1);
     m_rows.insert(std::size_t(pos - 1), col1, col2);
-    std::vector<std::uint64_t> &ids = m_ids.write();
+    std::vector<std::uint64_t> &ids = m_ids.write().items();
     ids.insert(ids.begin() + (pos - 1), m_nextId++);
     indexInsert(std::size_t(pos - 1), true);
     endInsertRows();
@@ -518,7 +519,7 @@ void EntryList::Replace(EntryTable rows, bool ordered)
     std::vector<std::uint64_t> newIds(rows.size());
     for (std::uint64_t &id : newIds)
         id = m_nextId++;
-    CopyOnWrite ids(std::move(newIds));
+    CopyOnWrite ids(GapVector(std::move(newIds)));
     const OwnChange own(m_ownChange);
     beginResetModel();
     // Moving the new rows in frees the old ones: a few blocks, unmapped at once.
@@ -724,11 +725,11 @@ void EntryList::applyOrder(const std::vector<std::uint32_t> &order, bool emitLay
         newPosOf[order[i]] = std::uint32_t(i);
 
     m_rows.permute(order);
-    const std::vector<std::uint64_t> &oldIds = *m_ids;
+    const GapVector<std::uint64_t> &oldIds = *m_ids;
     std::vector<std::uint64_t> ids(n);
     for (std::size_t i = 0; i < n; ++i)
         ids[i] = oldIds[order[i]];
-    m_ids = CopyOnWrite(std::move(ids));
+    m_ids = CopyOnWrite(GapVector(std::move(ids)));
     m_inOrder = true;
     ++m_version;
     // The index follows the rows: it names them by position.

@@ -126,7 +126,7 @@ public:
         /// shared with the list until either changes them: taking them costs
         /// nothing. workOut() puts all in the new order, in rows of its own.
         EntryTable rows;
-        CopyOnWrite<std::vector<std::uint64_t>> ids;
+        CopyOnWrite<GapVector<std::uint64_t>> ids;
         /// How the word index comes along: none made, the rows themselves
         /// in word order, or the copy in wordIndex.
         enum class Index { None, Rows, Copy } index = Index::None;
@@ -167,7 +167,7 @@ public:
     /// Position of the row with identity @p id, 0 when it is not in the list.
     int posOfRow(std::uint64_t id) const;
     /// The identities of every row, in the rows' order.
-    const std::vector<std::uint64_t> &rowIds() const { return *m_ids; }
+    std::vector<std::uint64_t> rowIds() const { return m_ids->toVector(); }
     /// Identities for @p count new rows, never given before, to put in with putBack().
     std::vector<std::uint64_t> newIds(std::size_t count);
 
@@ -175,10 +175,11 @@ public:
     /// hands them over in the order they stood, each with its identity and the
     /// position it stood at.
     PlacedRows takeMany(const std::vector<int> &positions);
-    /// Takes out again rows as takeMany() would, where their positions and
-    /// identities are known: @p rows holds them, ascending, as putBack() left
-    /// them, and gets the rows' texts.
-    void takeBack(PlacedRows &rows);
+    /// Takes out again rows that putBack() put in and that @p rows still
+    /// describes as they stand: their positions, ascending, their identities
+    /// and their texts. Removes them as removeMany() would, with nothing to
+    /// look up, sort or hand over.
+    void takeBack(const PlacedRows &rows);
     /// Puts rows back in one step, keeping their identities (which must not be
     /// in the list): each comes to stand at its pos, given in ascending order as
     /// positions in the resulting list. The selected row stays selected.
@@ -254,9 +255,12 @@ private:
     {
         return m_sortKey == SortColumn::Word ? m_rows.word(i) : m_rows.pron(i);
     }
+    /// How dropRows() takes the rows' texts out of the table.
+    enum class Texts { Erase, Extract, Known };
     /// Removes the rows at the 0-based indices @p at, which ascend, in one
-    /// reset; their texts come back with @p keepTexts.
-    EntryTable dropRows(const std::vector<std::size_t> &at, bool keepTexts);
+    /// reset; their texts come back with Texts::Extract, and with
+    /// Texts::Known they are those of @p known.
+    EntryTable dropRows(const std::vector<std::size_t> &at, Texts texts, const EntryTable *known = nullptr);
     void sortRows(bool emitLayout);
     /// Moves the rows into @p order, as sortedOrder() gives it, and takes
     /// them as standing in the order of the sort state.
@@ -287,7 +291,7 @@ private:
     EntryTable m_rows;
     RowChanges *m_changes = nullptr;
     /// rowId of each row, beside m_rows.
-    CopyOnWrite<std::vector<std::uint64_t>> m_ids;
+    CopyOnWrite<GapVector<std::uint64_t>> m_ids;
     std::uint64_t m_nextId = 1;
     QItemSelectionModel *m_selection;
     SortColumn m_sortKey = SortColumn::Word;

@@ -47,7 +47,7 @@ EntryTable::EntryTable(const std::vector<Entry> &entries)
     std::size_t chars = 0;
     for (const Entry &e : entries)
         chars += charsOf(e.word, e.pron);
-    m_refs.write().reserve(entries.size());
+    m_refs.write().items().reserve(entries.size());
     if (chars > 0) {
         m_blocks.push_back({newBlock(chars), 0});
         m_freeBlock = m_blocks.size() - 1;
@@ -102,7 +102,7 @@ EntryTable &EntryTable::operator=(EntryTable &&other) noexcept
 void EntryTable::copyFrom(const EntryTable &other)
 {
     const Rows &from = *other.m_refs;
-    Rows refs(from.size());
+    std::vector<Ref> refs(from.size());
     char16_t *out = nullptr;
     if (other.m_live > 0) {
         m_blocks.push_back({newBlock(other.m_live), other.m_live});
@@ -116,7 +116,7 @@ void EntryTable::copyFrom(const EntryTable &other)
         refs[i] = {out, r.wordSize, r.pronSize};
         out += n;
     }
-    m_refs = CopyOnWrite<Rows>(std::move(refs));
+    m_refs = CopyOnWrite(Rows(std::move(refs)));
     m_written = m_live = other.m_live;
 }
 
@@ -180,14 +180,14 @@ void EntryTable::shareBlocks(const EntryTable &other)
 void EntryTable::append(QStringView word, QStringView pron)
 {
     const Ref r = store(word, pron);
-    m_refs.write().push_back(r);
+    m_refs.write().items().push_back(r);
 }
 
 void EntryTable::insert(std::size_t at, QStringView word, QStringView pron)
 {
     Q_ASSERT(at <= size());
     const Ref r = store(word, pron);
-    Rows &refs = m_refs.write();
+    std::vector<Ref> &refs = m_refs.write().items();
     refs.insert(refs.begin() + std::ptrdiff_t(at), r);
 }
 
@@ -196,7 +196,7 @@ void EntryTable::insertMany(const std::vector<std::size_t> &at, EntryTable rows)
     Q_ASSERT(at.size() == rows.size());
     shareBlocks(rows);
     m_live += rows.m_live;
-    Rows &refs = m_refs.write();
+    std::vector<Ref> &refs = m_refs.write().items();
     const Rows &added = *rows.m_refs;
     const std::size_t n = refs.size();
     const std::size_t total = n + added.size();
@@ -226,7 +226,7 @@ void EntryTable::set(std::size_t i, QStringView word, QStringView pron)
 void EntryTable::erase(std::size_t i)
 {
     Q_ASSERT(i < size());
-    Rows &refs = m_refs.write();
+    std::vector<Ref> &refs = m_refs.write().items();
     m_live -= std::size_t(refs[i].wordSize) + refs[i].pronSize;
     refs.erase(refs.begin() + std::ptrdiff_t(i));
     compactIfWasteful();
@@ -238,7 +238,19 @@ void EntryTable::eraseAt(const std::vector<std::size_t> &at)
     Rows &refs = m_refs.write();
     for (const std::size_t i : at)
         m_live -= std::size_t(refs[i].wordSize) + refs[i].pronSize;
-    eraseIndices(refs, at);
+    refs.eraseAt(at);
+    compactIfWasteful();
+}
+
+void EntryTable::eraseRowsOf(const std::vector<std::size_t> &at, const EntryTable &rows)
+{
+    Q_ASSERT(ascendingWithin(at, size()) && at.size() == rows.size());
+#ifndef QT_NO_DEBUG
+    for (std::size_t j = 0; j < at.size(); ++j)
+        Q_ASSERT(word(at[j]) == rows.word(j) && pron(at[j]) == rows.pron(j));
+#endif
+    m_live -= rows.m_live;
+    m_refs.write().eraseAt(at);
     compactIfWasteful();
 }
 
@@ -248,8 +260,7 @@ EntryTable EntryTable::extractAt(const std::vector<std::size_t> &at)
     EntryTable taken;
     taken.shareBlocks(*this);
     Rows &refs = m_refs.write();
-    Rows &takenRefs = taken.m_refs.write();
-    takenRefs.resize(at.size());
+    std::vector<Ref> takenRefs(at.size());
     for (std::size_t j = 0; j < at.size(); ++j) {
         const Ref r = refs[at[j]];
         const std::size_t n = std::size_t(r.wordSize) + r.pronSize;
@@ -257,7 +268,8 @@ EntryTable EntryTable::extractAt(const std::vector<std::size_t> &at)
         taken.m_live += n;
         takenRefs[j] = r;
     }
-    eraseIndices(refs, at);
+    refs.eraseAt(at);
+    taken.m_refs = CopyOnWrite(Rows(std::move(takenRefs)));
     // No copy here: the rows taken may well come back. The waste is dropped
     // by a later edit or when the rows taken are gone.
     return taken;
@@ -269,13 +281,13 @@ void EntryTable::permute(const std::vector<std::uint32_t> &order)
     // Into new rows: those of a snapshot sharing them stay as they are.
     const Rows &refs = *m_refs;
     const std::size_t n = refs.size();
-    Rows moved(n);
+    std::vector<Ref> moved(n);
     const std::size_t parts = Parallel::parts(n, 100000);
     Parallel::run(parts, [&](std::size_t part) {
         for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
             moved[i] = refs[order[i]];
     });
-    m_refs = CopyOnWrite<Rows>(std::move(moved));
+    m_refs = CopyOnWrite(Rows(std::move(moved)));
 }
 
 void EntryTable::clear()
@@ -324,21 +336,21 @@ EntryTable EntryTable::build(const std::vector<std::size_t> &rooms,
     Parallel::run(parts.size(), [&](std::size_t p) { fill(p, parts[p]); });
 
     if (parts.size() == 1) {
-        table.m_refs = CopyOnWrite<Rows>(std::move(parts.front().m_refs));
+        table.m_refs = CopyOnWrite(Rows(std::move(parts.front().m_refs)));
     } else {
         std::vector<std::size_t> firstRow(parts.size() + 1, 0);
         for (std::size_t p = 0; p < parts.size(); ++p)
             firstRow[p + 1] = firstRow[p] + parts[p].m_refs.size();
-        Rows &refs = table.m_refs.write();
+        std::vector<Ref> &refs = table.m_refs.write().items();
         refs.resize(firstRow.back());
         Parallel::run(parts.size(), [&](std::size_t p) {
             std::copy(parts[p].m_refs.begin(), parts[p].m_refs.end(), refs.begin() + std::ptrdiff_t(firstRow[p]));
-            Rows().swap(parts[p].m_refs);
+            std::vector<Ref>().swap(parts[p].m_refs);
         });
     }
     std::size_t written = 0;
-    for (const Ref &r : *table.m_refs)
-        written += std::size_t(r.wordSize) + r.pronSize;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        written += std::size_t((*table.m_refs)[i].wordSize) + (*table.m_refs)[i].pronSize;
     table.m_written = table.m_live = written;
     if (!table.m_blocks.empty())
         table.m_blocks.back().written = written;

@@ -14,21 +14,89 @@
 #include <memory>
 #include <vector>
 
-/// Removes from @p items the ones at the indices @p at, which ascend,
-/// keeping the order of the rest: each stretch between two of them moves
-/// once, as a block.
-template<typename Vector>
-void eraseIndices(Vector &items, const std::vector<std::size_t> &at)
+/// Items in order in one vector that keeps the room of the items removed
+/// last where they stood (a gap), until anything but a removal closes it.
+/// Removals near the last ones move only the items between them: batches
+/// that walk through the items, each a little further on, move every item
+/// about once in all, where closing up behind each batch would move all the
+/// items after it every time.
+template<typename T>
+class GapVector
 {
-    if (at.empty())
-        return;
-    auto to = items.begin() + std::ptrdiff_t(at.front());
-    for (std::size_t j = 0; j < at.size(); ++j) {
-        const std::size_t end = j + 1 < at.size() ? at[j + 1] : items.size();
-        to = std::copy(items.begin() + std::ptrdiff_t(at[j] + 1), items.begin() + std::ptrdiff_t(end), to);
+public:
+    GapVector() = default;
+    explicit GapVector(std::vector<T> items) : m_items(std::move(items)) {}
+
+    std::size_t size() const { return m_items.size() - m_gapSize; }
+    bool empty() const { return size() == 0; }
+    const T &operator[](std::size_t i) const { return m_items[slot(i)]; }
+    T &operator[](std::size_t i) { return m_items[slot(i)]; }
+
+    /// The items side by side, the gap closed, to change as a vector.
+    std::vector<T> &items()
+    {
+        moveGapTo(size());
+        m_items.resize(size());
+        m_gapSize = 0;
+        return m_items;
     }
-    items.erase(to, items.end());
-}
+    /// The index of the first item equal to @p value, size() when there is none.
+    std::size_t indexOf(const T &value) const
+    {
+        const auto before = m_items.begin() + std::ptrdiff_t(m_gapAt);
+        if (const auto it = std::find(m_items.begin(), before, value); it != before)
+            return std::size_t(it - m_items.begin());
+        const auto it = std::find(before + std::ptrdiff_t(m_gapSize), m_items.end(), value);
+        return std::size_t(it - m_items.begin()) - m_gapSize;
+    }
+    /// Every item in order, as a vector of its own.
+    std::vector<T> toVector() const
+    {
+        std::vector<T> out(m_items.begin(), m_items.begin() + std::ptrdiff_t(m_gapAt));
+        out.insert(out.end(), m_items.begin() + std::ptrdiff_t(m_gapAt + m_gapSize), m_items.end());
+        return out;
+    }
+
+    /// Removes the items at the indices @p at, which ascend, keeping the order
+    /// of the rest: the gap moves to the first of them, and the items between
+    /// the first and the last close up to it, each stretch once, as a block.
+    /// The gap is left after the last.
+    void eraseAt(const std::vector<std::size_t> &at)
+    {
+        if (at.empty())
+            return;
+        moveGapTo(at.front());
+        T *const items = m_items.data();
+        T *to = items + m_gapAt;
+        // The stretches between removals are short as a rule: a loop copies
+        // them faster than a call each.
+        for (std::size_t j = 0; j + 1 < at.size(); ++j) {
+            for (const T *from = items + at[j] + 1 + m_gapSize, *end = items + at[j + 1] + m_gapSize; from != end;)
+                *to++ = *from++;
+        }
+        m_gapAt = std::size_t(to - items);
+        m_gapSize += at.size();
+    }
+
+private:
+    std::size_t slot(std::size_t i) const { return i < m_gapAt ? i : i + m_gapSize; }
+
+    /// Puts the gap before the item at @p at, moving the items between.
+    void moveGapTo(std::size_t at)
+    {
+        T *const items = m_items.data();
+        if (m_gapSize > 0 && at < m_gapAt)
+            std::copy_backward(items + at, items + m_gapAt, items + m_gapAt + m_gapSize);
+        else if (m_gapSize > 0 && at > m_gapAt)
+            std::copy(items + m_gapAt + m_gapSize, items + at + m_gapSize, items + m_gapAt);
+        m_gapAt = at;
+    }
+
+    std::vector<T> m_items;
+    /// The gap: m_gapSize slots holding no item, before the item at m_gapAt.
+    std::size_t m_gapAt = 0;
+    std::size_t m_gapSize = 0;
+};
 
 /// Rows of word and pronunciation held compactly: the texts of every row lie
 /// side by side in a few big blocks of UTF-16, and a row is a reference into
@@ -49,7 +117,7 @@ class EntryTable
         std::uint32_t wordSize;
         std::uint32_t pronSize;
     };
-    using Rows = std::vector<Ref>;
+    using Rows = GapVector<Ref>;
 
 public:
     EntryTable() = default;
@@ -134,6 +202,10 @@ public:
     void insertMany(const std::vector<std::size_t> &at, EntryTable rows);
     /// Removes the rows at the indices @p at, which ascend, keeping the order of the rest.
     void eraseAt(const std::vector<std::size_t> &at);
+    /// Removes the rows at @p at as eraseAt() does, where they are known to
+    /// hold the texts of @p rows, in order (the rows insertMany() put there,
+    /// still in place): what they hold is not read again.
+    void eraseRowsOf(const std::vector<std::size_t> &at, const EntryTable &rows);
     /// Removes the rows at @p at as eraseAt() does and hands them over, in
     /// order, without copying their texts.
     EntryTable extractAt(const std::vector<std::size_t> &at);
@@ -160,7 +232,7 @@ public:
         friend class EntryTable;
         char16_t *m_next = nullptr;
         char16_t *m_end = nullptr;
-        Rows m_refs;
+        std::vector<Ref> m_refs;
     };
 
     /// A table whose rows are written by @p fill(part, writer) for every part

@@ -28,8 +28,9 @@
 //   are only marked and are applied to the list in one batch when the click
 //   ends, stops or pauses, so ids stay valid and a position is the id plus one
 //   minus the marked ids before it.
-// - Rows are grouped by the hash of their word, and within a group told apart
-//   exactly by word and pronunciation ("pair classes"). The walk of the outer
+// - Rows are grouped by the hash of their word (in word order, by runs of
+//   equal words), and within a group told apart exactly by word and
+//   pronunciation ("pair classes"). The walk of the outer
 //   row only ever acts on rows of its word, so it visits the ids of its group
 //   in order instead of every row, and compares classes instead of texts.
 // - The grouping is kept across a pause while the list changes by nothing but
@@ -166,6 +167,22 @@ private:
     bool takeGrouping();
     /// Groups rows by word; false when the pass ended during it.
     bool buildGroups();
+    /// The first step of it, giving each row its group in groupOf and
+    /// counting the groups: by the hash of the words, or, for rows in word
+    /// order, by runs of equal words.
+    bool groupByHash(int &groups);
+    bool groupByRuns(int &groups);
+    /// Calls @p read(r) for every row r from @p first on, on the cores side
+    /// by side, handling events between stretches of rows; false when the
+    /// pass ended during it.
+    template<typename Read>
+    bool readWords(std::size_t first, Read read);
+    /// At row @p r of a loop over the rows: whether the pass ended in the
+    /// events handled now and then.
+    bool endedAt(std::size_t r)
+    {
+        return r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount);
+    }
     /// Gives the rows of every group their pair and word classes.
     bool classify(int groups);
     Walk walk(int outer, int start);
@@ -364,24 +381,13 @@ bool DuplicateCheck::Pass::takeGrouping()
     return true;
 }
 
-bool DuplicateCheck::Pass::buildGroups()
+template<typename Read>
+bool DuplicateCheck::Pass::readWords(std::size_t first, Read read)
 {
-    // Rows are grouped by the hash of their word alone, without reading a
-    // text a second time; classify() then tells the words of a group apart
-    // exactly. Every loop over the rows looks at the clock now and then, so
-    // that no stretch without events grows with the number of rows; the
-    // hashes are zeroed with their allocation, a few milliseconds at a
-    // million rows.
-    const std::size_t n = m_rows.size();
-    const auto hash = m_check.m_wordHash;
-    const auto due = [this](std::size_t r) {
-        return r % kBuildStride == kBuildStride - 1 && intervalPassed() && !handleEvents(m_check.m_removedCount);
-    };
-
     // Reading every word is most of the work; the cores share it, a stretch
     // of rows at a time with events between the stretches.
-    std::vector<std::uint64_t> hashes(n);
-    for (std::size_t from = 0; from < n; from += kHashStretch) {
+    const std::size_t n = m_rows.size();
+    for (std::size_t from = first; from < n; from += kHashStretch) {
         if (intervalPassed() && !handleEvents(m_check.m_removedCount))
             return false;
         const std::size_t count = std::min(kHashStretch, n - from);
@@ -389,12 +395,51 @@ bool DuplicateCheck::Pass::buildGroups()
         Parallel::run(parts, [&](std::size_t part) {
             const std::size_t end = from + count * (part + 1) / parts;
             for (std::size_t r = from + count * part / parts; r < end; ++r) {
+                // After a sort the words lie all over memory: asked for a
+                // few rows early, they arrive side by side.
                 if (r + kFetchAhead < end)
                     __builtin_prefetch(m_rows.word(r + kFetchAhead).data());
-                hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r));
+                read(r);
             }
         });
     }
+    return true;
+}
+
+bool DuplicateCheck::Pass::groupByRuns(int &groups)
+{
+    // The order ties no two different texts, so equal words stand side by
+    // side, in either direction: a group is a run of them.
+    const std::size_t n = m_rows.size();
+    std::vector<char> sameAsBefore(n);
+    if (!readWords(1, [&](std::size_t r) { sameAsBefore[r] = m_rows.word(r) == m_rows.word(r - 1); }))
+        return false;
+    m_g->groupOf.resize(n);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (endedAt(r))
+            return false;
+        m_g->groupOf[r] = -1;
+        if (sameAsBefore[r]) {
+            int &first = m_g->groupOf[r - 1];
+            if (first < 0)
+                first = groups++;
+            m_g->groupOf[r] = first;
+        }
+    }
+    return true;
+}
+
+bool DuplicateCheck::Pass::groupByHash(int &groups)
+{
+    // Rows are grouped by the hash of their word alone, without reading a
+    // text a second time; classify() then tells the words of a group apart
+    // exactly. The hashes are zeroed with their allocation, a few
+    // milliseconds at a million rows.
+    const std::size_t n = m_rows.size();
+    const auto hash = m_check.m_wordHash;
+    std::vector<std::uint64_t> hashes(n);
+    if (!readWords(0, [&](std::size_t r) { hashes[r] = hash ? hash(m_rows.word(r)) : hashWord(m_rows.word(r)); }))
+        return false;
 
     // Open addressing over at least twice as many slots as rows.
     struct Slot
@@ -408,16 +453,15 @@ bool DuplicateCheck::Pass::buildGroups()
     std::vector<Slot> table;
     table.reserve(slotCount);
     for (std::size_t i = 0; i < slotCount; ++i) {
-        if (due(i))
+        if (endedAt(i))
             return false;
         table.push_back({0, -1});
     }
     m_g->groupOf.resize(n);
-    int groups = 0;
     for (std::size_t r = 0; r < n; ++r) {
         if (r + kFetchAhead < n)
             __builtin_prefetch(&table[std::size_t(hashes[r + kFetchAhead]) & mask]);
-        if (due(r))
+        if (endedAt(r))
             return false;
         m_g->groupOf[r] = -1;
         const std::uint64_t h = hashes[r];
@@ -437,12 +481,22 @@ bool DuplicateCheck::Pass::buildGroups()
             }
         }
     }
-    hashes = {};
-    table = {};
+    return true;
+}
+
+bool DuplicateCheck::Pass::buildGroups()
+{
+    // Every loop over the rows looks at the clock now and then, so that no
+    // stretch without events grows with the number of rows.
+    const std::size_t n = m_rows.size();
+    int groups = 0;
+    const bool inWordOrder = m_check.m_list.inSortOrder() && m_check.m_list.SortKey() == SortColumn::Word;
+    if (!(inWordOrder ? groupByRuns(groups) : groupByHash(groups)))
+        return false;
 
     m_g->groupStart.assign(std::size_t(groups) + 1, 0);
     for (std::size_t r = 0; r < n; ++r) {
-        if (due(r))
+        if (endedAt(r))
             return false;
         if (const int g = m_g->groupOf[r]; g >= 0)
             ++m_g->groupStart[std::size_t(g) + 1];
@@ -455,7 +509,7 @@ bool DuplicateCheck::Pass::buildGroups()
     m_g->members.resize(std::size_t(m_g->groupStart.back()));
     std::vector<int> fill(m_g->groupStart.begin(), m_g->groupStart.end() - 1);
     for (std::size_t r = 0; r < n; ++r) {
-        if (due(r))
+        if (endedAt(r))
             return false;
         if (const int g = m_g->groupOf[r]; g >= 0)
             m_g->members[std::size_t(fill[std::size_t(g)]++)] = int(r);
@@ -467,7 +521,7 @@ bool DuplicateCheck::Pass::buildGroups()
     m_g->alive.resize(n);
     m_g->inList.resize(n + 1);
     for (std::size_t r = 0; r < n; ++r) {
-        if (due(r))
+        if (endedAt(r))
             return false;
         m_g->alive[r] = 1;
         // Every id is in the list: entry i sums lowbit(i) of them.

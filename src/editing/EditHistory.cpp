@@ -160,11 +160,7 @@ private:
         if (inPlace() && m_rows.size() > 1) {
             // Nothing moved since they came in: the rows stand where they were
             // put, and the step still holds their texts.
-#ifndef QT_NO_DEBUG
-            for (std::size_t j = 0; j < m_rows.size(); ++j)
-                Q_ASSERT(m_list.rowId(m_rows.positions[j]) == m_rows.ids[j]);
-#endif
-            m_list.removeMany(m_rows.positions);
+            m_list.takeBack(m_rows);
             applied(selected, true);
             return;
         }

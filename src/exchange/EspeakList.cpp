@@ -16,7 +16,7 @@ constexpr int maxSyllable = 7;
 std::pair<QStringView, QStringView> firstWord(QStringView text)
 {
     qsizetype end = 0;
-    while (end < text.size() && !text.at(end).isSpace())
+    while (end < text.size() && !StressText::isSpace(text.at(end)))
         ++end;
     return {text.first(end), text.sliced(end)};
 }
@@ -80,7 +80,7 @@ Exchange::Imported read(QByteArrayView bytes)
                                                         Exchange::Imported &out) mutable {
             if (const qsizetype comment = commentAt(line); comment >= 0)
                 line.truncate(comment);
-            line = line.trimmed();
+            line = StressText::trimmed(line);
             if (line.isEmpty())
                 return;
             const auto note = [&](const QString &reason) { out.notes.push_back({number, reason}); };
@@ -107,7 +107,7 @@ Exchange::Imported read(QByteArrayView bytes)
             bool capital = false;
             bool allCaps = false;
             QString problem;
-            for (rest = rest.trimmed(); !rest.isEmpty() && problem.isEmpty(); rest = rest.trimmed()) {
+            for (rest = StressText::trimmed(rest); !rest.isEmpty() && problem.isEmpty(); rest = StressText::trimmed(rest)) {
                 QStringView token;
                 std::tie(token, rest) = firstWord(rest);
                 if (!token.startsWith(u'$')) {

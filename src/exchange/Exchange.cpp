@@ -36,7 +36,7 @@ Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringVie
     return StressText::readLines(bytes, [&] {
         return [&, word = Marked(), pron = Marked(), stored = QString()](qsizetype number, QStringView raw,
                                                                          Imported &out) mutable {
-            const QStringView line = raw.trimmed();
+            const QStringView line = StressText::trimmed(raw);
             if (line.isEmpty())
                 return;
             const auto find = [&](QChar c, qsizetype from) {
@@ -56,19 +56,19 @@ Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringVie
                 out.notes.push_back({number, tooManySeparators(separator)});
                 return;
             }
-            if (!convert(paired ? line.first(at).trimmed() : line, word)) {
+            if (!convert(paired ? StressText::trimmed(line.first(at)) : line, word)) {
                 out.notes.push_back({number, word.problem});
                 return;
             }
-            if (paired && !convert(line.sliced(at + 1).trimmed(), pron)) {
+            if (paired && !convert(StressText::trimmed(line.sliced(at + 1)), pron)) {
                 out.notes.push_back({number, pron.problem});
                 return;
             }
-            if (paired && pron.display.isEmpty()) {
+            if (paired && pron.display().isEmpty()) {
                 out.notes.push_back({number, QStringLiteral("пустое произношение")});
                 return;
             }
-            StressText::add(out, number, word.letters, paired ? pron.display : word.display, false, stored);
+            StressText::add(out, number, word.letters(), paired ? pron.display() : word.display(), false, stored);
         };
     });
 }

@@ -1,6 +1,7 @@
 #include "ImportPlan.h"
 
 #include "Parallel.h"
+#include "WordHash.h"
 
 #include <optional>
 
@@ -50,14 +51,7 @@ private:
         std::uint32_t tag = 0;
     };
 
-    static std::uint64_t hash(QStringView word)
-    {
-        // FNV-1a over the UTF-16 units.
-        std::uint64_t h = 0xcbf29ce484222325u;
-        for (const QChar c : word)
-            h = (h ^ c.unicode()) * 0x100000001b3u;
-        return h ^ h >> 29;
-    }
+    static std::uint64_t hash(QStringView word) { return hashWord(word); }
     static std::uint32_t tag(QStringView word) { return std::uint32_t(hash(word) >> 32); }
 
     /// The slot that holds @p word's first row, or the empty one where it would go.
@@ -84,17 +78,17 @@ private:
 
 ImportPlan::ImportPlan(const EntryTable &current, Exchange::Imported imported)
     : m_theirs(std::move(imported.entries))
+    , m_current(std::make_shared<const EntryTable>(current.snapshot()))
     , m_notes(std::move(imported.notes))
 {
     WordIndex listed(current, current.size());
     for (std::size_t i = 0; i < current.size(); ++i)
         listed.add(int(i));
-    // The new entries read so far, by word.
-    WordIndex read(m_theirs, m_theirs.size());
+    // The new entries read so far, by word, once there is one.
+    std::optional<WordIndex> read;
 
     const std::size_t n = m_theirs.size();
     m_rows.resize(n);
-    m_oursAt.resize(n, 0);
     // The row it meets, for a row of @p row's word from @p first on: one with
     // the same texts, else the word's first.
     const auto meet = [](Row &row, QStringView pron, const WordIndex &index, int first, const auto &pronOf) {
@@ -119,22 +113,17 @@ ImportPlan::ImportPlan(const EntryTable &current, Exchange::Imported imported)
                                    [&](int i) { return current.pron(std::size_t(i)); }) + 1;
         }
     });
-    // Then in order: the texts of the conflicts, and the entries that meet
-    // one read before them.
+    // Then in order: the entries that meet one read before them.
     for (std::size_t e = 0; e < n; ++e) {
         Row &row = m_rows[e];
-        if (row.oursPos > 0) {
-            if (row.kind == Kind::Conflict) {
-                const auto i = std::size_t(row.oursPos - 1);
-                m_oursAt[e] = std::uint32_t(m_ours.size());
-                m_ours.append(current.word(i), current.pron(i));
-            }
+        if (row.oursPos > 0)
             continue;
-        }
-        if (const int earlier = read.first(m_theirs.word(e)); earlier >= 0)
-            row.oursItem = meet(row, m_theirs.pron(e), read, earlier, [&](int i) { return m_theirs.pron(std::size_t(i)); });
+        if (!read)
+            read.emplace(m_theirs, n);
+        if (const int earlier = read->first(m_theirs.word(e)); earlier >= 0)
+            row.oursItem = meet(row, m_theirs.pron(e), *read, earlier, [&](int i) { return m_theirs.pron(std::size_t(i)); });
         if (row.kind == Kind::New)
-            read.add(int(e));
+            read->add(int(e));
     }
 }
 
@@ -145,7 +134,7 @@ Entry ImportPlan::ours(std::size_t index) const
         return {};
     if (row.kind == Kind::Identical)
         return theirs(index);
-    return row.oursPos > 0 ? m_ours.entry(m_oursAt[index]) : theirs(std::size_t(row.oursItem));
+    return row.oursPos > 0 ? m_current->entry(std::size_t(row.oursPos - 1)) : theirs(std::size_t(row.oursItem));
 }
 
 qsizetype ImportPlan::count(Kind kind) const

@@ -4,6 +4,7 @@
 #include "Exchange.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,25 +14,26 @@
 class ImportPlan final
 {
 public:
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         New,       ///< the word is not in the rows yet
         Identical, ///< the rows hold this word with this pronunciation already
         Conflict,  ///< the rows hold the word with another pronunciation
     };
-    enum class Choice {
+    enum class Choice : std::uint8_t {
         KeepOurs,   ///< the row stays as it is; the entry read is left out
         TakeTheirs, ///< the row takes the pronunciation read
         KeepBoth,   ///< the entry read is added beside the row
     };
 
+    /// A row of every entry read: 24 bytes.
     struct Row
     {
-        Kind kind = Kind::New;
         qsizetype line = 0;
         /// Conflict: the pronunciation it meets, of a row of the list (at
         /// oursPos, 1-based) or of an entry read before it (at oursItem).
         int oursPos = 0;
         int oursItem = -1;
+        Kind kind = Kind::New;
         Choice choice = Choice::KeepOurs;
     };
 
@@ -71,8 +73,7 @@ private:
     std::vector<Row> m_rows;
     /// The entries read, row by row.
     EntryTable m_theirs;
-    /// The list's texts that Conflict rows meet, at m_oursAt[row].
-    EntryTable m_ours;
-    std::vector<std::uint32_t> m_oursAt;
+    /// The rows compared with, sharing their texts: the ones Conflict rows meet.
+    std::shared_ptr<const EntryTable> m_current;
     std::vector<Exchange::Note> m_notes;
 };

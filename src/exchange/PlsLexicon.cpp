@@ -87,7 +87,7 @@ void take(Imported &out, const Lexemes &all, const Lexemes::Lexeme &lexeme, Stre
     }
     for (const Lexemes::Text *t = begin; t < end; ++t) {
         if (t->grapheme)
-            StressText::add(out, lexeme.line, all.text(*t), pron.display, false, stored);
+            StressText::add(out, lexeme.line, all.text(*t), pron.display(), false, stored);
     }
 }
 

@@ -26,12 +26,23 @@ QString markupProblem(QStringView text)
     return {};
 }
 
-/// Empties @p m for the next text, keeping its strings' room.
+/// Empties @p m for the next text, keeping its room.
 void reset(Marked &m)
 {
-    m.letters.truncate(0);
-    m.display.truncate(0);
-    m.problem.truncate(0);
+    m.letterCount = 0;
+    m.displayCount = 0;
+    if (!m.problem.isEmpty())
+        m.problem.clear();
+}
+
+/// Whether @p c is a character that no rule of the editor and no reading of
+/// a mark is about: printable ASCII other than the stored form's markup
+/// ("<", ">", "#"), and the Russian letters, Ё and ё included.
+bool plainChar(char16_t c)
+{
+    if (char16_t(c - 0x0410) < 0x40 || c == 0x0401 || c == 0x0451)
+        return true;
+    return c >= 0x20 && c < 0x7F && c != u'<' && c != u'>' && c != u'#';
 }
 
 /// @p bytes as text: UTF-8 without a leading byte order mark when they are
@@ -95,7 +106,15 @@ std::vector<qsizetype> cuts(qsizetype size, std::size_t count, const std::functi
 
 Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vector<qsizetype> &lines)
 {
+    std::size_t entries = 0;
+    std::size_t notes = 0;
+    for (const Exchange::Imported &part : parts) {
+        entries += part.lines.size();
+        notes += part.notes.size();
+    }
     Exchange::Imported out = std::move(parts.front());
+    out.lines.reserve(entries);
+    out.notes.reserve(notes);
     qsizetype before = lines.front();
     for (std::size_t p = 1; p < parts.size(); ++p) {
         Exchange::Imported &part = parts[p];
@@ -172,17 +191,19 @@ class MarkedWriter
 public:
     MarkedWriter(Marked &m, qsizetype size) : m_m(m)
     {
-        m.letters.resize(size);
-        m.display.resize(size * 2);
-        m_letters = reinterpret_cast<char16_t *>(m.letters.data());
-        m_display = reinterpret_cast<char16_t *>(m.display.data());
+        if (m.letterRoom.size() < std::size_t(size))
+            m.letterRoom.resize(std::size_t(size));
+        if (m.displayRoom.size() < std::size_t(size) * 2)
+            m.displayRoom.resize(std::size_t(size) * 2);
+        m_letters = m.letterRoom.data();
+        m_display = m.displayRoom.data();
         m_lettersBegin = m_letters;
         m_displayBegin = m_display;
     }
     ~MarkedWriter()
     {
-        m_m.letters.truncate(m_letters - m_lettersBegin);
-        m_m.display.truncate(m_display - m_displayBegin);
+        m_m.letterCount = m_letters - m_lettersBegin;
+        m_m.displayCount = m_display - m_displayBegin;
     }
     void letter(char16_t c)
     {
@@ -191,6 +212,8 @@ public:
     }
     void stress() { *m_display++ = u'<'; }
     bool stressedLast() const { return m_display > m_displayBegin && m_display[-1] == u'<'; }
+    /// Whether an accent here stresses a vowel: the last thing written is one.
+    bool afterVowel() const { return m_display > m_displayBegin && StressText::isVowel(QChar(m_display[-1])); }
 
 private:
     Marked &m_m;
@@ -206,10 +229,34 @@ bool mayBeMark(char16_t c)
     return c >= 0x0300 && !(c >= 0x0410 && c <= 0x044F);
 }
 
+/// Reads @p text as fromAcute() does when it holds plain characters and
+/// accents only, the text of nearly every line; false, with @p m holding
+/// nothing to go by, for any other text.
+bool fromPlainAcute(QStringView text, Marked &m)
+{
+    MarkedWriter out(m, text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == acute) {
+            if (!out.afterVowel())
+                return false;
+            out.stress();
+        } else if (plainChar(c)) {
+            out.letter(c);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool fromAcute(QStringView text, Marked &m)
 {
+    reset(m);
+    if (fromPlainAcute(text, m))
+        return true;
     reset(m);
     if (m.problem = markupProblem(text); !m.problem.isEmpty())
         return false;
@@ -265,22 +312,27 @@ bool fromAcute(QStringView text, Marked &m)
 bool fromPlus(QStringView text, bool before, Marked &m)
 {
     reset(m);
-    if (m.problem = markupProblem(text); !m.problem.isEmpty())
-        return false;
     MarkedWriter out(m, text.size());
+    // Markup in the text is its first problem: it is looked for in the
+    // texts that hold one of its characters or that fail.
+    const auto failed = [&](QString problem) {
+        if (m.problem = markupProblem(text); m.problem.isEmpty())
+            m.problem = std::move(problem);
+        return false;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if ((c == u'<' || c == u'>' || c == u'#') && !markupProblem(text).isEmpty())
+            return failed({});
         if (c != u'+') {
             out.letter(c.unicode());
             continue;
         }
         const bool marks = before ? i + 1 < text.size() && StressText::isVowel(text.at(i + 1))
                                   : i > 0 && StressText::isVowel(text.at(i - 1));
-        if (!marks) {
-            m.problem = before ? QStringLiteral("знак «+» стоит не перед гласной")
-                               : QStringLiteral("знак «+» стоит не после гласной");
-            return false;
-        }
+        if (!marks)
+            return failed(before ? QStringLiteral("знак «+» стоит не перед гласной")
+                                 : QStringLiteral("знак «+» стоит не после гласной"));
         if (before) {
             out.letter(text.at(i + 1).unicode());
             out.stress();
@@ -341,17 +393,23 @@ void add(Exchange::Imported &out, qsizetype line, QStringView word, QStringView 
         out.notes.push_back({line, QStringLiteral("пустое слово")});
         return;
     }
+    // A word of plain characters, no colon, not starting with "/" or a space
+    // and not ending in one, with a pronunciation of plain characters and
+    // stress marks, passes every rule below.
+    const bool plain = std::all_of(word.begin(), word.end(), [](QChar c) { return plainChar(c.unicode()) && c != u':'; })
+        && std::all_of(display.begin(), display.end(), [](QChar c) { return plainChar(c.unicode()) || c == u'<'; })
+        && word.front() != u'/' && word.front() != u' ' && word.back() != u' ';
     // A control character would reach the dictionary file as a byte of its
     // own; a NUL makes the file binary to the next load.
     for (const QStringView text : {word, display}) {
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; })) {
+        if (!plain && std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; })) {
             out.notes.push_back({line, QStringLiteral("управляющий символ в записи")});
             return;
         }
     }
     stored.truncate(0);
     appendPacked(word, display, caseSensitive, stored);
-    if (QString problem = EntryRules::problem(word, stored); !problem.isEmpty()) {
+    if (QString problem = plain ? QString() : EntryRules::problem(word, stored); !problem.isEmpty()) {
         out.notes.push_back({line, std::move(problem)});
         return;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,28 @@ inline bool isVowel(QChar c)
     case 'a': case 'e': case 'i': case 'o': case 'u': case 'y': return u < 0x80;
     default: return false;
     }
+}
+
+/// Whether @p c is a space, as QChar::isSpace() tells; ASCII and Cyrillic
+/// without asking QChar's tables.
+inline bool isSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return char16_t(u - 0x0400) >= 0x100 && c.isSpace();
+}
+
+/// @p text without the spaces at its ends, as QStringView::trimmed() gives it.
+inline QStringView trimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpace(text[begin]))
+        ++begin;
+    while (end > begin && isSpace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
 /// Whether @p text holds any of @p chars, which are ASCII: one pass, for the
@@ -119,26 +142,39 @@ inline char *putUtf8(char *to, QStringView text)
 /// its own between.
 void appendUtf8(QStringView text, QByteArray &out);
 
-/// Calls @p line(number, text) for each line of @p text, ended by LF, CR LF
-/// or a lone CR; numbers count from 1. Returns how many lines there were.
-template<typename Fn>
-qsizetype forEachLine(QStringView text, const Fn &line)
+/// The characters of a text or the bytes of a file, for forEachLine().
+inline const char16_t *unitsOf(QStringView text)
+{
+    return text.utf16();
+}
+inline const char *unitsOf(QByteArrayView bytes)
+{
+    return bytes.data();
+}
+
+/// Calls @p line(number, text) for each line of @p text (a QStringView or a
+/// QByteArrayView), ended by LF, CR LF or a lone CR; numbers count from 1.
+/// Returns how many lines there were, or nothing when @p line gave false
+/// for one, which ends the walk.
+template<typename View, typename Fn>
+std::optional<qsizetype> forEachLine(View text, const Fn &line)
 {
     qsizetype begin = 0;
     qsizetype number = 0;
-    const char16_t *data = text.utf16();
+    const auto *data = unitsOf(text);
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i];
-        if (c != u'\n' && c != u'\r')
+        const auto c = data[i];
+        if (c != '\n' && c != '\r')
             continue;
-        line(++number, text.sliced(begin, i - begin));
-        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+        if (!line(++number, text.sliced(begin, i - begin)))
+            return std::nullopt;
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         begin = i + 1;
     }
-    if (begin < size)
-        line(++number, text.sliced(begin));
+    if (begin < size && !line(++number, text.sliced(begin)))
+        return std::nullopt;
     return number;
 }
 
@@ -168,14 +204,15 @@ Exchange::Imported joined(std::vector<Exchange::Imported> &parts, const std::vec
 Exchange::Exported joined(std::vector<Exchange::Exported> &parts, QByteArrayView head = {}, QByteArrayView tail = {});
 
 /// Reads the parts of @p size characters or bytes cut where @p start finds
-/// a line start, side by side: textOf(from, to, room) gives the text of the
-/// part [from, to), or nothing when it cannot; @p makeReader() gives each
-/// part a reader of its own, called as reader(number, line, out) for its
-/// lines, numbered as forEachLine() numbers the whole. Nothing when a part
-/// had no text.
-template<typename TextOf, typename MakeReader>
+/// a line start, side by side: readPart(from, to, line) calls line(number,
+/// text) for each line of the part [from, to), numbered as forEachLine()
+/// numbers the whole, and gives how many lines it had, or nothing when it
+/// cannot read them; @p makeReader() gives each part a reader of its own,
+/// called as reader(number, line, out) for its lines. Nothing when a part
+/// could not be read.
+template<typename ReadPart, typename MakeReader>
 std::optional<Exchange::Imported> readParts(qsizetype size, const std::function<qsizetype(qsizetype)> &start,
-                                            const TextOf &textOf, const MakeReader &makeReader)
+                                            const ReadPart &readPart, const MakeReader &makeReader)
 {
     const std::vector<qsizetype> at = cuts(size, Parallel::parts(std::size_t(size), 1 << 14), start);
     const std::size_t count = at.size() - 1;
@@ -183,14 +220,12 @@ std::optional<Exchange::Imported> readParts(qsizetype size, const std::function<
     std::vector<qsizetype> lines(count, 0);
     std::vector<char> read(count, 0);
     Parallel::run(count, [&](std::size_t p) {
-        QString room;
-        const std::optional<QStringView> text = textOf(at[p], at[p + 1], room);
-        if (!text)
-            return;
-        read[p] = 1;
         auto reader = makeReader();
         Exchange::Imported &out = parts[p];
-        lines[p] = forEachLine(*text, [&](qsizetype number, QStringView line) { reader(number, line, out); });
+        const std::optional<qsizetype> n =
+            readPart(at[p], at[p + 1], [&](qsizetype number, QStringView line) { reader(number, line, out); });
+        read[p] = n.has_value();
+        lines[p] = n.value_or(0);
     });
     if (std::find(read.begin(), read.end(), 0) != read.end())
         return std::nullopt;
@@ -203,33 +238,52 @@ Exchange::Imported readLines(QStringView text, const MakeReader &makeReader)
 {
     return *readParts(
         text.size(), [text](qsizetype from) { return lineStart(text.utf16(), text.size(), from); },
-        [text](qsizetype from, qsizetype to, QString &) { return std::optional(text.sliced(from, to - from)); },
+        [text](qsizetype from, qsizetype to, const auto &line) {
+            return forEachLine(text.sliced(from, to - from), [&](qsizetype number, QStringView l) {
+                line(number, l);
+                return true;
+            });
+        },
         makeReader);
 }
 
 /// Reads @p bytes, decoded as decode() decodes them, as readLines() reads a
-/// text. Each part decodes its own lines when they are plain Russian UTF-8;
-/// other bytes are decoded whole first.
+/// text. Each line is decoded on its own, into room used again for the
+/// next, when the lines are plain Russian UTF-8; other bytes are decoded
+/// whole first.
 template<typename MakeReader>
 Exchange::Imported readLines(QByteArrayView bytes, const MakeReader &makeReader)
 {
     std::optional<Exchange::Imported> read = readParts(
         bytes.size(), [bytes](qsizetype from) { return lineStart(bytes.data(), bytes.size(), from); },
-        [bytes](qsizetype from, qsizetype to, QString &room) {
-            return decodeQuickly(bytes.sliced(from, to - from), room) ? std::optional<QStringView>(room)
-                                                                       : std::nullopt;
+        [bytes](qsizetype from, qsizetype to, const auto &line) {
+            QString room;
+            return forEachLine(bytes.sliced(from, to - from), [&](qsizetype number, QByteArrayView l) {
+                if (!decodeQuickly(l, room))
+                    return false;
+                line(number, QStringView(room));
+                return true;
+            });
         },
         makeReader);
     return read ? std::move(*read) : readLines(QStringView(decode(bytes)), makeReader);
 }
 
 /// A text of another format as the editor's display form, or why it cannot
-/// be. One is reused from line to line, so that its strings keep their room.
+/// be. One is reused from line to line, so that its room is made once.
 struct Marked
 {
-    QString letters;     ///< the text without its marks
-    DisplayPron display; ///< the text with "<" after each stressed vowel
-    QString problem;     ///< empty when the text converted
+    /// The text without its marks.
+    QStringView letters() const { return QStringView(letterRoom.data(), letterCount); }
+    /// The text with "<" after each stressed vowel.
+    QStringView display() const { return QStringView(displayRoom.data(), displayCount); }
+
+    QString problem; ///< empty when the text converted
+    /// Room for the two texts, which only grows; the counts say how much of it they take.
+    std::u16string letterRoom;
+    std::u16string displayRoom;
+    qsizetype letterCount = 0;
+    qsizetype displayCount = 0;
 };
 
 /// Reads @p text with combining acute accents into @p m (normalised to NFC

@@ -140,7 +140,7 @@ private slots:
         for (const Entry &e : sorting.rows)
             sortedThere << e.word;
         QCOMPARE(sortedThere, (QStringList{"в", "б", "а"}));
-        QCOMPARE(*sorting.ids, std::vector<std::uint64_t>(ids.rbegin(), ids.rend()));
+        QCOMPARE(sorting.ids->toVector(), std::vector<std::uint64_t>(ids.rbegin(), ids.rend()));
         QTEST(list.applySort(sorting), "applied");
         QTEST(words(list), "expected");
         QFETCH(bool, applied);
@@ -330,6 +330,75 @@ private slots:
         list.AddList(QStringLiteral("е"), {}, 0);
         QCOMPARE(words(list), (QStringList{"б", "в", "г", "д", "е", "я"}));
         QVERIFY(list.rowId(5) > ids[4]);
+    }
+
+    // Batches removed one after another, as the duplicate check removes
+    // them at its pauses: walking on through the rows, then at the head, and
+    // one that takes the selected row. Each leaves the rows, their
+    // identities, the selection, the word index and the rows a sort took
+    // before it as they must be. Rows taken out after them, put back and
+    // taken back as a redo does, leave the rows and the texts' accounts as
+    // the first taking did.
+    void batchAfterBatch()
+    {
+        EntryList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList plain;
+        for (int i = 0; i < 200; ++i)
+            plain << QString::asprintf("w%03d", i);
+        fill(list, plain);
+        std::vector<std::uint64_t> ids = list.rowIds();
+        list.Select(121);
+        const std::uint64_t selected = list.rowId(121);
+        QCOMPARE(list.wordIndex().size(), std::size_t(200)); // made, for each batch to drop
+        const std::vector<QStringList> batches = {
+            {"w003", "w005", "w006", "w009"}, {"w020", "w021", "w040"}, {"w041", "w042", "w090"},
+            {"w100", "w119"}, {"w000", "w001", "w002"}, {"w060", "w120", "w199"}};
+        for (const QStringList &batch : batches) {
+            const EntryList::Sorting sorting = list.sortLater(SortColumn::Pron, SortDirection::Descending);
+            const QStringList before = words(list);
+            const std::vector<std::uint64_t> idsBefore = ids;
+            std::vector<int> positions;
+            for (const QString &w : batch)
+                positions.push_back(int(plain.indexOf(w)) + 1);
+            for (std::size_t j = positions.size(); j-- > 0;) {
+                plain.removeAt(positions[j] - 1);
+                ids.erase(ids.begin() + (positions[j] - 1));
+            }
+            list.removeMany(positions);
+            QCOMPARE(words(list), plain);
+            QCOMPARE(list.rowIds(), ids);
+            for (int pos = 1; pos <= list.Count(); ++pos)
+                QCOMPARE(list.posOfRow(ids[std::size_t(pos - 1)]), pos);
+            QCOMPARE(list.SelectedPos(), list.posOfRow(selected));
+            const std::vector<std::uint32_t> &index = list.wordIndex();
+            QCOMPARE(index.size(), std::size_t(list.Count()));
+            for (std::size_t k = 0; k < index.size(); ++k)
+                QCOMPARE(list.Word(int(index[k]) + 1), plain[qsizetype(k)]);
+            QStringList taken;
+            for (std::size_t i = 0; i < sorting.rows.size(); ++i)
+                taken << sorting.rows.word(i).toString();
+            QCOMPARE(taken, before);
+            QCOMPARE(sorting.ids->toVector(), idsBefore);
+        }
+        QCOMPARE(list.SelectedPos(), 0);
+
+        list.Select(1);
+        PlacedRows taken = list.takeMany({1, 50, 100, list.Count()});
+        const QStringList left = words(list);
+        const std::vector<std::uint64_t> idsLeft = list.rowIds();
+        const std::size_t wasted = list.rows().wastedChars();
+        const PlacedRows kept{taken.positions, taken.ids, taken.texts.snapshot()};
+        list.putBack(std::move(taken));
+        QCOMPARE(words(list), plain);
+        QCOMPARE(list.rowIds(), ids);
+        QCOMPARE(list.SelectedPos(), 0);
+        list.Select(2);
+        list.takeBack(kept);
+        QCOMPARE(words(list), left);
+        QCOMPARE(list.rowIds(), idsLeft);
+        QCOMPARE(list.SelectedPos(), 1);
+        QCOMPARE(list.rows().wastedChars(), wasted);
     }
 
     // The exact row, among rows that sort alike, in either order and

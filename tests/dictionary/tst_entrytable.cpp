@@ -164,6 +164,88 @@ private slots:
         }
     }
 
+    // Batches of removals in the orders they come in, against a plain
+    // vector: walking on through the items a batch at a time, as the
+    // duplicate check removes repeats at its pauses; walking back to the
+    // head; at the head and the tail by turns; anywhere. Copies sharing the
+    // items keep them as they stood, and an insert between two batches
+    // closes the gap.
+    void gapVectorRemovals_data()
+    {
+        QTest::addColumn<int>("pattern");
+        QTest::newRow("walking on") << 0;
+        QTest::newRow("walking back to the head") << 1;
+        QTest::newRow("head and tail by turns") << 2;
+        QTest::newRow("anywhere") << 3;
+    }
+
+    void gapVectorRemovals()
+    {
+        QFETCH(int, pattern);
+        QRandomGenerator rng(20261226u + std::uint32_t(pattern));
+        for (int round = 0; round < 40; ++round) {
+            std::vector<int> plain(rng.bounded(1u, 300u));
+            std::iota(plain.begin(), plain.end(), 0);
+            int next = int(plain.size());
+            CopyOnWrite<GapVector<int>> items(GapVector<int>{plain});
+            std::vector<std::pair<CopyOnWrite<GapVector<int>>, std::vector<int>>> copies;
+            // Where the last batch ended (walking on) or began (walking back).
+            std::size_t last = pattern == 1 ? plain.size() : 0;
+            for (int batch = 0; batch < 40 && !plain.empty(); ++batch) {
+                const std::size_t n = plain.size();
+                const std::size_t width = rng.bounded(1u, 40u);
+                std::size_t from = 0;
+                switch (pattern) {
+                case 0:
+                    from = std::min(n - 1, last + rng.bounded(10u));
+                    break;
+                case 1:
+                    from = last > width ? last - width : 0;
+                    break;
+                case 2:
+                    from = batch % 2 ? (n > width ? n - width : 0) : 0;
+                    break;
+                default:
+                    from = rng.bounded(std::uint32_t(n));
+                    break;
+                }
+                const std::size_t to = std::min(n, from + width);
+                std::vector<std::size_t> at;
+                for (std::size_t i = from; i < to; ++i) {
+                    if (i == from || rng.bounded(3) == 0)
+                        at.push_back(i);
+                }
+                if (rng.bounded(5) == 0)
+                    copies.emplace_back(items, plain);
+                items.write().eraseAt(at);
+                for (std::size_t j = at.size(); j-- > 0;)
+                    plain.erase(plain.begin() + std::ptrdiff_t(at[j]));
+                last = pattern == 1 ? at.front() : at.back() + 1 - at.size();
+                if (rng.bounded(8) == 0) {
+                    const std::size_t where = rng.bounded(std::uint32_t(plain.size() + 1));
+                    std::vector<int> &closed = items.write().items();
+                    closed.insert(closed.begin() + std::ptrdiff_t(where), next);
+                    plain.insert(plain.begin() + std::ptrdiff_t(where), next++);
+                }
+                const auto same = [&](const GapVector<int> &gapped, const std::vector<int> &expected) {
+                    if (gapped.size() != expected.size() || gapped.toVector() != expected)
+                        return false;
+                    for (std::size_t i = 0; i < expected.size(); ++i) {
+                        if (gapped[i] != expected[i] || gapped.indexOf(expected[i]) != i)
+                            return false;
+                    }
+                    return gapped.indexOf(-1) == gapped.size();
+                };
+                if (!same(*items, plain))
+                    QFAIL(qPrintable(QStringLiteral("round %1, batch %2").arg(round).arg(batch)));
+                for (const auto &[copy, rows] : copies) {
+                    if (!same(*copy, rows))
+                        QFAIL(qPrintable(QStringLiteral("round %1, batch %2, a copy").arg(round).arg(batch)));
+                }
+            }
+        }
+    }
+
     // A row edited again and again leaves its old texts behind; once they
     // outgrow a megabyte and the live texts, the table drops them.
     void wasteIsDropped()

@@ -4,6 +4,7 @@
 
 #include "DictGen.h"
 #include "DictionaryFile.h"
+#include "EntryRules.h"
 #include "Exchange.h"
 #include "ImportPlan.h"
 #include "StressText.h"
@@ -121,6 +122,7 @@ private slots:
     void plsReadsAlikeWithOtherMarkup();
     void plsPlainReadingNeverDiffers();
     void textHelpersAgreeWithQt();
+    void plainTextsReadAsAnyText();
     void readsInPartsAsLineByLine_data();
     void readsInPartsAsLineByLine();
     void writesInPartsAsRowByRow_data();
@@ -550,11 +552,12 @@ void TestExchange::plsPlainReadingNeverDiffers()
 void TestExchange::textHelpersAgreeWithQt()
 {
     // Texts of the characters at the edges of the quick paths, from a fixed
-    // seed: each is encoded and decoded as Qt's own codecs do it, and a
-    // search for markup finds what a plain search finds.
+    // seed: each is encoded and decoded as Qt's own codecs do it, a search
+    // for markup finds what a plain search finds, and a trim takes off what
+    // Qt's takes off.
     const char16_t pool[] = {u'a', u'+', u'=', u'(', u'$', u'\t', u'\n', u'\r', u'?', u'\x7f', u'\x80', u'\xe9',
                              u'а', u'я', u'ё', u'\u0301', u'\u07ff', u'\u0800', u'\u20ac', u'\ufeff', u'\ufffd',
-                             0xD83D, 0xDE00, 0xDC00};
+                             0xD83D, 0xDE00, 0xDC00, u' ', u'\v', u'\u0085', u'\u00a0', u'\u2028', u'\u3000'};
     const std::u16string_view markup[] = {u"\t\n\r", u"=+", u"+", u"()$\t", u"\x7f?"};
     QRandomGenerator random(29);
     for (int n = 0; n < 5000; ++n) {
@@ -578,6 +581,56 @@ void TestExchange::textHelpersAgreeWithQt()
             const bool holds = std::any_of(text.begin(), text.end(), [&](QChar c) { return chars.find(c.unicode()) != chars.npos; });
             QCOMPARE(StressText::holdsAny(text, chars), holds);
         }
+        QCOMPARE(StressText::trimmed(text), QStringView(text).trimmed());
+    }
+}
+
+void TestExchange::plainTextsReadAsAnyText()
+{
+    // Random texts, from a fixed seed, of the characters at the edges of the
+    // quick readings. A text with й written as и and a combining breve reads
+    // the long way, NFC first, and must read as the same text with й; every
+    // entry added is refused exactly when the editor's rules refuse it.
+    const char16_t pool[] = {u'а', u'о', u'м', u'Я', u'й', u'ё', u'Ё', u'a', u'e', u'x', u' ', u'-', u':', u'/',
+                             u'+', u'<', u'#', u'\x7f', u'\x01', u'\t', u'\xe9', u'\u0301', u'\u0301', u'\u0300',
+                             u'\u0100', u'\u20ac'};
+    QRandomGenerator random(29);
+    StressText::Marked quick;
+    StressText::Marked general;
+    QString stored;
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        for (int i = 1 + int(random.bounded(10)); i > 0; --i)
+            text += QChar(pool[random.bounded(quint32(std::size(pool)))]);
+        const QString decomposed = QString(text).replace(u'й', u"и\u0306"_s);
+        // Markup is the first problem of a text, wherever it stands.
+        const QString markup = text.contains(u'<') ? u"знак «<»"_s
+            : text.contains(u'>')                  ? u"знак «>»"_s
+            : text.contains(u"##")                 ? u"«##»"_s
+                                                   : QString();
+        for (const bool before : {true, false}) {
+            const bool read = StressText::fromPlus(text, before, quick);
+            if (!markup.isEmpty())
+                QVERIFY2(!read && quick.problem.startsWith(markup), qPrintable(text + u": "_s + quick.problem));
+        }
+        QCOMPARE(StressText::fromAcute(decomposed, general), StressText::fromAcute(text, quick));
+        QCOMPARE(general.problem, quick.problem);
+        if (!quick.problem.isEmpty())
+            continue;
+        QCOMPARE(general.letters(), quick.letters());
+        QCOMPARE(general.display(), quick.display());
+
+        Exchange::Imported out;
+        const QStringView word = quick.letters().trimmed();
+        StressText::add(out, 1, word, quick.display(), false, stored);
+        const bool control = std::any_of(text.begin(), text.end(), [](QChar c) { return c < u' ' || c == u'\x7f'; });
+        QString packed;
+        appendPacked(word, quick.display(), false, packed);
+        const QString rule = word.isEmpty() ? u"пустое слово"_s
+            : control                       ? u"управляющий символ в записи"_s
+                                            : EntryRules::problem(word, packed);
+        QCOMPARE(out.notes.empty() ? QString() : out.notes.front().reason, rule);
+        QCOMPARE(out.entries.size(), std::size_t(rule.isEmpty()));
     }
 }
 
