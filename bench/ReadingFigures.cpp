@@ -8,6 +8,7 @@
 #include "EntryList.h"
 #include "EspeakSpeechEngine.h"
 #include "PrivatePulse.h"
+#include "ReadingTextEdit.h"
 #include "ReadingWindow.h"
 #include "ScriptedDialogs.h"
 #include "Sentences.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
@@ -101,7 +101,7 @@ const bool s_readingChild = Bench::registerChild("reading", [](const QStringList
     ScriptedDialogs dialogs;
     ReadingWindow window(engine, dialogs);
     window.show();
-    auto *text = window.findChild<QPlainTextEdit *>(QStringLiteral("ReadingText"));
+    auto *text = window.findChild<ReadingTextEdit *>(QStringLiteral("ReadingText"));
     SinkRecorder recorder(QProcessEnvironment::systemEnvironment());
     if (!recorder.started())
         return 1;
@@ -123,6 +123,9 @@ const bool s_readingChild = Bench::registerChild("reading", [](const QStringList
         QElapsedTimer clock;
         clock.start();
         window.openText();
+        // Opened once the whole text is in the box and shown.
+        while (text->hasRest())
+            QCoreApplication::processEvents();
         text->viewport()->repaint();
         opens.push_back(double(clock.nsecsElapsed()) / 1e6);
         QCoreApplication::processEvents();

@@ -73,6 +73,19 @@ QString breakLongLines(QString text)
     return text;
 }
 
+qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype size)
+{
+    const qsizetype limit = from + size;
+    if (limit >= text.size())
+        return text.size();
+    const qsizetype lineEnd = text.first(limit).lastIndexOf(u'\n');
+    if (lineEnd >= from)
+        return lineEnd + 1;
+    if (text.at(limit).isLowSurrogate() && text.at(limit - 1).isHighSurrogate())
+        return limit - 1 > from ? limit - 1 : limit + 1;
+    return limit;
+}
+
 Result<QByteArray> read(const QString &path)
 {
     return InputFile::readFile(path, InputFile::defaultLimit);

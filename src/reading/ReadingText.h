@@ -34,6 +34,12 @@ QString decode(QByteArrayView bytes, DictionaryFile::Encoding encoding);
 /// is the same. Every character keeps its place.
 QString breakLongLines(QString text);
 
+/// Where the piece of @p text that begins at @p from and holds at most
+/// @p size characters ends: after its last line break, or at @p size
+/// characters when it holds none, but never between the two halves of a
+/// surrogate pair; the end of @p text when no more is left.
+qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype size);
+
 /// The bytes of the regular file at @p path, at most as many as a
 /// dictionary may have, or why they could not be read.
 Result<QByteArray> read(const QString &path);

@@ -115,6 +115,11 @@ ReadingWindow::ReadingWindow(SpeechEngine &engine, Dialogs &dialogs, QWidget *pa
 
     // An edited text goes on from the caret.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { m_resumeAt = -1; });
+    // Opened, but too big to be decoded in the memory there is.
+    connect(m_text, &ReadingTextEdit::putFailed, this, [this](const QString &why) {
+        cannotOpen(why);
+        setStatus(QStringLiteral("Текст не открыт."));
+    });
     m_follow.setInterval(kFollowMs);
     connect(&m_follow, &QTimer::timeout, this, &ReadingWindow::follow);
 
@@ -149,6 +154,8 @@ void ReadingWindow::closeEvent(QCloseEvent *event)
 
 QString ReadingWindow::text() const
 {
+    // Whatever reads the text reads all of it.
+    m_text->putRest();
     return m_text->toPlainText();
 }
 
@@ -284,8 +291,7 @@ void ReadingWindow::openText()
     m_fileName = *chosen;
     const Result<QByteArray> bytes = ReadingText::read(*chosen);
     if (!bytes) {
-        m_dialogs.message(this, QStringLiteral("Не удалось открыть текст.\n") + bytes.problem().text() + u'.',
-                          QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
+        cannotOpen(bytes.problem().text());
         return;
     }
     DictionaryFile::Encoding encoding = DictionaryFile::Encoding::Cp1251;
@@ -309,11 +315,17 @@ void ReadingWindow::openText()
     case ReadingText::Content::Text:
         break;
     }
-    m_text->setPlainText(ReadingText::decode(*bytes, encoding));
+    m_text->putText([bytes = *bytes, encoding] { return ReadingText::decode(bytes, encoding); });
     m_wrongAt = -1;
     m_heardBegin = m_heardEnd = -1;
     showHeard();
     setStatus(QStringLiteral("Открыт «%1». F5 — читать.").arg(QFileInfo(*chosen).fileName()));
+}
+
+void ReadingWindow::cannotOpen(const QString &why)
+{
+    m_dialogs.message(this, QStringLiteral("Не удалось открыть текст.\n") + why + u'.',
+                      QStringLiteral("Ошибка чтения файла."), Dialogs::Icon::Exclamation);
 }
 
 // ---------------------------------------------------------------------------

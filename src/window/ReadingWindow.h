@@ -10,7 +10,7 @@
 #include <memory>
 
 class Dialogs;
-class QPlainTextEdit;
+class ReadingTextEdit;
 class StatusLine;
 class QToolButton;
 
@@ -93,6 +93,8 @@ private:
     void setState(State state);
     void showHeard();
     void setStatus(const QString &text);
+    /// Tells that the text chosen could not be opened, for the reason @p why.
+    void cannotOpen(const QString &why);
     /// Where a reading or F4 without one starts: the word heard last when the
     /// reading stopped, or the caret once it was moved since.
     qsizetype startPosition() const;
@@ -126,7 +128,7 @@ private:
     QTimer m_follow;
     QString m_fileName;
 
-    QPlainTextEdit *m_text = nullptr;
+    ReadingTextEdit *m_text = nullptr;
     StatusLine *m_status = nullptr;
     QToolButton *m_readButton = nullptr;
     QToolButton *m_pauseButton = nullptr;

@@ -18,6 +18,8 @@ private slots:
     void decode_data();
     void decode();
     void longLinesAreBrokenAtSentenceEnds();
+    void pieceEnd_data();
+    void pieceEnd();
     void readRefusesWhatIsNoFile();
 };
 
@@ -81,6 +83,31 @@ void TestReadingText::longLinesAreBrokenAtSentenceEnds()
     QCOMPARE(back, line);
     // Short lines and their own breaks stay as they are.
     QCOMPARE(ReadingText::decode("a b.\nc", DictionaryFile::Encoding::Utf8), QStringLiteral("a b.\nc"));
+}
+
+void TestReadingText::pieceEnd_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("end");
+    QTest::newRow("less left than the size") << "ab\ncd" << 0 << 10 << 5;
+    QTest::newRow("as much left as the size") << "abcd" << 1 << 3 << 4;
+    QTest::newRow("after the last line break") << "ab\ncd\nef" << 0 << 7 << 6;
+    QTest::newRow("a line break as its last character") << "abc\nde" << 0 << 4 << 4;
+    QTest::newRow("a line break before it is not its own") << "ab\ncdefgh" << 3 << 3 << 6;
+    QTest::newRow("no line break: at the size") << "abcdef" << 0 << 3 << 3;
+    QTest::newRow("not inside a surrogate pair") << "a\U0001F600b" << 0 << 2 << 1;
+    QTest::newRow("a pair as the whole piece") << "\U0001F600b" << 0 << 1 << 2;
+}
+
+void TestReadingText::pieceEnd()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, size);
+    QFETCH(int, end);
+    QCOMPARE(ReadingText::pieceEnd(text, from, size), end);
 }
 
 void TestReadingText::readRefusesWhatIsNoFile()

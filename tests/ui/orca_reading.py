@@ -12,6 +12,7 @@ Usage: orca_reading.py LEXOMAT_BINARY
 import os
 import re
 import sys
+import time
 
 from desktop import check, keys, program_copy, start, stop, type_text, verdict, window_up
 from screen_reader import ScreenReader, contains
@@ -25,6 +26,10 @@ TEXT = ("Жираф пьёт воду у реки. Барсук копает н�
         "Медведь ищет малину. Черепаха ползёт к пруду. Дельфин прыгает над волной. "
         "Кенгуру скачет по степи. Пингвин ныряет в океан. Верблюд шагает по пустыне.")
 FIRST = "жираф"
+# A megabyte, not read aloud while it comes into the box; Ctrl+End and Up
+# then read the line before its last.
+BIG = "".join("Ёжик собирает грибы в осеннем лесу %d.\n" % i for i in range(25000)) + "Бегемот купается в тёплой реке."
+BIG_WORDS = ["ёжик", "собирает", "грибы", "осеннем"]
 ALL_WORDS = {w.lower() for w in re.findall(r"\w+", TEXT)}
 # What Orca must not say while the text is read: any of its words (the
 # longer ones, which no word of Orca's own holds).
@@ -90,12 +95,24 @@ ROAD = [
     ("Enter adds the word", lambda: keys("Return"), ["Добавлено", "{word}"], others, None),
     ("Shift+F4 reads its sentence again: the state is said, the words are not", lambda: keys("shift+F4"),
      ["Чтение предложения", "Предложение прочитано"], others, None),
+    ("Ctrl+T goes back to the reading window", lambda: keys("ctrl+t"), ["Текст для чтения"], lambda: [], None),
+    ("Ctrl+O asks for a text file again", lambda: keys("ctrl+o"), ["Открыть"], lambda: [], None),
+    ("a megabyte opens: the open is said, none of the text", lambda: (type_text("gross.txt"), keys("Return")),
+     ["Открыт", "gross"], lambda: BIG_WORDS, None),
+    # Orca loses the focus when the file dialog closes: to the main window and back finds it.
+    ("Alt+Tab to the main window and Ctrl+T back: the text box is read",
+     lambda: (keys("alt+Tab"), time.sleep(1), keys("ctrl+t")), ["Текст для чтения"], lambda: [], None),
+    # At the very end Orca says the line is empty: Up reads the one before it.
+    ("Ctrl+End and Up read the line before the last", lambda: keys("ctrl+End", "Up"), ["лесу 24999"],
+     lambda: [], None),
 ]
 
 
 def main():
     with open(os.path.join(os.environ["HOME"], "lesen.txt"), "w", encoding="cp1251") as f:
         f.write(TEXT + "\n")
+    with open(os.path.join(os.environ["HOME"], "gross.txt"), "w", encoding="cp1251") as f:
+        f.write(BIG)
     sink = SoundSink()
     reader = ScreenReader()
     proc = None

@@ -8,12 +8,16 @@ and checks through the accessibility bus (AT-SPI):
   - F5 reads to the end, the status line telling it, while the highlight of
     the words moves neither the caret nor a selection (which a screen reader
     would read out on top of the voice);
+  - a megabyte opened comes in whole, keys pressed at once finding the
+    whole text: Ctrl+End and a word typed stand after its last line;
   - F4 on a word brings it into the main window, the focus in the
     pronunciation box; Enter adds it; Shift+F4 there reads its sentence again.
 Usage: reading_road.py LEXOMAT_BINARY [SCREENSHOT.png]
 """
+import os
 import subprocess
 import sys
+import time
 
 import pyatspi
 
@@ -74,6 +78,39 @@ def main():
         check(text_events == [], "the reading moves no caret and selects nothing: %r" % text_events)
         if shot:
             subprocess.run(["import", "-window", "root", shot], check=False)
+
+        # A text of some megabytes opened, Ctrl+End and a word typed as soon
+        # as the window is back, while the box is still taking the text: they
+        # find all of it. The word in Latin letters, which xdotool types
+        # without changing the keyboard's map under a program that is busy.
+        big = "".join("Строка %d: кот спит на окне, пёс лает во дворе.\n" % i for i in range(90000)) + "Последняя строка."
+        with open(os.path.join(os.environ["HOME"], "big.txt"), "w", encoding="cp1251") as f:
+            f.write(big)
+        keys("ctrl+o")
+        wait_for("the open dialog", lambda: next((w for w in (app.getChildAtIndex(i) for i in range(app.childCount))
+                                                  if w is not None and w.name not in (READING, form.name)), None))
+        time.sleep(0.5)
+        type_text("big.txt")
+        keys("Return")
+        wait_for("the window back, saying the text is opened", lambda: status().startswith("Открыт") and "big" in status())
+        before = text.queryText().characterCount
+        keys("ctrl+End")
+        type_text(" Konec.")
+        wanted = big + " Konec."
+        ending = lambda: (lambda t: (t.characterCount, t.getText(t.characterCount - 40, t.characterCount)))(text.queryText())
+        shown = settled(ending, (len(wanted), wanted[-40:]), timeout=30)
+        check(shown == (len(wanted), wanted[-40:]), "Ctrl+End and a word typed at once stand after the whole text: %r"
+              % (shown,))
+        check(text_of(text) == wanted, "the text is the file's, with the word after it")
+        caret = text.queryText().caretOffset
+        check(caret == len(wanted), "the caret is at the end of the whole text: %d of %d" % (caret, len(wanted)))
+        if before == len(wanted) - len(" Konec."):
+            print("note: the text was all in before the keys came", flush=True)
+        if shot:
+            subprocess.run(["import", "-window", "root", shot.replace(".png", "-big.png")], check=False)
+        keys("ctrl+a")
+        type_text("Тут стоит кот. Зебра спит.")
+        settled(lambda: text_of(text), "Тут стоит кот. Зебра спит.")
 
         # F4 on "Зебра", a word the sample dictionary lacks.
         keys("ctrl+Home", *["Right"] * 16)

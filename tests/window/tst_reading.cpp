@@ -8,10 +8,13 @@
 #include "TestFiles.h"
 
 #include "ReadingText.h"
+#include "ReadingTextEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -40,6 +43,12 @@ private slots:
     void opensTextFiles_data();
     void opensTextFiles();
     void pastedTextHasItsLongLinesBroken();
+    void bigTextComesInWhole_data();
+    void bigTextComesInWhole();
+    void keysWhileTheTextComesInFindItWhole_data();
+    void keysWhileTheTextComesInFindItWhole();
+    void openedAgainOrClosedWhileTheTextComesIn();
+    void aTextThatCannotBeMadeLeavesTheBoxAsItWas();
     void tabReachesEveryCommand();
 
 private:
@@ -47,6 +56,10 @@ private:
     QPlainTextEdit *text() { return reading().findChild<QPlainTextEdit *>(QStringLiteral("ReadingText")); }
     /// Opens the window with @p content and the caret at @p caret, the focus in the text.
     void open(const QString &content, int caret = 0);
+    ReadingTextEdit *box() { return reading().findChild<ReadingTextEdit *>(QStringLiteral("ReadingText")); }
+    /// Ctrl+O on a UTF-8 file of @p content, its question answered yes;
+    /// the text then still coming in.
+    void openFile(const QString &content);
     void press(QKeySequence keys) { QTest::keySequence(QApplication::focusWidget(), keys); }
     QString heardWord()
     {
@@ -79,6 +92,15 @@ namespace {
 
 const QString kText = QStringLiteral("Мама мыла раму. Кот спит! Пёс лает.");
 
+/// Lines of prose, some thousand, for a text the box takes in several pieces.
+QString bigText(const QString &line = QStringLiteral("Кот спит на окне. Пёс лает во дворе."))
+{
+    QString text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += line + QString::number(i) + u'\n';
+    return text;
+}
+
 } // namespace
 
 void TestReading::init()
@@ -105,6 +127,16 @@ void TestReading::open(const QString &content, int caret)
     text()->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), text());
     m_w->engine.take();
+}
+
+void TestReading::openFile(const QString &content)
+{
+    const QString file = m_w->dir.filePath(QStringLiteral("big.txt"));
+    QVERIFY(TestFiles::writeAll(file, content.toUtf8()));
+    m_w->dialogs.files << file;
+    m_w->dialogs.answers << true;
+    press(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QVERIFY(box()->hasRest());
 }
 
 void TestReading::tellWords(const QString &sentence, qint64 from)
@@ -383,6 +415,7 @@ void TestReading::opensTextFiles()
     m_w->dialogs.files << file;
     m_w->dialogs.answers = answers;
     press(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QTRY_VERIFY(!box()->hasRest());
     QCOMPARE(text()->toPlainText(), shown);
     const auto questions = std::count_if(m_w->dialogs.shown.begin(), m_w->dialogs.shown.end(),
                                          [&](const auto &s) { return s.kind == QLatin1String("question"); });
@@ -402,6 +435,106 @@ void TestReading::pastedTextHasItsLongLinesBroken()
     for (const QString &l : pasted.split(u'\n'))
         QVERIFY(l.size() <= ReadingText::longLine);
     QCOMPARE(QString(pasted).replace(u'\n', u' '), line);
+}
+
+void TestReading::bigTextComesInWhole_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::newRow("lines") << bigText();
+    // No line break to end a piece at: one is cut inside the word, never inside a pair.
+    QTest::newRow("one word of surrogate pairs") << QString(QStringLiteral("я\U0001D11E")).repeated(50000);
+}
+
+void TestReading::bigTextComesInWhole()
+{
+    QFETCH(QString, content);
+    open(QStringLiteral("было"));
+    openFile(content);
+    QTRY_VERIFY(!box()->hasRest());
+    QCOMPARE(text()->toPlainText(), content);
+    // As a text set at once: the caret at its start, nothing to undo, the view at its top.
+    QCOMPARE(text()->textCursor().position(), 0);
+    QVERIFY(!text()->document()->isUndoAvailable());
+    QCOMPARE(text()->verticalScrollBar()->value(), 0);
+}
+
+void TestReading::keysWhileTheTextComesInFindItWhole_data()
+{
+    QTest::addColumn<QList<QKeySequence>>("keys");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // %1 the text opened
+    QTest::newRow("typed at the caret") << QList<QKeySequence>{} << "ab" << "ab%1";
+    QTest::newRow("Ctrl+End") << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_End)} << "ab" << "%1ab";
+    QTest::newRow("Ctrl+A") << QList<QKeySequence>{QKeySequence::SelectAll} << "ab" << "ab";
+    QTest::newRow("Ctrl+A, Delete, Ctrl+Z")
+        << QList<QKeySequence>{QKeySequence::SelectAll, QKeySequence(Qt::Key_Delete), QKeySequence::Undo} << "" << "%1";
+}
+
+void TestReading::keysWhileTheTextComesInFindItWhole()
+{
+    QFETCH(QList<QKeySequence>, keys);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    open(QString());
+    const QString content = bigText();
+    openFile(content);
+    for (const QKeySequence &k : keys)
+        press(k);
+    QTest::keyClicks(text(), typed);
+    QTRY_VERIFY(!box()->hasRest());
+    QCOMPARE(text()->toPlainText(), shown.arg(content));
+}
+
+void TestReading::openedAgainOrClosedWhileTheTextComesIn()
+{
+    open(QString());
+    const QString first = bigText();
+    const QString second = bigText(QStringLiteral("Второй текст."));
+    // Another text opened midway takes the place of the one coming, whole.
+    openFile(first);
+    openFile(second);
+    QTRY_VERIFY(!box()->hasRest());
+    QCOMPARE(text()->toPlainText(), second);
+    // F5 midway reads the text as it is in the file.
+    openFile(first);
+    press(Qt::Key_F5);
+    QCOMPARE(reading().state(), ReadingWindow::State::Reading);
+    QCOMPARE(m_w->engine.take().value(0), QStringLiteral("Watch:Кот спит на окне."));
+    QCOMPARE(text()->toPlainText(), first);
+    press(Qt::Key_Escape);
+    // A text set in the box some other way is not added to.
+    openFile(second);
+    text()->setPlainText(kText);
+    QVERIFY(!box()->hasRest());
+    QCOMPARE(text()->toPlainText(), kText);
+    // Closed midway, the window keeps the whole text for the next Ctrl+T.
+    openFile(first);
+    reading().close();
+    QTRY_VERIFY(!box()->hasRest());
+    QCOMPARE(text()->toPlainText(), first);
+    // Gone midway, the program goes on safely.
+    open(kText);
+    openFile(second);
+    m_w.reset();
+    QCoreApplication::processEvents();
+}
+
+void TestReading::aTextThatCannotBeMadeLeavesTheBoxAsItWas()
+{
+    open(kText);
+    QSignalSpy failed(box(), &ReadingTextEdit::putFailed);
+    const auto noMemory = []() -> QString { throw std::bad_alloc(); };
+    // Found out when it is made, and when a key waits for it.
+    box()->putText(noMemory);
+    QTRY_COMPARE(failed.count(), 1);
+    box()->putText(noMemory);
+    QTest::keyClick(text(), Qt::Key_End);
+    QCOMPARE(failed.count(), 2);
+    QVERIFY(!failed.at(1).at(0).toString().isEmpty());
+    QVERIFY(!box()->hasRest());
+    QCOMPARE(text()->toPlainText(), kText);
+    QCOMPARE(text()->textCursor().position(), kText.size());
+    QVERIFY(m_w->dialogs.shown.back().text.startsWith(QStringLiteral("Не удалось открыть текст.")));
 }
 
 void TestReading::tabReachesEveryCommand()
