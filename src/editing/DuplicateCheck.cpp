@@ -66,10 +66,9 @@ constexpr unsigned kClockStride = 64;
 constexpr std::size_t kBuildStride = 4096;
 /// Rows hashed between two looks at the clock: a few milliseconds on one core.
 constexpr std::size_t kHashStretch = 1 << 16;
-/// How many rows ahead the check asks for the texts and table slots it is
-/// about to look at: after a sort the rows' texts lie all over memory, and
-/// the slots are taken in no order; asked for early, they arrive side by
-/// side, which keeps the check at a million rows within its time.
+/// How many rows ahead the check asks for the texts it is about to look at:
+/// the rows' texts lie all over memory, and asked for early, they arrive side
+/// by side, which keeps the check at a million rows within its time.
 constexpr std::size_t kFetchAhead = 16;
 /// Different rows in a group told apart by plain comparison before maps are used.
 constexpr std::size_t kFew = 8;
@@ -459,8 +458,6 @@ bool DuplicateCheck::Pass::groupByHash(int &groups)
     }
     m_g->groupOf.resize(n);
     for (std::size_t r = 0; r < n; ++r) {
-        if (r + kFetchAhead < n)
-            __builtin_prefetch(&table[std::size_t(hashes[r + kFetchAhead]) & mask]);
         if (endedAt(r))
             return false;
         m_g->groupOf[r] = -1;
