@@ -108,9 +108,14 @@ def main():
             print("note: the text was all in before the keys came", flush=True)
         if shot:
             subprocess.run(["import", "-window", "root", shot.replace(".png", "-big.png")], check=False)
-        keys("ctrl+a")
+        # The big text gone first: xdotool types Russian letters by changing
+        # the keyboard's map, and a program still busy with the text would
+        # read some of them under the wrong map.
+        keys("ctrl+a", "Delete")
+        wait_for("the text box emptied", lambda: text.queryText().characterCount == 0)
         type_text("Тут стоит кот. Зебра спит.")
-        settled(lambda: text_of(text), "Тут стоит кот. Зебра спит.")
+        typed = settled(lambda: text_of(text), "Тут стоит кот. Зебра спит.")
+        check(typed == "Тут стоит кот. Зебра спит.", "a new text typed in: %r" % typed)
 
         # F4 on "Зебра", a word the sample dictionary lacks.
         keys("ctrl+Home", *["Right"] * 16)
