@@ -102,6 +102,46 @@ Imported taken(const Lexemes &all)
     return out;
 }
 
+/// What one part of a lexicon read side by side makes: its rows, written
+/// into their room in the table, their lines and the notes.
+struct PartRows
+{
+    explicit PartRows(EntryTable::Part &rows) : part(rows) {}
+
+    EntryTable::Part &part;
+    std::vector<qsizetype> lines;
+    /// What take() made of the lexemes read the general way: the part's
+    /// notes, and entries, which are copied into the rows as each is taken.
+    Imported general;
+    std::size_t copied = 0;
+    /// The last lexeme read the general way.
+    Lexemes lexemes;
+    StressText::Marked alias;
+    QString stored;
+    /// Room for a phoneme's text, which is read and left.
+    QString phoneme;
+
+    /// Takes the lexeme in lexemes into the rows; false when they have no
+    /// room for its entries.
+    bool takeLast()
+    {
+        take(general, lexemes, lexemes.lexemes.back(), alias, stored);
+        lexemes.chars.truncate(0);
+        lexemes.texts.clear();
+        lexemes.lexemes.clear();
+        for (; copied < general.entries.size(); ++copied) {
+            const QStringView word = general.entries.word(copied);
+            const QStringView pron = general.entries.pron(copied);
+            if (part.room() < std::size_t(word.size() + pron.size()))
+                return false;
+            std::copy_n(pron.utf16(), pron.size(), std::copy_n(word.utf16(), word.size(), part.next()));
+            part.add(std::size_t(word.size()), std::size_t(pron.size()));
+            lines.push_back(general.lines[copied]);
+        }
+        return true;
+    }
+};
+
 /// Appends @p text to @p out as QString::simplified() gives it, after a
 /// space when @p out already holds text of this element.
 void appendSimplified(QString &out, qsizetype begin, QStringView text)
@@ -198,10 +238,10 @@ public:
     const char *at() const { return m_p; }
     qsizetype line() const { return m_line; }
 
-    /// Reads lexemes into @p lexemes up to the end; with @p last, the
+    /// Reads lexemes into @p rows up to the end; with @p last, the
     /// lexicon's end tag and nothing but blanks come after them. False on
-    /// anything else.
-    bool read(Lexemes &lexemes, bool last)
+    /// anything else, or when the rows outgrow their room.
+    bool read(PartRows &rows, bool last)
     {
         for (;;) {
             skipSpace();
@@ -213,36 +253,175 @@ public:
                 skipSpace();
                 return m_p == m_end;
             }
-            if (!startTag("lexeme", false))
+            if (quickLexeme(rows))
+                continue;
+            if (!lexeme(rows.lexemes) || !rows.takeLast())
                 return false;
-            lexemes.start(m_line);
-            for (;;) {
-                skipSpace();
-                if (startsWith("</")) {
-                    if (!endTag("lexeme"))
-                        return false;
-                    break;
-                }
-                const char *const names[] = {"grapheme", "alias", "phoneme"};
-                int kind = 0;
-                while (kind < 3 && !startTag(names[kind], false))
-                    ++kind;
-                if (kind == 3)
-                    return false;
-                const qsizetype begin = lexemes.chars.size();
-                if (!text(lexemes.chars, begin) || !endTag(names[kind]))
-                    return false;
-                if (kind == 2) {
-                    lexemes.addPhoneme();
-                    lexemes.chars.truncate(begin);
-                } else {
-                    lexemes.addText(begin, kind == 0);
-                }
-            }
         }
     }
 
 private:
+    /// Reads the lexeme that starts here into @p lexemes.
+    bool lexeme(Lexemes &lexemes)
+    {
+        if (!startTag("lexeme", false))
+            return false;
+        lexemes.start(m_line);
+        for (;;) {
+            skipSpace();
+            if (startsWith("</"))
+                return endTag("lexeme");
+            const char *const names[] = {"grapheme", "alias", "phoneme"};
+            int kind = 0;
+            while (kind < 3 && !startTag(names[kind], false))
+                ++kind;
+            if (kind == 3)
+                return false;
+            const qsizetype begin = lexemes.chars.size();
+            if (!text(lexemes.chars, begin) || !endTag(names[kind]))
+                return false;
+            if (kind == 2) {
+                lexemes.addPhoneme();
+                lexemes.chars.truncate(begin);
+            } else {
+                lexemes.addText(begin, kind == 0);
+            }
+        }
+    }
+
+    /// Reads a lexeme of the shape nearly every lexeme has straight into
+    /// @p rows as the entry take() makes of it: a grapheme, then an alias,
+    /// each of plain characters (Russian letters, printable ASCII other than
+    /// markup) and single spaces, the alias with accents after vowels, then
+    /// maybe a phoneme. False, having read nothing, for any other lexeme.
+    bool quickLexeme(PartRows &rows)
+    {
+        const char *const from = m_p;
+        const qsizetype line = m_line;
+        const auto undo = [&] {
+            m_p = from;
+            m_line = line;
+            return false;
+        };
+        if (!skip("<lexeme>"))
+            return false;
+        skipSpace();
+        if (!skip("<grapheme>"))
+            return undo();
+        // Its entry takes at most two characters for each of its bytes: a
+        // character of the word or of the alias takes a byte or more, a
+        // space of the alias "##", and the word's spaces as padding, "<",
+        // ">" and " /i" take less than the markup around them.
+        EntryTable::Part &part = rows.part;
+        if (part.room() < 2 * std::size_t(m_end - from))
+            return undo();
+        char16_t *const word = part.next();
+        char16_t *to = word;
+        int wordSpaces = 0;
+        if (!quickText<false>(to, wordSpaces) || to == word || *word == u'/' || !skip("</grapheme>"))
+            return undo();
+        const char16_t *const wordEnd = to;
+        skipSpace();
+        if (!skip("<alias>"))
+            return undo();
+        *to++ = u'<';
+        int spaces = 0;
+        if (!quickText<true>(to, spaces) || to == wordEnd + 1 || !skip("</alias>"))
+            return undo();
+        for (int i = spaces; i < wordSpaces; ++i) {
+            *to++ = u'#';
+            *to++ = u'#';
+        }
+        *to++ = u'>';
+        *to++ = u' ';
+        *to++ = u'/';
+        *to++ = u'i';
+        skipSpace();
+        if (skip("<phoneme>")) {
+            if (!text(rows.phoneme, 0) || !endTag("phoneme"))
+                return undo();
+            skipSpace();
+        }
+        if (!skip("</lexeme>"))
+            return undo();
+        part.add(std::size_t(wordEnd - word), std::size_t(to - wordEnd));
+        rows.lines.push_back(line);
+        return true;
+    }
+
+    /// Decodes the text up to the next "<" into @p to as appendSimplified()
+    /// would append it, when it holds plain characters (no colon in a word)
+    /// and single spaces only, an alias also accents after vowels: a word as
+    /// it is, an alias as the stored form holds it, each space as "##" and
+    /// each accent as "<". Counts the spaces in @p spaces. False on anything
+    /// else.
+    template<bool alias>
+    bool quickText(char16_t *&to, int &spaces)
+    {
+        // Locals, so that the compiler keeps them in registers.
+        const auto *p = reinterpret_cast<const unsigned char *>(m_p);
+        const auto *const end = reinterpret_cast<const unsigned char *>(m_end);
+        char16_t *const begin = to;
+        char16_t *out = to;
+        bool space = false;
+        const auto done = [&](bool ok) {
+            m_p = reinterpret_cast<const char *>(p);
+            to = out;
+            return ok;
+        };
+        // Each step reads two bytes at most, the second only after a lead byte.
+        while (p < end) {
+            const unsigned char b = *p;
+            char16_t c;
+            if ((b == 0xD0 || b == 0xD1) && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                c = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
+                if (char16_t(c - 0x0410) >= 0x40 && c != 0x0401 && c != 0x0451)
+                    return done(false);
+                p += 2;
+            } else if (b == '<') {
+                return done(true);
+            } else if (b == ' ') {
+                space = true;
+                ++p;
+                continue;
+            } else if (b > ' ' && b < 0x7F) {
+                if (b == '>' || b == '#' || b == '&' || (!alias && b == ':'))
+                    return done(false);
+                c = b;
+                ++p;
+            } else if (alias && b == 0xCC && end - p >= 2 && p[1] == 0x81) {
+                // An accent stresses the vowel right before it.
+                if (space || out == begin || !StressText::isVowel(QChar(out[-1])))
+                    return done(false);
+                *out++ = u'<';
+                p += 2;
+                continue;
+            } else {
+                return done(false);
+            }
+            if (space && out > begin) {
+                // The counts must fit the 16 bits the stored form's padding counts in.
+                if (++spaces == 0x7FFF)
+                    return done(false);
+                if (alias)
+                    *out++ = u'#';
+                *out++ = alias ? u'#' : u' ';
+            }
+            space = false;
+            *out++ = c;
+        }
+        return done(false);
+    }
+
+    /// Steps over @p s, a tag without line ends, when it stands here.
+    template<std::size_t N>
+    bool skip(const char (&s)[N])
+    {
+        if (std::size_t(m_end - m_p) < N - 1 || std::memcmp(m_p, s, N - 1) != 0)
+            return false;
+        m_p += N - 1;
+        return true;
+    }
     bool startsWith(const char *s) const
     {
         const std::size_t n = std::strlen(s);
@@ -525,22 +704,35 @@ std::optional<Imported> readPlain(QByteArrayView bytes)
             return found ? qsizetype(static_cast<const char *>(found) - body) : size;
         });
     const std::size_t count = at.size() - 1;
-    std::vector<Imported> parts(count);
+    // A lexeme read quickly takes at most two characters for each of its
+    // bytes; one that holds more (graphemes sharing a long alias) leaves
+    // the lexicon to the general reading.
+    std::vector<std::size_t> rooms(count);
+    for (std::size_t p = 0; p < count; ++p)
+        rooms[p] = 2 * std::size_t(at[p + 1] - at[p]);
+    std::vector<std::optional<PartRows>> parts(count);
     // The lines each part holds; the first also those before it.
     std::vector<qsizetype> lines(count, 0);
     std::vector<char> read(count, 0);
-    Parallel::run(count, [&](std::size_t p) {
+    Imported out;
+    out.entries = EntryTable::build(rooms, [&](std::size_t p, EntryTable::Part &rows) {
         PlainLexicon reader(body + at[p], body + at[p + 1], p == 0 ? head.line() : 1);
-        Lexemes lexemes;
-        if (!reader.read(lexemes, p + 1 == count))
-            return;
-        read[p] = 1;
+        PartRows &part = parts[p].emplace(rows);
+        read[p] = reader.read(part, p + 1 == count);
         lines[p] = reader.line() - 1;
-        parts[p] = taken(lexemes);
     });
     if (std::find(read.begin(), read.end(), 0) != read.end())
         return std::nullopt;
-    return StressText::joined(parts, lines);
+    out.lines.reserve(out.entries.size());
+    qsizetype before = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        for (const qsizetype line : parts[p]->lines)
+            out.lines.push_back(line + before);
+        for (Exchange::Note &note : parts[p]->general.notes)
+            out.notes.push_back({note.line + before, std::move(note.reason)});
+        before += lines[p];
+    }
+    return out;
 }
 
 } // namespace

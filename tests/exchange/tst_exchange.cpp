@@ -121,6 +121,7 @@ private slots:
     void plsReadsAlikeWithOtherMarkup_data();
     void plsReadsAlikeWithOtherMarkup();
     void plsPlainReadingNeverDiffers();
+    void plsLexemesReadAlikeEitherWay();
     void textHelpersAgreeWithQt();
     void plainTextsReadAsAnyText();
     void readsInPartsAsLineByLine_data();
@@ -496,6 +497,10 @@ void TestExchange::plsReadsAlikeWithOtherMarkup_data()
     QTest::newRow("no declaration, lone CR, an accent after a consonant")
         << QByteArray("<lexicon>\r<lexeme><grapheme>мир</grapheme><alias>м\xcc\x81ир</alias></lexeme>\r"
                       "<lexeme><grapheme>мама</grapheme><alias>ма\xcc\x81ма</alias></lexeme></lexicon>");
+    // Its entries take far more room than its bytes.
+    QTest::newRow("graphemes sharing a long alias")
+        << head + "<lexeme>" + QByteArray("<grapheme>а</grapheme>").repeated(300) + "<alias>"
+               + QByteArray("мо\xcc\x81").repeated(700) + "</alias></lexeme></lexicon>";
 }
 
 void TestExchange::plsReadsAlikeWithOtherMarkup()
@@ -547,6 +552,68 @@ void TestExchange::plsPlainReadingNeverDiffers()
         }
         QVERIFY(taken > enough); // the mutations leave many lexicons whole
     }
+}
+
+void TestExchange::plsLexemesReadAlikeEitherWay()
+{
+    // Lexicons made of random lexemes, from a fixed seed: mostly a grapheme
+    // and an alias of Russian letters, spaces and accents, as an export
+    // writes them, and among them every other shape of lexeme and of text
+    // the format allows; the small ones also markup only a full XML reader
+    // takes, or broken. The bytes as they are and with a comment at the end,
+    // which leaves them to that reader, read alike; the big ones are read
+    // in parts.
+    const QByteArray plain[] = {"за", "мок", "о", "а", "ё", "Ё", "й", "ЗА", "ab", "e", "Y", "x", "-", " ", "\xcc\x81",
+                                "о\xcc\x81", "Я\xcc\x81"};
+    const QByteArray odd[] = {"  ", "\t", "\r\n", "\n", "\r", " \xcc\x81", "\xcc\x80", "\xd0\xb8\xcc\x86", "\xd1\x96",
+                              ":", "/", "#", "##", ">", "&amp;", "&#x301;", "&#769;", "&lt;", "'", "\"", "\xc3\xa1",
+                              "\xe2\x80\x83", "\xc2\xa0", "\xf0\x9f\x98\x80", "\x7f"};
+    const QByteArray rare[] = {"<![CDATA[ о\xcc\x81]]>", "<!-- -->", "<?pi?>"};
+    const QByteArray broken[] = {"\xd0", "\xd1\xd1", "\x01", "]]>", "\xcc", "&#0;", "&x;", "<", "&", "</alias>"};
+    const QByteArray blanks[] = {"", "\n    ", "\r\n  ", "\r", " ", "\n\n"};
+    QRandomGenerator random(29);
+    const auto pick = [&random](const auto &pool) { return pool[random.bounded(quint32(std::size(pool)))]; };
+    const auto text = [&](bool messy, bool small) {
+        QByteArray t;
+        for (int i = int(random.bounded(6)); i > 0; --i) {
+            const quint32 odds = messy ? random.bounded(100) : 100;
+            t += odds < 2 && small ? pick(broken) : odds < 3 && small ? pick(rare) : odds < 30 ? pick(odd) : pick(plain);
+        }
+        return t;
+    };
+    const auto lexeme = [&](bool small) {
+        const bool messy = random.bounded(3) == 0;
+        // The names of its elements in order: g grapheme, a alias, p phoneme.
+        const char *const shapes[] = {"ga", "ga", "ga", "gap", "ag", "gga", "p", "g", "gaa", "a", "gpa", ""};
+        QByteArray out = "<lexeme>" + pick(blanks);
+        for (const char *k = messy ? pick(shapes) : "ga"; *k; ++k) {
+            const QByteArray name = *k == 'g' ? "grapheme" : *k == 'a' ? "alias" : "phoneme";
+            out += "<" + name + ">" + text(messy, small) + "</" + name + (messy && random.bounded(8) == 0 ? " >" : ">")
+                + pick(blanks);
+        }
+        return out + "</lexeme>" + pick(blanks);
+    };
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"http://www.w3.org/2005/01/"
+                            "pronunciation-lexicon\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
+    int taken = 0;
+    for (const auto &[files, lexemes] : {std::pair{600, 8}, std::pair{4, 6000}}) {
+        for (int n = 0; n < files; ++n) {
+            QByteArray bytes = random.bounded(4) == 0 ? QByteArray("<lexicon>") : head;
+            for (int i = lexemes / 2 + int(random.bounded(quint32(lexemes))); i > 0; --i)
+                bytes += lexeme(lexemes < 10);
+            bytes += "</lexicon>\n";
+            const Exchange::Imported in = Exchange::read(Format::Pls, bytes);
+            const Exchange::Imported full = Exchange::read(Format::Pls, bytes + "<!-- -->");
+            QCOMPARE(bool(in.failure), bool(full.failure));
+            if (in.failure)
+                continue;
+            QCOMPARE(in.entries, full.entries);
+            QCOMPARE(in.lines, full.lines);
+            QCOMPARE(in.notes, full.notes);
+            taken += !in.entries.empty() && !in.notes.empty();
+        }
+    }
+    QVERIFY(taken > 300); // most lexicons are whole, with entries and notes both
 }
 
 void TestExchange::textHelpersAgreeWithQt()
