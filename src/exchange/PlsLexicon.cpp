@@ -351,66 +351,71 @@ private:
 
     /// Decodes the text up to the next "<" into @p to as appendSimplified()
     /// would append it, when it holds plain characters (no colon in a word)
-    /// and single spaces only, an alias also accents after vowels: a word as
-    /// it is, an alias as the stored form holds it, each space as "##" and
-    /// each accent as "<". Counts the spaces in @p spaces. False on anything
-    /// else.
+    /// and spaces only, an alias also accents after vowels: a word as it is,
+    /// an alias as the stored form holds it, each space as "##" and each
+    /// accent as "<". Counts the spaces in @p spaces. False on anything else.
     template<bool alias>
     bool quickText(char16_t *&to, int &spaces)
     {
+        // The Russian letters among U+0400..U+047F, Ё and ё included, as bits.
+        static constexpr std::uint64_t russian[] = {~std::uint64_t(0) << 16 | 1u << 1, 0xFFFF | 1u << 17};
+        constexpr char16_t blank = alias ? u'#' : u' ';
         // Locals, so that the compiler keeps them in registers.
         const auto *p = reinterpret_cast<const unsigned char *>(m_p);
         const auto *const end = reinterpret_cast<const unsigned char *>(m_end);
         char16_t *const begin = to;
         char16_t *out = to;
-        bool space = false;
         const auto done = [&](bool ok) {
             m_p = reinterpret_cast<const char *>(p);
             to = out;
             return ok;
         };
-        // Each step reads two bytes at most, the second only after a lead byte.
-        while (p < end) {
-            const unsigned char b = *p;
-            char16_t c;
-            if ((b == 0xD0 || b == 0xD1) && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-                c = char16_t((b & 0x1F) << 6 | (p[1] & 0x3F));
-                if (char16_t(c - 0x0410) >= 0x40 && c != 0x0401 && c != 0x0451)
+        // Two bytes at a time: a text read ends at a "<" with more after it.
+        for (;; ) {
+            if (end - p < 2)
+                return done(false);
+            const unsigned b = p[0];
+            const unsigned pair = b | unsigned(p[1]) << 8;
+            if ((pair & 0xC0FE) == 0x80D0) {
+                // U+0400 + the low bit of the lead byte and six bits of the next.
+                const unsigned at = (b & 1u) << 6 | (pair >> 8 & 0x3Fu);
+                if (!(russian[at >> 6] >> (at & 63) & 1))
                     return done(false);
+                *out++ = char16_t(0x0400 + at);
                 p += 2;
             } else if (b == '<') {
-                return done(true);
+                break;
             } else if (b == ' ') {
-                space = true;
+                // A space is written at once, once for a run, and taken back at the end.
+                if (out > begin && out[-1] != blank) {
+                    // The counts must fit the 16 bits the stored form's padding counts in.
+                    if (++spaces == 0x7FFF)
+                        return done(false);
+                    if (alias)
+                        *out++ = u'#';
+                    *out++ = blank;
+                }
                 ++p;
-                continue;
             } else if (b > ' ' && b < 0x7F) {
                 if (b == '>' || b == '#' || b == '&' || (!alias && b == ':'))
                     return done(false);
-                c = b;
+                *out++ = char16_t(b);
                 ++p;
-            } else if (alias && b == 0xCC && end - p >= 2 && p[1] == 0x81) {
-                // An accent stresses the vowel right before it.
-                if (space || out == begin || !StressText::isVowel(QChar(out[-1])))
+            } else if (alias && pair == 0x81CC) {
+                // An accent stresses the vowel right before it, not a space.
+                if (out == begin || !StressText::isVowel(QChar(out[-1])))
                     return done(false);
                 *out++ = u'<';
                 p += 2;
-                continue;
             } else {
                 return done(false);
             }
-            if (space && out > begin) {
-                // The counts must fit the 16 bits the stored form's padding counts in.
-                if (++spaces == 0x7FFF)
-                    return done(false);
-                if (alias)
-                    *out++ = u'#';
-                *out++ = alias ? u'#' : u' ';
-            }
-            space = false;
-            *out++ = c;
         }
-        return done(false);
+        if (out > begin && out[-1] == blank) {
+            out -= alias ? 2 : 1;
+            --spaces;
+        }
+        return done(true);
     }
 
     /// Steps over @p s, a tag without line ends, when it stands here.
@@ -427,17 +432,27 @@ private:
         const std::size_t n = std::strlen(s);
         return std::size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
     }
+    /// Whether the byte at @p p ends a line: a line ends at LF, CR LF or a
+    /// lone CR, as XML reads them.
+    bool endsLine(const char *p) const { return *p == '\n' || (*p == '\r' && (p + 1 == m_end || p[1] != '\n')); }
     void advance()
     {
-        // A line ends at LF, CR LF or a lone CR, as XML reads them.
-        if (*m_p == '\n' || (*m_p == '\r' && (m_p + 1 == m_end || m_p[1] != '\n')))
-            ++m_line;
+        m_line += endsLine(m_p);
         ++m_p;
     }
     void skipSpace()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            advance();
+        // Locals, so that the compiler keeps them in registers.
+        const char *p = m_p;
+        qsizetype line = m_line;
+        for (; p < m_end; ++p) {
+            if (endsLine(p))
+                ++line;
+            else if (*p != ' ' && *p != '\t' && *p != '\r')
+                break;
+        }
+        m_p = p;
+        m_line = line;
     }
     /// The XML declaration: version 1.0, then UTF-8 if it names an encoding,
     /// and nothing else.
@@ -718,14 +733,18 @@ std::optional<Imported> readPlain(QByteArrayView bytes)
     out.entries = EntryTable::build(rooms, [&](std::size_t p, EntryTable::Part &rows) {
         PlainLexicon reader(body + at[p], body + at[p + 1], p == 0 ? head.line() : 1);
         PartRows &part = parts[p].emplace(rows);
+        // A lexeme read quickly takes fifty bytes at least. The first part's
+        // lines have room for the lines of all, as they are joined there.
+        part.lines.reserve(std::size_t(p == 0 ? size : at[p + 1] - at[p]) / 50 + 1);
         read[p] = reader.read(part, p + 1 == count);
         lines[p] = reader.line() - 1;
     });
     if (std::find(read.begin(), read.end(), 0) != read.end())
         return std::nullopt;
-    out.lines.reserve(out.entries.size());
-    qsizetype before = 0;
-    for (std::size_t p = 0; p < count; ++p) {
+    out.lines = std::move(parts.front()->lines);
+    out.notes = std::move(parts.front()->general.notes);
+    qsizetype before = lines.front();
+    for (std::size_t p = 1; p < count; ++p) {
         for (const qsizetype line : parts[p]->lines)
             out.lines.push_back(line + before);
         for (Exchange::Note &note : parts[p]->general.notes)
