@@ -53,6 +53,28 @@ void *operator new[](std::size_t size)
 {
     return FailingAllocationState::allocate(size);
 }
+// Those that return null when memory runs out: replaced too, as their
+// memory comes back through the operator delete below.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return FailingAllocationState::allocate(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
 void operator delete(void *p) noexcept
 {
     std::free(p);
