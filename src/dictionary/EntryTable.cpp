@@ -269,7 +269,7 @@ EntryTable EntryTable::extractAt(const std::vector<std::size_t> &at)
         takenRefs[j] = r;
     }
     taken.m_refs = CopyOnWrite(Rows(std::move(takenRefs)));
-    // Nothing is changed before this, the last that may run out of memory.
+    // The table changes only now, all that may run out of memory done.
     m_live -= taken.m_live;
     refs.eraseAt(at);
     // No copy here: the rows taken may well come back. The waste is dropped
