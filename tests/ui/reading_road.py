@@ -35,6 +35,16 @@ def on_text_event(event):
         text_events.append(event.type)
 
 
+def open_big(app, form):
+    """Ctrl+O in the reading window, big.txt of the home folder chosen in the dialog."""
+    keys("ctrl+o")
+    wait_for("the open dialog", lambda: next((w for w in (app.getChildAtIndex(i) for i in range(app.childCount))
+                                              if w is not None and w.name not in (READING, form.name)), None))
+    time.sleep(0.5)
+    type_text("big.txt")
+    keys("Return")
+
+
 def main():
     shot = sys.argv[2] if len(sys.argv) > 2 else None
     proc = start(program_copy(sys.argv[1]), "lexomat.log")
@@ -88,12 +98,7 @@ def main():
         big = "".join("Строка %d: кот спит на окне, пёс лает во дворе.\n" % i for i in range(90000)) + "Последняя строка."
         with open(os.path.join(os.environ["HOME"], "big.txt"), "w", encoding="cp1251") as f:
             f.write(big)
-        keys("ctrl+o")
-        wait_for("the open dialog", lambda: next((w for w in (app.getChildAtIndex(i) for i in range(app.childCount))
-                                                  if w is not None and w.name not in (READING, form.name)), None))
-        time.sleep(0.5)
-        type_text("big.txt")
-        keys("Return")
+        open_big(app, form)
         wait_for("the window back, saying the text is opened", lambda: status().startswith("Открыт") and "big" in status())
         before = text.queryText().characterCount
         keys("ctrl+End")
@@ -118,12 +123,7 @@ def main():
         # Opened again into the empty box, and edited over the accessibility
         # bus as soon as its first line is in, as an assistive tool edits,
         # with no key first: the rest of the text still comes in after the edit.
-        keys("ctrl+o")
-        wait_for("the open dialog", lambda: next((w for w in (app.getChildAtIndex(i) for i in range(app.childCount))
-                                                  if w is not None and w.name not in (READING, form.name)), None))
-        time.sleep(0.5)
-        type_text("big.txt")
-        keys("Return")
+        open_big(app, form)
         wait_for("the first line of the text", lambda: text.queryText().getText(0, 8) == big[:8], timeout=30)
         partly = text.queryText().characterCount
         text.queryEditableText().insertText(0, "XY", 2)
