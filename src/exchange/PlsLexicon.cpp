@@ -292,8 +292,8 @@ private:
     /// Reads a lexeme of the shape nearly every lexeme has straight into
     /// @p rows as the entry take() makes of it: a grapheme, then an alias,
     /// each of plain characters (Russian letters, printable ASCII other than
-    /// markup) and single spaces, the alias with accents after vowels, then
-    /// maybe a phoneme. False, having read nothing, for any other lexeme.
+    /// markup) and spaces, the alias with accents after vowels, then maybe a
+    /// phoneme. False, having read nothing, for any other lexeme.
     bool quickLexeme(PartRows &rows)
     {
         const char *const from = m_p;
@@ -311,7 +311,8 @@ private:
         // Its entry takes at most two characters for each of its bytes: a
         // character of the word or of the alias takes a byte or more, a
         // space of the alias "##", and the word's spaces as padding, "<",
-        // ">" and " /i" take less than the markup around them.
+        // ">" and " /i" take less than the markup around them. Room for two
+        // characters a byte of what is left of the part is room enough.
         EntryTable::Part &part = rows.part;
         if (part.room() < 2 * std::size_t(m_end - from))
             return undo();
@@ -371,7 +372,7 @@ private:
             return ok;
         };
         // Two bytes at a time: a text read ends at a "<" with more after it.
-        for (;; ) {
+        for (;;) {
             if (end - p < 2)
                 return done(false);
             const unsigned b = p[0];
