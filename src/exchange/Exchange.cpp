@@ -5,6 +5,7 @@
 #include "DictionaryLines.h"
 #include "EntryRules.h"
 #include "EspeakList.h"
+#include "FileCopy.h"
 #include "Parallel.h"
 #include "PlsLexicon.h"
 #include "StressText.h"
@@ -14,7 +15,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 namespace Exchange {
 namespace {
@@ -195,11 +199,75 @@ std::optional<QString> unwritable(QStringView word, QStringView pron, QStringVie
     return std::nullopt;
 }
 
+/// The units of a text, to be compared one by one: a text's UTF-16 or a
+/// plain row's bytes.
+inline char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+inline char unitOf(char c)
+{
+    return c;
+}
+
+/// Makes in @p room the line that a text of one entry a line holds for
+/// @p word and @p display, either texts (QStringView) or a plain row's bytes
+/// (std::string_view): with U+0301, or with "+" before (@p before) or after
+/// each stressed vowel (@p plus). Returns the line and the stray marks left
+/// out of it.
+template<typename Text>
+std::pair<QByteArrayView, int> markedLine(bool plus, bool before, Text word, Text display,
+                                          QVarLengthArray<char, 512> &room)
+{
+    // The marked text, no longer than the display form, is written where it
+    // would follow the word and a separator, and moved up to the line's
+    // start when the word is left out: it is when the marked text, without
+    // its accents, spells it.
+    room.resize(3 * (word.size() + display.size()) + 2);
+    char *const line = room.data();
+    char *const markedAt = line + 3 * word.size() + 1;
+    char *to = markedAt;
+    qsizetype at = 0;
+    bool spelled = true;
+    const auto spells = [&](auto c) {
+        spelled = spelled && at < qsizetype(word.size()) && unitOf(word[at]) == c;
+        ++at;
+    };
+    const int stray = StressText::walkMarked(
+        display,
+        [&](Text run) {
+            for (const auto c : run) {
+                if (char16_t(unitOf(c)) != StressText::acute)
+                    spells(unitOf(c));
+            }
+            to = StressText::putUtf8(to, run);
+        },
+        [&](auto vowel) {
+            spells(vowel);
+            if (plus && before)
+                *to++ = '+';
+            to = StressText::putUtf8(to, Text(&vowel, 1));
+            if (plus && !before)
+                *to++ = '+';
+            else if (!plus)
+                to = std::copy_n(StressText::acuteUtf8, 2, to);
+        });
+    spelled = spelled && at == qsizetype(word.size());
+    char *start = line;
+    if (plus || !spelled) {
+        start = StressText::putUtf8(start, word);
+        *start++ = plus ? '=' : '\t';
+    }
+    to = std::copy(markedAt, to, start);
+    *to++ = '\n';
+    return {QByteArrayView(line, to - line), stray};
+}
+
 /// How a text of one entry a line is written: with U+0301, or with "+"
 /// before (@p before) or after each stressed vowel (@p plus).
 StressText::Writer markedWriter(bool plus, bool before)
 {
-    return {[plus, before] {
+    StressText::Writer writer{[plus, before] {
         return [plus, before](qsizetype number, QStringView word, QStringView pron, QStringView display,
                               Exported &out) {
             if (const auto why = unwritable(word, pron, display)) {
@@ -210,57 +278,36 @@ StressText::Writer markedWriter(bool plus, bool before)
                 out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
                 return;
             }
-            // The line is made on the stack, most lines being short. The
-            // marked text, no longer than the display form, is written where
-            // it would follow the word and a separator, and moved up to the
-            // line's start when the word is left out: it is when the marked
-            // text, without its accents, spells it.
-            QVarLengthArray<char, 512> room(3 * (word.size() + display.size()) + 2);
-            char *const line = room.data();
-            char *const markedAt = line + 3 * word.size() + 1;
-            char *to = markedAt;
-            qsizetype at = 0;
-            bool spelled = true;
-            const auto spells = [&](char16_t c) {
-                spelled = spelled && at < word.size() && word.at(at) == c;
-                ++at;
-            };
-            const int stray = StressText::walkMarked(
-                display,
-                [&](QStringView run) {
-                    for (const QChar c : run) {
-                        if (c != QChar(StressText::acute))
-                            spells(c.unicode());
-                    }
-                    to = StressText::putUtf8(to, run);
-                },
-                [&](char16_t vowel) {
-                    spells(vowel);
-                    const QChar letter(vowel);
-                    if (plus && before)
-                        *to++ = '+';
-                    to = StressText::putUtf8(to, QStringView(&letter, 1));
-                    if (plus && !before)
-                        *to++ = '+';
-                    else if (!plus)
-                        to = std::copy_n(StressText::acuteUtf8, 2, to);
-                });
-            spelled = spelled && at == word.size();
+            // Most lines are short: they are made on the stack.
+            QVarLengthArray<char, 512> room;
+            const auto [line, stray] = markedLine(plus, before, word, display, room);
             if (stray > 0)
                 out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
             if (!StressText::ignoresCase(pron))
                 out.notes.push_back(StressText::caseRuleLost(number));
-            char *start = line;
-            if (plus || !spelled) {
-                start = StressText::putUtf8(start, word);
-                *start++ = plus ? '=' : '\t';
-            }
-            to = std::copy(markedAt, to, start);
-            *to++ = '\n';
-            out.bytes.append(line, to - line);
+            out.bytes.append(line);
             ++out.written;
         };
-    }, {}, {}, false};
+    }, {}, {}, false, {}};
+    writer.makePlain = [plus, before] {
+        return [plus, before](qsizetype number, const StressText::PlainRow &row, Exported &out) {
+            // A blank pronunciation, markup in the text and stray marks are
+            // left to the writer above, which tells them.
+            if (std::all_of(row.display.begin(), row.display.end(), [](char c) { return c == ' '; })
+                || (plus && (StressText::holdsAny(row.word, "=+") || StressText::holdsAny(row.pron, "+"))))
+                return false;
+            QVarLengthArray<char, 512> room;
+            const auto [line, stray] = markedLine(plus, before, row.word, row.display, room);
+            if (stray > 0)
+                return false;
+            if (!StressText::ignoresCase(row.pron))
+                out.notes.push_back(StressText::caseRuleLost(number));
+            out.bytes.append(line);
+            ++out.written;
+            return true;
+        };
+    };
+    return writer;
 }
 
 /// Writes @p rows as a dictionary file; with @p checked, every row is known
@@ -294,6 +341,64 @@ Exported writeExc(const EntryTable &rows, bool checked = false)
     out.bytes = DictionaryFile::serializeInWordOrder(table).valueOr(QByteArray());
     out.written = qsizetype(table.size());
     return out;
+}
+
+/// Room for a plain row's texts, used again from row to row.
+struct PlainRoom
+{
+    std::string pron;
+    std::string display;
+};
+
+/// The entry of @p line, an entry line of the Windows-1251 dictionary file
+/// @p bytes, as a plain row, as DictionaryLines::entryIn() reads it: when
+/// every byte of the line is plain but the tabs of its pronunciation, which
+/// the reader removes, and its word, trimmed, passes the editor's rules.
+/// Nothing for any other line. The texts that are not the line's own bytes
+/// are made in @p room.
+std::optional<StressText::PlainRow> plainRow(QByteArrayView bytes, const DictionaryLines::Line &line, PlainRoom &room)
+{
+    const auto plain = [](std::string_view text, bool tabs) {
+        return std::all_of(text.begin(), text.end(), [tabs](char c) {
+            return StressText::isPlainByte(static_cast<unsigned char>(c)) || (tabs && c == '\t');
+        });
+    };
+    const std::string_view text(bytes.data() + line.begin, std::size_t(line.length));
+    std::string_view word = text.substr(0, std::size_t(line.colon));
+    std::string_view pron = text.substr(std::size_t(line.colon) + 1);
+    if (!plain(word, false) || !plain(pron, true))
+        return std::nullopt;
+    while (word.starts_with(' '))
+        word.remove_prefix(1);
+    while (word.ends_with(' '))
+        word.remove_suffix(1);
+    // Printable ASCII and Russian letters break no rule but a word's leading "/".
+    if (word.empty() || word.front() == '/')
+        return std::nullopt;
+    while (pron.starts_with('\t'))
+        pron.remove_prefix(1);
+    if (pron.find('\t') != std::string_view::npos) {
+        room.pron.assign(pron);
+        room.pron.erase(std::remove(room.pron.begin(), room.pron.end(), '\t'), room.pron.end());
+        pron = room.pron;
+    }
+    // The display form as appendUnpacked() makes it.
+    std::string_view body = pron;
+    if (body.ends_with(" /i"))
+        body.remove_suffix(3);
+    if (body.starts_with('<'))
+        body.remove_prefix(1);
+    if (body.ends_with('>'))
+        body.remove_suffix(1);
+    room.display.resize(std::max(room.display.size(), body.size()));
+    char *const begin = room.display.data();
+    char *to = begin;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const bool space = body[i] == '#' && i + 1 < body.size() && body[i + 1] == '#';
+        *to++ = space ? ' ' : body[i];
+        i += space;
+    }
+    return StressText::PlainRow{word, pron, std::string_view(begin, std::size_t(to - begin))};
 }
 
 /// How @p format, any but our own, writes rows.
@@ -350,6 +455,10 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
         const auto note = [&out](qsizetype line, QString reason) { out.notes.push_back({line, std::move(reason)}); };
         std::vector<char16_t> room;
         QString display;
+        // Plain rows of a Windows-1251 file are written from their bytes.
+        const StressText::PlainRowWriter writePlain =
+            *encoding == DictionaryFile::Encoding::Cp1251 && writer.makePlain ? writer.makePlain() : nullptr;
+        PlainRoom plainRoom;
         for (std::size_t p = firstPiece(part); p < firstPiece(part + 1); ++p) {
             const QByteArrayView piece = pieceOf(p);
             for (const DictionaryLines::Line &line : DictionaryLines::split(piece, *encoding)) {
@@ -360,6 +469,11 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
                     if (std::optional<QString> reason = skipped(piece, line, *encoding))
                         note(number, std::move(*reason));
                     continue;
+                }
+                if (writePlain) {
+                    const std::optional<StressText::PlainRow> row = plainRow(piece, line, plainRoom);
+                    if (row && writePlain(number, *row, out))
+                        continue;
                 }
                 room.resize(std::max(room.size(), std::size_t(line.length)));
                 const auto [word, pron] = DictionaryLines::entryIn(piece, line, *encoding, room.data());
@@ -551,6 +665,19 @@ void writeReport(const std::vector<Note> &notes, const QString &inName, const st
     }
     if (!text.isEmpty())
         write(text);
+}
+
+std::optional<Result<Replaced>> writeOut(const Converted &converted, const QString &inName, const QString &outPath,
+                                         const std::function<void(QByteArrayView)> &report)
+{
+    if (converted.failed) {
+        writeReport(converted.notes, inName, report);
+        return std::nullopt;
+    }
+    std::future<Result<Replaced>> written =
+        std::async(std::launch::async, [&] { return FileCopy::write(outPath, converted.exported.bytes); });
+    writeReport(converted.notes, inName, report);
+    return written.get();
 }
 
 } // namespace Exchange

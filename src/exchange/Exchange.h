@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EntryTable.h"
+#include "ReplacingFile.h"
+#include "Result.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -116,5 +118,13 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const Transcribe
 /// time, so that a long report is never held whole.
 void writeReport(const std::vector<Note> &notes, const QString &inName,
                  const std::function<void(QByteArrayView)> &write);
+
+/// Ends a conversion as lexomat-convert ends it: hands @p converted's report
+/// to @p report as writeReport() hands it and, unless the input could not be
+/// read, meanwhile writes its file to @p outPath on another thread, through
+/// FileCopy::write(): the report and the disk do not wait for each other.
+/// Gives what writing the file gave, or nothing when nothing was written.
+std::optional<Result<Replaced>> writeOut(const Converted &converted, const QString &inName, const QString &outPath,
+                                         const std::function<void(QByteArrayView)> &report);
 
 } // namespace Exchange
