@@ -441,16 +441,19 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
     });
     std::partial_sum(before.begin(), before.end(), before.begin());
     // The first part's text takes room at once for what all the parts
-    // usually need, and grows in place to hold the others' texts: room never
-    // written costs no memory.
+    // usually need, and grows in place to hold the others' texts; its notes
+    // take room for a note a line. The other parts take room for their own:
+    // room never written costs no memory, and nothing is moved as it grows.
     std::vector<Exported> parts(count);
     Parallel::run(count, [&](std::size_t part) {
         const StressText::RowWriter write = writer.make();
         Exported &out = parts[part];
-        if (part == 0) {
-            out.bytes.reserve(std::min(6 * bytes.size(), qsizetype(1) << 28));
+        const std::size_t first = part == 0 ? 0 : firstPiece(part);
+        const std::size_t end = part == 0 ? pieces : firstPiece(part + 1);
+        out.bytes.reserve(std::min(6 * (at[end] - at[first]), qsizetype(1) << 28));
+        out.notes.reserve(std::size_t(before[end] - before[first]));
+        if (part == 0)
             out.bytes += writer.head;
-        }
         // The reader's notes and the writer's, in the order of the lines.
         const auto note = [&out](qsizetype line, QString reason) { out.notes.push_back({line, std::move(reason)}); };
         std::vector<char16_t> room;
@@ -487,23 +490,27 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
             }
         }
     });
-    // The parts' texts and notes follow the first's, which grow to hold them.
+    // The parts' texts and notes follow the first's, which grow in place to
+    // hold them; each part's are moved to their place side by side.
     Converted out;
     out.exported = std::move(parts.front());
-    qsizetype size = out.exported.bytes.size() + writer.tail.size();
-    std::size_t notes = out.exported.notes.size();
+    std::vector<qsizetype> byteAt{out.exported.bytes.size()};
+    std::vector<std::size_t> noteAt{out.exported.notes.size()};
     for (std::size_t part = 1; part < count; ++part) {
-        size += parts[part].bytes.size();
-        notes += parts[part].notes.size();
-    }
-    out.exported.bytes.reserve(size);
-    out.notes = std::move(out.exported.notes);
-    out.notes.reserve(notes);
-    for (std::size_t part = 1; part < count; ++part) {
-        out.exported.bytes += std::exchange(parts[part].bytes, QByteArray());
+        byteAt.push_back(byteAt.back() + parts[part].bytes.size());
+        noteAt.push_back(noteAt.back() + parts[part].notes.size());
         out.exported.written += parts[part].written;
-        std::move(parts[part].notes.begin(), parts[part].notes.end(), std::back_inserter(out.notes));
     }
+    out.exported.bytes.resize(byteAt.back());
+    out.notes = std::move(out.exported.notes);
+    out.notes.resize(noteAt.back());
+    char *const text = out.exported.bytes.data();
+    Parallel::run(count - 1, [&](std::size_t p) {
+        Exported &part = parts[p + 1];
+        std::memcpy(text + byteAt[p], part.bytes.constData(), std::size_t(part.bytes.size()));
+        part.bytes = QByteArray();
+        std::move(part.notes.begin(), part.notes.end(), out.notes.begin() + std::ptrdiff_t(noteAt[p]));
+    });
     out.exported.bytes += writer.tail;
     out.exported.notes.clear();
     out.reported = !out.notes.empty();
