@@ -440,18 +440,18 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
             before[p + 1] = editorLines(pieceOf(p));
     });
     std::partial_sum(before.begin(), before.end(), before.begin());
-    // The first part's text takes room at once for what all the parts
-    // usually need, and grows in place to hold the others' texts; its notes
-    // take room for a note a line. The other parts take room for their own:
+    // Each part's text takes room at once for what its lines usually need;
+    // the first part's notes take room for a note a line of the file, and
+    // grow in place to hold the others', which take room for their own:
     // room never written costs no memory, and nothing is moved as it grows.
     std::vector<Exported> parts(count);
     Parallel::run(count, [&](std::size_t part) {
         const StressText::RowWriter write = writer.make();
         Exported &out = parts[part];
-        const std::size_t first = part == 0 ? 0 : firstPiece(part);
-        const std::size_t end = part == 0 ? pieces : firstPiece(part + 1);
+        const std::size_t first = firstPiece(part);
+        const std::size_t end = firstPiece(part + 1);
         out.bytes.reserve(std::min(6 * (at[end] - at[first]), qsizetype(1) << 28));
-        out.notes.reserve(std::size_t(before[end] - before[first]));
+        out.notes.reserve(std::size_t(before[part == 0 ? pieces : end] - before[first]));
         if (part == 0)
             out.bytes += writer.head;
         // The reader's notes and the writer's, in the order of the lines.
@@ -490,28 +490,24 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
             }
         }
     });
-    // The parts' texts and notes follow the first's, which grow in place to
-    // hold them; each part's are moved to their place side by side.
+    // The parts' texts follow the first's as the rest of the file; their
+    // notes follow its notes, which grow in place to hold them, each part's
+    // moved to their place side by side.
     Converted out;
     out.exported = std::move(parts.front());
-    std::vector<qsizetype> byteAt{out.exported.bytes.size()};
     std::vector<std::size_t> noteAt{out.exported.notes.size()};
     for (std::size_t part = 1; part < count; ++part) {
-        byteAt.push_back(byteAt.back() + parts[part].bytes.size());
         noteAt.push_back(noteAt.back() + parts[part].notes.size());
         out.exported.written += parts[part].written;
+        out.rest.push_back(std::move(parts[part].bytes));
     }
-    out.exported.bytes.resize(byteAt.back());
+    (out.rest.empty() ? out.exported.bytes : out.rest.back()) += writer.tail;
     out.notes = std::move(out.exported.notes);
     out.notes.resize(noteAt.back());
-    char *const text = out.exported.bytes.data();
     Parallel::run(count - 1, [&](std::size_t p) {
-        Exported &part = parts[p + 1];
-        std::memcpy(text + byteAt[p], part.bytes.constData(), std::size_t(part.bytes.size()));
-        part.bytes = QByteArray();
-        std::move(part.notes.begin(), part.notes.end(), out.notes.begin() + std::ptrdiff_t(noteAt[p]));
+        std::vector<Note> &notes = parts[p + 1].notes;
+        std::move(notes.begin(), notes.end(), out.notes.begin() + std::ptrdiff_t(noteAt[p]));
     });
-    out.exported.bytes += writer.tail;
     out.exported.notes.clear();
     out.reported = !out.notes.empty();
     return out;
@@ -674,6 +670,13 @@ void writeReport(const std::vector<Note> &notes, const QString &inName, const st
         write(text);
 }
 
+std::vector<QByteArrayView> Converted::pieces() const
+{
+    std::vector<QByteArrayView> all{exported.bytes};
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+}
+
 std::optional<Result<Replaced>> writeOut(const Converted &converted, const QString &inName, const QString &outPath,
                                          const std::function<void(QByteArrayView)> &report)
 {
@@ -682,7 +685,7 @@ std::optional<Result<Replaced>> writeOut(const Converted &converted, const QStri
         return std::nullopt;
     }
     std::future<Result<Replaced>> written =
-        std::async(std::launch::async, [&] { return FileCopy::write(outPath, converted.exported.bytes); });
+        std::async(std::launch::async, [&] { return FileCopy::write(outPath, converted.pieces()); });
     writeReport(converted.notes, inName, report);
     return written.get();
 }

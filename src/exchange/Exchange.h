@@ -100,6 +100,10 @@ struct Converted
     /// The file written and how many entries went into it; what the writer
     /// could not carry is in the notes below, not in its own.
     Exported exported;
+    /// The rest of the file, in pieces that follow exported.bytes: a file
+    /// converted in parts side by side is written part by part, not copied
+    /// into one text first.
+    std::vector<QByteArray> rest;
     /// Every line not carried, read or written, by the line of the input it
     /// was read from, in the order of the lines.
     std::vector<Note> notes;
@@ -107,6 +111,9 @@ struct Converted
     bool failed = false;
     /// Something was reported.
     bool reported = false;
+
+    /// The file's pieces in order: exported.bytes and the rest.
+    std::vector<QByteArrayView> pieces() const;
 };
 
 /// Reads @p bytes as @p from and writes what was read as @p to; writers'

@@ -850,7 +850,10 @@ void TestExchange::convertsDictionaryAsReadThenWritten()
     QVERIFY(whole);
     QCOMPARE(report, expected);
     QCOMPARE(converted.exported.written, written.written);
-    QCOMPARE(converted.exported.bytes, written.bytes);
+    QByteArray bytes;
+    for (const QByteArrayView piece : converted.pieces())
+        bytes += piece;
+    QCOMPARE(bytes, written.bytes);
 }
 
 void TestExchange::formatNames()
