@@ -138,16 +138,6 @@ Exchange::Imported read(QByteArrayView bytes)
 
 namespace {
 
-/// The units of a text: a text's UTF-16 or a plain row's bytes.
-char16_t unitOf(QChar c)
-{
-    return c.unicode();
-}
-char unitOf(char c)
-{
-    return c;
-}
-
 /// lowerCase() and QChar::toUpper() for a plain row's byte.
 char lowerCase(char c)
 {
@@ -207,7 +197,7 @@ int appendPlus(std::string_view display, std::string &out)
 /// plain row's bytes (std::string_view) and @p lower and @p plain room of
 /// the same kind; a row it cannot write is given to @p skip(reason), whose
 /// answer it returns. The case rule lost is the only note it gives itself;
-/// stray marks it leaves to @p stray(count), whose false it returns too.
+/// stray marks it leaves to @p strayMarks(count), whose false it returns too.
 template<typename Text, typename String, typename Skip, typename Stray>
 bool writeLine(qsizetype number, Text word, Text pron, Text display, String &lower, String &plain,
                Exchange::Exported &out, const Skip &skip, const Stray &strayMarks)
@@ -263,9 +253,9 @@ bool writeLine(qsizetype number, Text word, Text pron, Text display, String &low
     put(" $");
     *to++ = char('0' + syllable);
     if (!StressText::ignoresCase(pron)) {
-        const auto upper = [](auto c) { return unitOf(c) == upperCase(c); };
+        const auto upper = [](auto c) { return StressText::unitOf(c) == upperCase(c); };
         const bool lowered = Text(lower) != word;
-        const bool capitalised = lowered && word.size() == lower.size() && unitOf(word[0]) == upperCase(lower[0])
+        const bool capitalised = lowered && word.size() == lower.size() && StressText::unitOf(word[0]) == upperCase(lower[0])
             && std::equal(word.begin() + 1, word.end(), lower.begin() + 1);
         if (capitalised)
             put(" $capital");

@@ -199,17 +199,6 @@ std::optional<QString> unwritable(QStringView word, QStringView pron, QStringVie
     return std::nullopt;
 }
 
-/// The units of a text, to be compared one by one: a text's UTF-16 or a
-/// plain row's bytes.
-inline char16_t unitOf(QChar c)
-{
-    return c.unicode();
-}
-inline char unitOf(char c)
-{
-    return c;
-}
-
 /// Makes in @p room the line that a text of one entry a line holds for
 /// @p word and @p display, either texts (QStringView) or a plain row's bytes
 /// (std::string_view): with U+0301, or with "+" before (@p before) or after
@@ -230,15 +219,15 @@ std::pair<QByteArrayView, int> markedLine(bool plus, bool before, Text word, Tex
     qsizetype at = 0;
     bool spelled = true;
     const auto spells = [&](auto c) {
-        spelled = spelled && at < qsizetype(word.size()) && unitOf(word[at]) == c;
+        spelled = spelled && at < qsizetype(word.size()) && StressText::unitOf(word[at]) == c;
         ++at;
     };
     const int stray = StressText::walkMarked(
         display,
         [&](Text run) {
             for (const auto c : run) {
-                if (char16_t(unitOf(c)) != StressText::acute)
-                    spells(unitOf(c));
+                if (char16_t(StressText::unitOf(c)) != StressText::acute)
+                    spells(StressText::unitOf(c));
             }
             to = StressText::putUtf8(to, run);
         },

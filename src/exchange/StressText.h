@@ -419,6 +419,17 @@ inline char *putUtf8(char *to, std::string_view text)
     return to;
 }
 
+/// The unit of a text, to compare with another text's: a character's UTF-16
+/// or a plain row's byte.
+inline char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+inline char unitOf(char c)
+{
+    return c;
+}
+
 /// walkMarked() for the display form of a plain row.
 template<typename Plain, typename Stressed>
 int walkMarked(std::string_view display, const Plain &plain, const Stressed &stressed)
