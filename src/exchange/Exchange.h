@@ -97,8 +97,9 @@ Exported write(Format format, const EntryTable &rows, const Transcriber &transcr
 /// A file converted as lexomat-convert converts it.
 struct Converted
 {
-    /// The file written and how many entries went into it; what the writer
-    /// could not carry is in the notes below, not in its own.
+    /// The file written, or its first piece when it has a rest, and how many
+    /// entries went into it; what the writer could not carry is in the notes
+    /// below, not in its own.
     Exported exported;
     /// The rest of the file, in pieces that follow exported.bytes: a file
     /// converted in parts side by side is written part by part, not copied
