@@ -842,14 +842,18 @@ void TestExchange::convertsDictionaryAsReadThenWritten_data()
     QTest::addColumn<Format>("format");
     QTest::addColumn<bool>("cp1251");
     QTest::addColumn<bool>("phonemes");
+    QTest::addColumn<bool>("otherBytes");
     for (const Format f : Exchange::formats()) {
         if (f == Format::Exc)
             continue;
-        QTest::newRow(qPrintable(Exchange::name(f) + u", Windows-1251"_s)) << f << true << false;
-        QTest::newRow(qPrintable(Exchange::name(f) + u", UTF-8"_s)) << f << false << false;
+        QTest::newRow(qPrintable(Exchange::name(f) + u", Windows-1251"_s)) << f << true << false << false;
+        // Lines of printable ASCII and Russian letters are written from their
+        // bytes; a byte of any other character sends its line the long way.
+        QTest::newRow(qPrintable(Exchange::name(f) + u", Windows-1251 with other bytes"_s)) << f << true << false << true;
+        QTest::newRow(qPrintable(Exchange::name(f) + u", UTF-8"_s)) << f << false << false << false;
     }
     // A transcriber is asked on one thread: the lines are converted there in turn.
-    QTest::newRow("pls with phonemes") << Format::Pls << true << true;
+    QTest::newRow("pls with phonemes") << Format::Pls << true << true << false;
 }
 
 void TestExchange::convertsDictionaryAsReadThenWritten()
@@ -860,8 +864,12 @@ void TestExchange::convertsDictionaryAsReadThenWritten()
     QFETCH(Format, format);
     QFETCH(bool, cp1251);
     QFETCH(bool, phonemes);
+    QFETCH(bool, otherBytes);
     QRandomGenerator random(29);
     QByteArray file = cp1251 ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+    // Ё and ё, then bytes of no Russian letter: a control character, DEL,
+    // "…", a no-break space, the byte that is no character, "–", "№".
+    const char others[] = {'\xA8', '\xB8', '\xA8', '\xB8', '\x01', '\x7F', '\x85', '\xA0', '\x98', '\x96', '\xB9'};
     const QByteArrayView ends[] = {"\r\n", "\r", "\n"};
     for (int n = 0; n < 12000; ++n) {
         QString text = random.bounded(4) == 0 ? randomText(random, int(random.bounded(7)), true)
@@ -871,6 +879,8 @@ void TestExchange::convertsDictionaryAsReadThenWritten()
         if (format == Format::Espeak && random.bounded(2))
             text = QStringList{u"замок:<за<мок>"_s, u"Мука:<Му<ка>"_s, u"на гору:<на##го<ру> /i"_s}.at(random.bounded(3));
         QByteArray line = cp1251 ? inCp1251(text) : text.toUtf8();
+        for (int k = otherBytes ? int(random.bounded(3)) : 0; k > 0; --k)
+            line.insert(qsizetype(random.bounded(quint32(line.size() + 1))), others[random.bounded(quint32(std::size(others)))]);
         // A byte order mark past the start is a line's text, not where a part may begin.
         if (!cp1251 && random.bounded(50) == 0)
             line.prepend("\xEF\xBB\xBF");
@@ -907,7 +917,10 @@ void TestExchange::convertsDictionaryAsReadThenWritten()
     QVERIFY(whole);
     QCOMPARE(report, expected);
     QCOMPARE(converted.exported.written, written.written);
-    QCOMPARE(converted.exported.bytes, written.bytes);
+    QByteArray bytes;
+    for (const QByteArrayView piece : converted.pieces())
+        bytes += piece;
+    QCOMPARE(bytes, written.bytes);
 }
 
 void TestExchange::formatNames()

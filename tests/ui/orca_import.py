@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""An import decided by ear: what real Orca says in the dry run.
+"""An import decided by ear, and an export: what real Orca says.
 
 Runs in the private desktop of run-in-desktop.sh, with Orca and its
 transcript as in orca_road.py and the program's voice at a private null sink.
 Loads the sample dictionary, imports a word list with stress accents by
 Ctrl+Shift+I and, step by step, waits for what Orca must say: the counts
 when the dry run opens, each row and its pronunciations in words, the
-decision Alt+2 takes, the buttons in words, the import and its undo.
+decision Alt+2 takes, the buttons in words, the import and its undo; then
+an export and what it could not carry.
 Usage: orca_import.py LEXOMAT_BINARY
 """
 import os
@@ -44,6 +45,14 @@ def road(words):
         ("Shift+Tab and Enter import: the status says it", lambda: keys("shift+Tab", "Return"),
          ["Импорт из words", "добавлено 1 запись, изменено 1, не перенесено 1"], []),
         ("Ctrl+Z takes the whole import back", lambda: keys("ctrl+z"), ["Отменено", "импорт"], []),
+        ("Ctrl+Shift+E asks the kind to write", lambda: keys("ctrl+shift+e"), ["В каком виде записать"], []),
+        ("Down and Enter choose the accents: the file is asked for", lambda: keys("Down", "Return"),
+         ["Сохранить"], []),
+        ("Enter writes it: what the format could not hold is said in words",
+         lambda: (time.sleep(0.5), keys("Return")),
+         ["записан, но не всё в этом формате переносится", "правило учитывать регистр в этом формате не записать",
+          "Экспорт в ударения"], SIGNS + ["кавычка", "круглая"]),
+        ("the message is closed: back in the window", lambda: keys("Return"), ["Редактор словаря ударений"], []),
     ]
 
 
