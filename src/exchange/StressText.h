@@ -94,6 +94,9 @@ QString decode(QByteArrayView bytes);
 /// and two-byte UTF-8, as Russian text does; false for anything else, which
 /// decode() has to judge from the whole text.
 bool decodeQuickly(QByteArrayView bytes, QString &text);
+/// As decodeQuickly() above, into room for a character a byte at @p to;
+/// returns the end of what was written, or nullptr for other bytes.
+char16_t *decodeQuickly(QByteArrayView bytes, char16_t *to);
 
 /// Writes the character at @p p, of the text that ends at @p end, in UTF-8 at
 /// @p to (a lone surrogate as U+FFFD, where QString::toUtf8() writes "?"), and
@@ -257,11 +260,14 @@ Exchange::Imported readLines(QByteArrayView bytes, const MakeReader &makeReader)
     std::optional<Exchange::Imported> read = readParts(
         bytes.size(), [bytes](qsizetype from) { return lineStart(bytes.data(), bytes.size(), from); },
         [bytes](qsizetype from, qsizetype to, const auto &line) {
-            QString room;
+            std::u16string room;
             return forEachLine(bytes.sliced(from, to - from), [&](qsizetype number, QByteArrayView l) {
-                if (!decodeQuickly(l, room))
+                if (room.size() < std::size_t(l.size()))
+                    room.resize(std::size_t(l.size()));
+                const char16_t *const end = decodeQuickly(l, room.data());
+                if (!end)
                     return false;
-                line(number, QStringView(room));
+                line(number, QStringView(room.data(), end));
                 return true;
             });
         },
@@ -295,6 +301,48 @@ bool fromAcute(QStringView text, Marked &m);
 /// Reads @p text with "+" before (@p before) or after each stressed vowel
 /// into @p m. A "+" that marks no vowel is a problem.
 bool fromPlus(QStringView text, bool before, Marked &m);
+
+/// How a text of one entry a line marks the stressed vowels.
+enum class Marks {
+    Acute,      ///< U+0301 after the vowel
+    PlusBefore, ///< "+" before the vowel
+    PlusAfter,  ///< "+" after the vowel
+};
+
+/// Room a line's texts are read into by readPlainLine(), reused from line
+/// to line.
+struct PlainLine
+{
+    /// The word, as the editor stores it.
+    QStringView word() const { return QStringView(wordRoom.data(), wordCount); }
+
+    QString stored; ///< the pronunciation in stored form, case ignored
+    std::u16string wordRoom;
+    std::u16string displayRoom;
+    qsizetype wordCount = 0;
+};
+
+/// Reads @p line, a word or phrase marked by @p marks, or a word, the first
+/// of @p separators that the line holds and a pronunciation, into @p out,
+/// when it holds only plain characters (printable ASCII but the stored
+/// form's markup, and the Russian letters), blanks and marks, and reads
+/// without a problem: the entry readMarkedLine() gives, in one pass. False
+/// for any other line, @p out then holding nothing to go by.
+bool readPlainLine(QStringView line, Marks marks, QStringView separators, PlainLine &out);
+
+/// Room for readMarkedLine(), reused from line to line.
+struct LineRoom
+{
+    Marked word;
+    Marked pron;
+    QString stored;
+};
+
+/// Reads @p line, numbered @p number, of the text readPlainLine() reads, any line:
+/// adds to @p out the entry it holds, read with fromAcute() or fromPlus()
+/// and add(), or the note why it holds none; a blank line holds neither.
+void readMarkedLine(QStringView line, qsizetype number, Marks marks, QStringView separators, LineRoom &room,
+                    Exchange::Imported &out);
 
 /// Walks @p display, without the spaces at its end (the padding the editor
 /// adds): @p plain(run) for each run of characters that no stress mark
