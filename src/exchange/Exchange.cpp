@@ -29,7 +29,7 @@ Imported readMarkedText(QByteArrayView bytes, StressText::Marks marks, QStringVi
                                                                                    Imported &out) mutable {
             // Nearly every line is read straight; the rest the long way.
             if (StressText::readPlainLine(line, marks, separators, plain))
-                out.add(plain.word(), plain.stored, number);
+                out.add(plain.word(), plain.stored(), number);
             else
                 StressText::readMarkedLine(line, number, marks, separators, room, out);
         };

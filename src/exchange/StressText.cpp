@@ -450,8 +450,10 @@ bool readPlainLine(QStringView line, Marks marks, QStringView separators, PlainL
         || wordTo[-1] == u' ')
         return false;
     out.wordCount = wordTo - word;
-    out.stored.truncate(0);
-    appendPacked(out.word(), QStringView(display, displayTo - display), false, out.stored);
+    const QStringView pron(display, displayTo - display);
+    if (const auto room = std::size_t(2 * (out.wordCount + pron.size()) + 5); out.storedRoom.size() < room)
+        out.storedRoom.resize(room);
+    out.storedCount = packInto(out.word(), pron, false, out.storedRoom.data()) - out.storedRoom.data();
     return true;
 }
 

@@ -315,11 +315,14 @@ struct PlainLine
 {
     /// The word, as the editor stores it.
     QStringView word() const { return QStringView(wordRoom.data(), wordCount); }
+    /// The pronunciation in stored form, letter case ignored.
+    QStringView stored() const { return QStringView(storedRoom.data(), storedCount); }
 
-    QString stored; ///< the pronunciation in stored form, case ignored
     std::u16string wordRoom;
     std::u16string displayRoom;
+    std::u16string storedRoom;
     qsizetype wordCount = 0;
+    qsizetype storedCount = 0;
 };
 
 /// Reads @p line, a word or phrase marked by @p marks, or a word, the first

@@ -683,7 +683,7 @@ void TestExchange::plainLinesReadAsTheLongWay()
         QCOMPARE(general.notes, std::vector<Exchange::Note>());
         QCOMPARE(general.entries.size(), std::size_t(1));
         QCOMPARE(plain.word(), general.entries.word(0));
-        QCOMPARE(plain.stored, general.entries.pron(0));
+        QCOMPARE(plain.stored(), general.entries.pron(0));
     }
     // Both readings had lines enough to tell.
     QVERIFY2(straight > 3000 && longWay > 3000, qPrintable(u"%1 straight, %2 the long way"_s.arg(straight).arg(longWay)));
