@@ -123,6 +123,8 @@ private slots:
     void plsPlainReadingNeverDiffers();
     void textHelpersAgreeWithQt();
     void plainTextsReadAsAnyText();
+    void plainLinesReadAsTheLongWay_data();
+    void plainLinesReadAsTheLongWay();
     void readsInPartsAsLineByLine_data();
     void readsInPartsAsLineByLine();
     void writesInPartsAsRowByRow_data();
@@ -632,6 +634,59 @@ void TestExchange::plainTextsReadAsAnyText()
         QCOMPARE(out.notes.empty() ? QString() : out.notes.front().reason, rule);
         QCOMPARE(out.entries.size(), std::size_t(rule.isEmpty()));
     }
+}
+
+void TestExchange::plainLinesReadAsTheLongWay_data()
+{
+    QTest::addColumn<int>("marks");
+    QTest::addColumn<QString>("separators");
+    QTest::newRow("acute") << int(StressText::Marks::Acute) << u"\t"_s;
+    QTest::newRow("plus-before") << int(StressText::Marks::PlusBefore) << u"=\t"_s;
+    QTest::newRow("plus-after") << int(StressText::Marks::PlusAfter) << u"=\t"_s;
+}
+
+void TestExchange::plainLinesReadAsTheLongWay()
+{
+    // Random lines, from a fixed seed, of letters, marks, separators and
+    // markup: a line read straight gives the entry the long reading gives,
+    // and no note; the long reading takes every other line.
+    QFETCH(int, marks);
+    QFETCH(QString, separators);
+    const auto kind = StressText::Marks(marks);
+    const QString mark = kind == StressText::Marks::Acute ? u"\u0301"_s : u"+"_s;
+    const QStringList vowels{u"а"_s, u"о"_s, u"Я"_s, u"e"_s, u"ё"_s};
+    QRandomGenerator random(29);
+    StressText::PlainLine plain;
+    StressText::LineRoom room;
+    int straight = 0;
+    int longWay = 0;
+    for (int n = 0; n < 20000; ++n) {
+        // Most lines have the shape of the format's entries, marks in place
+        // or out of it.
+        QString line = randomText(random, int(random.bounded(6)), false);
+        if (random.bounded(3) != 0) {
+            const QString vowel = vowels.at(random.bounded(quint32(vowels.size())));
+            const QString stressed = kind == StressText::Marks::PlusBefore ? mark + vowel : vowel + mark;
+            line = randomText(random, int(random.bounded(3)), false) + stressed
+                + randomText(random, int(random.bounded(3)), false);
+            if (random.bounded(2) != 0)
+                line = randomText(random, 1 + int(random.bounded(2)), false)
+                    + separators.at(random.bounded(quint32(separators.size()))) + line;
+        }
+        Exchange::Imported general;
+        StressText::readMarkedLine(line, 1, kind, separators, room, general);
+        if (!StressText::readPlainLine(line, kind, separators, plain)) {
+            ++longWay;
+            continue;
+        }
+        ++straight;
+        QCOMPARE(general.notes, std::vector<Exchange::Note>());
+        QCOMPARE(general.entries.size(), std::size_t(1));
+        QCOMPARE(plain.word(), general.entries.word(0));
+        QCOMPARE(plain.stored(), general.entries.pron(0));
+    }
+    // Both readings had lines enough to tell.
+    QVERIFY2(straight > 3000 && longWay > 3000, qPrintable(u"%1 straight, %2 the long way"_s.arg(straight).arg(longWay)));
 }
 
 void TestExchange::readsInPartsAsLineByLine_data()
