@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -76,14 +77,16 @@ ImportPlan::ImportPlan(const EntryTable &current, Exchange::Imported imported)
     // side by side; the slots are filled from the last row up, so that each
     // row comes before the rows of its word put in already.
     const std::size_t listed = current.size();
-    std::vector<std::uint64_t> hashes(listed);
+    // Left unfilled, as each is written whole before it is read: the threads
+    // that write the hashes are the first to touch their memory.
+    const auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(listed);
     const std::size_t listedParts = Parallel::parts(listed, 4096);
     Parallel::run(listedParts, [&](std::size_t part) {
         for (std::size_t i = listed * part / listedParts; i < listed * (part + 1) / listedParts; ++i)
             hashes[i] = hashWord(current.word(i));
     });
     WordSlots words(current, listed);
-    std::vector<std::uint32_t> next(listed);
+    const auto next = std::make_unique_for_overwrite<std::uint32_t[]>(listed);
     for (std::size_t i = listed; i-- > 0;) {
         if (i >= kAhead)
             words.prefetch(hashes[i - kAhead]);
