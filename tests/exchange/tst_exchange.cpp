@@ -10,6 +10,7 @@
 #include "StressText.h"
 #include "TestFiles.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTest>
@@ -135,6 +136,8 @@ private slots:
     void planSortsEntries();
     void planChoicesMakeTheChanges_data();
     void planChoicesMakeTheChanges();
+    void planMeetsEntriesAsOneByOne_data();
+    void planMeetsEntriesAsOneByOne();
 };
 
 void TestExchange::readsLines_data()
@@ -946,7 +949,7 @@ void TestExchange::planSortsEntries()
     QCOMPARE(plan.rows()[4].oursItem, 2);
     QCOMPARE(plan.ours(4), (Entry{u"кот"_qs, u"<ко<т> /i"_qs}));
     QCOMPARE(plan.ours(2), Entry{});
-    QCOMPARE(plan.rows()[5].line, qsizetype(6));
+    QCOMPARE(plan.line(5), qsizetype(6));
     QCOMPARE(plan.summary(), u"новых: 2, совпадают: 2, с другим произношением: 2, не переносятся: 1"_qs);
 }
 
@@ -985,6 +988,81 @@ void TestExchange::planChoicesMakeTheChanges()
         gotAdded << e.word + u' ' + e.pron;
     QCOMPARE(gotStores, stores);
     QCOMPARE(gotAdded, added);
+}
+
+void TestExchange::planMeetsEntriesAsOneByOne_data()
+{
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<int>("words");
+    QTest::newRow("words repeat in the list and in the file") << 12000 << 12000 << 6000;
+    QTest::newRow("an empty list") << 0 << 9000 << 3000;
+    QTest::newRow("a few words many times") << 9000 << 9000 << 40;
+}
+
+void TestExchange::planMeetsEntriesAsOneByOne()
+{
+    // Random rows and entries from a fixed seed, drawn from a few words of
+    // one to nine letters in either case and a few pronunciations, enough
+    // entries to be compared side by side in parts: each entry meets what a
+    // look through the rows and the entries before it, one by one, finds.
+    QFETCH(int, listed);
+    QFETCH(int, read);
+    QFETCH(int, words);
+    QRandomGenerator random(29);
+    QStringList vocabulary;
+    for (int w = 0; w < words; ++w) {
+        QString word;
+        for (int i = 0, size = 1 + random.bounded(9); i < size; ++i)
+            word += QChar(u'а' + random.bounded(4));
+        if (random.bounded(4) == 0)
+            word[0] = word[0].toUpper();
+        vocabulary << word;
+    }
+    const QString prons[] = {u"<ма<ма> /i"_qs, u"<мама<> /i"_qs, u"<ма<ма>"_qs};
+    const auto drawn = [&] {
+        return Entry{vocabulary[random.bounded(words)], prons[random.bounded(3)]};
+    };
+    std::vector<Entry> rows;
+    for (int i = 0; i < listed; ++i)
+        rows.push_back(drawn());
+    Exchange::Imported in;
+    std::vector<Entry> entries;
+    for (int e = 0; e < read; ++e) {
+        entries.push_back(drawn());
+        in.add(entries.back().word, entries.back().pron, 2 * e + 1);
+    }
+    const ImportPlan plan(EntryTable(rows), std::move(in));
+
+    QHash<QString, std::vector<int>> rowsOf;
+    for (int i = 0; i < listed; ++i)
+        rowsOf[rows[std::size_t(i)].word].push_back(i);
+    QHash<QString, int> newOf;
+    using K = ImportPlan::Kind;
+    QCOMPARE(plan.rows().size(), entries.size());
+    for (int e = 0; e < read; ++e) {
+        const Entry &entry = entries[std::size_t(e)];
+        K kind = K::New;
+        int pos = 0;
+        int item = -1;
+        if (const auto it = rowsOf.constFind(entry.word); it != rowsOf.cend()) {
+            const auto same = std::find_if(it->begin(), it->end(), [&](int i) { return rows[std::size_t(i)].pron == entry.pron; });
+            kind = same == it->end() ? K::Conflict : K::Identical;
+            pos = (same == it->end() ? it->front() : *same) + 1;
+        } else if (const auto first = newOf.constFind(entry.word); first != newOf.cend()) {
+            item = *first;
+            kind = entries[std::size_t(item)].pron == entry.pron ? K::Identical : K::Conflict;
+        } else {
+            newOf.insert(entry.word, e);
+        }
+        const ImportPlan::Row &row = plan.rows()[std::size_t(e)];
+        if (row.kind != kind || row.oursPos != pos || row.oursItem != item)
+            QFAIL(qPrintable(QStringLiteral("entry %1 (%2 %3): kind %4, row %5, entry %6; expected %7, %8, %9")
+                                 .arg(e).arg(entry.word, entry.pron)
+                                 .arg(int(row.kind)).arg(row.oursPos).arg(row.oursItem)
+                                 .arg(int(kind)).arg(pos).arg(item)));
+        QCOMPARE(plan.line(std::size_t(e)), qsizetype(2 * e + 1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExchange)
