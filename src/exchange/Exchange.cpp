@@ -23,56 +23,19 @@
 namespace Exchange {
 namespace {
 
-using StressText::Marked;
-
-QString tooManySeparators(QChar separator)
-{
-    return QStringLiteral("в строке больше одного разделителя «%1»")
-        .arg(separator == u'\t' ? QStringLiteral("табуляция") : QString(separator));
-}
-
 /// A text format of one word or phrase a line, or of a word and its
-/// pronunciation split at the first of @p separators that the line holds;
-/// @p convert reads the format's marks.
-template<typename Convert>
-Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringView separators)
+/// pronunciation split at the first of @p separators that the line holds,
+/// its stressed vowels marked by @p marks.
+Imported readMarkedText(QByteArrayView bytes, StressText::Marks marks, QStringView separators)
 {
     return StressText::readLines(bytes, [&] {
-        return [&, word = Marked(), pron = Marked(), stored = QString()](qsizetype number, QStringView raw,
-                                                                         Imported &out) mutable {
-            const QStringView line = StressText::trimmed(raw);
-            if (line.isEmpty())
-                return;
-            const auto find = [&](QChar c, qsizetype from) {
-                const auto it = std::find(line.begin() + from, line.end(), c);
-                return it == line.end() ? qsizetype(-1) : qsizetype(it - line.begin());
-            };
-            QChar separator = separators.front();
-            qsizetype at = -1;
-            for (const QChar s : separators) {
-                if (at = find(s, 0); at >= 0) {
-                    separator = s;
-                    break;
-                }
-            }
-            const bool paired = at >= 0;
-            if (paired && find(separator, at + 1) >= 0) {
-                out.notes.push_back({number, tooManySeparators(separator)});
-                return;
-            }
-            if (!convert(paired ? StressText::trimmed(line.first(at)) : line, word)) {
-                out.notes.push_back({number, word.problem});
-                return;
-            }
-            if (paired && !convert(StressText::trimmed(line.sliced(at + 1)), pron)) {
-                out.notes.push_back({number, pron.problem});
-                return;
-            }
-            if (paired && pron.display().isEmpty()) {
-                out.notes.push_back({number, QStringLiteral("пустое произношение")});
-                return;
-            }
-            StressText::add(out, number, word.letters(), paired ? pron.display() : word.display(), false, stored);
+        return [&, plain = StressText::PlainLine(), room = StressText::LineRoom()](qsizetype number, QStringView line,
+                                                                                   Imported &out) mutable {
+            // Nearly every line is read straight; the rest the long way.
+            if (StressText::readPlainLine(line, marks, separators, plain))
+                out.add(plain.word(), plain.stored(), number);
+            else
+                StressText::readMarkedLine(line, number, marks, separators, room, out);
         };
     });
 }
@@ -563,11 +526,9 @@ Imported read(Format format, QByteArrayView bytes)
 {
     switch (format) {
     case Format::Exc: return readExc(bytes);
-    case Format::Acute: return readMarkedText(bytes, StressText::fromAcute, u"\t");
-    case Format::PlusBefore:
-        return readMarkedText(bytes, [](QStringView t, Marked &m) { return StressText::fromPlus(t, true, m); }, u"=\t");
-    case Format::PlusAfter:
-        return readMarkedText(bytes, [](QStringView t, Marked &m) { return StressText::fromPlus(t, false, m); }, u"=\t");
+    case Format::Acute: return readMarkedText(bytes, StressText::Marks::Acute, u"\t");
+    case Format::PlusBefore: return readMarkedText(bytes, StressText::Marks::PlusBefore, u"=\t");
+    case Format::PlusAfter: return readMarkedText(bytes, StressText::Marks::PlusAfter, u"=\t");
     case Format::Espeak: return EspeakList::read(bytes);
     case Format::Pls: return PlsLexicon::read(bytes);
     }

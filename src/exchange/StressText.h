@@ -107,6 +107,9 @@ QString decode(QByteArrayView bytes);
 /// and two-byte UTF-8, as Russian text does; false for anything else, which
 /// decode() has to judge from the whole text.
 bool decodeQuickly(QByteArrayView bytes, QString &text);
+/// As decodeQuickly() above, into room for a character a byte at @p to;
+/// returns the end of what was written, or nullptr for other bytes.
+char16_t *decodeQuickly(QByteArrayView bytes, char16_t *to);
 
 /// Writes the character at @p p, of the text that ends at @p end, in UTF-8 at
 /// @p to (a lone surrogate as U+FFFD, where QString::toUtf8() writes "?"), and
@@ -270,11 +273,14 @@ Exchange::Imported readLines(QByteArrayView bytes, const MakeReader &makeReader)
     std::optional<Exchange::Imported> read = readParts(
         bytes.size(), [bytes](qsizetype from) { return lineStart(bytes.data(), bytes.size(), from); },
         [bytes](qsizetype from, qsizetype to, const auto &line) {
-            QString room;
+            std::u16string room;
             return forEachLine(bytes.sliced(from, to - from), [&](qsizetype number, QByteArrayView l) {
-                if (!decodeQuickly(l, room))
+                if (room.size() < std::size_t(l.size()))
+                    room.resize(std::size_t(l.size()));
+                const char16_t *const end = decodeQuickly(l, room.data());
+                if (!end)
                     return false;
-                line(number, QStringView(room));
+                line(number, QStringView(room.data(), end));
                 return true;
             });
         },
@@ -339,6 +345,51 @@ int walkMarkedUnits(const Unit *begin, const Unit *end, const IsVowel &vowel, co
         plain(run, end);
     return stray;
 }
+
+/// How a text of one entry a line marks the stressed vowels.
+enum class Marks {
+    Acute,      ///< U+0301 after the vowel
+    PlusBefore, ///< "+" before the vowel
+    PlusAfter,  ///< "+" after the vowel
+};
+
+/// Room a line's texts are read into by readPlainLine(), reused from line
+/// to line.
+struct PlainLine
+{
+    /// The word, as the editor stores it.
+    QStringView word() const { return QStringView(wordRoom.data(), wordCount); }
+    /// The pronunciation in stored form, letter case ignored.
+    QStringView stored() const { return QStringView(storedRoom.data(), storedCount); }
+
+    std::u16string wordRoom;
+    std::u16string displayRoom;
+    std::u16string storedRoom;
+    qsizetype wordCount = 0;
+    qsizetype storedCount = 0;
+};
+
+/// Reads @p line, a word or phrase marked by @p marks, or a word, the first
+/// of @p separators that the line holds and a pronunciation, into @p out,
+/// when it holds only plain characters (printable ASCII but the stored
+/// form's markup, and the Russian letters), blanks and marks, and reads
+/// without a problem: the entry readMarkedLine() gives, in one pass. False
+/// for any other line, @p out then holding nothing to go by.
+bool readPlainLine(QStringView line, Marks marks, QStringView separators, PlainLine &out);
+
+/// Room for readMarkedLine(), reused from line to line.
+struct LineRoom
+{
+    Marked word;
+    Marked pron;
+    QString stored;
+};
+
+/// Reads @p line, numbered @p number, of the text readPlainLine() reads, any line:
+/// adds to @p out the entry it holds, read with fromAcute() or fromPlus()
+/// and add(), or the note why it holds none; a blank line holds neither.
+void readMarkedLine(QStringView line, qsizetype number, Marks marks, QStringView separators, LineRoom &room,
+                    Exchange::Imported &out);
 
 /// Walks @p display, without the spaces at its end (the padding the editor
 /// adds): @p plain(run) for each run of characters that no stress mark

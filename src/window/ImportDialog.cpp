@@ -29,7 +29,7 @@ public:
         , m_plan(plan)
     {
         for (std::size_t i = 0; i < plan.rows().size(); ++i)
-            m_order.push_back({plan.rows()[i].line, int(i), -1});
+            m_order.push_back({plan.line(i), int(i), -1});
         for (std::size_t i = 0; i < plan.notConvertible().size(); ++i)
             m_order.push_back({plan.notConvertible()[i].line, -1, int(i)});
         std::stable_sort(m_order.begin(), m_order.end(), [](const Item &a, const Item &b) { return a.line < b.line; });
