@@ -12,6 +12,8 @@ namespace {
 
 // While samples wait for room in the sink, it is offered more this often.
 constexpr int kPumpMs = 5;
+// The sound server's buffer asked for each stream.
+constexpr int kBufferMs = 250;
 
 } // namespace
 
@@ -106,6 +108,11 @@ void QtAudioOutput::startSink(int sampleRate)
         connect(m_sink, &QAudioSink::stateChanged, this, &QtAudioOutput::sinkStateChanged);
     }
     if (m_sink->state() == QAudio::StoppedState) {
+        // Asked for anew before every start: Qt's PulseAudio sink otherwise
+        // asks each new stream for the buffer the last one was granted, which
+        // the server grants smaller each time, until after a score of stops
+        // the stream runs dry between pushes and the speech is heard slowed.
+        m_sink->setBufferSize(qsizetype(sampleRate) * kBufferMs / 1000 * qsizetype(sizeof(qint16)));
         m_io = m_sink->start();
         m_rate = sampleRate;
         m_pushed = 0;
