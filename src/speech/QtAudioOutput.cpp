@@ -12,7 +12,9 @@ namespace {
 
 // While samples wait for room in the sink, it is offered more this often.
 constexpr int kPumpMs = 5;
-// The sound server's buffer asked for each stream.
+// What each stream asks the sound server to buffer: PulseAudio's own default,
+// which the server splits between the stream (some 145 ms) and the device.
+// It leaves the pump ample time under load, and a stop still clears it.
 constexpr int kBufferMs = 250;
 
 } // namespace
