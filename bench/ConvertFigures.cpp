@@ -34,18 +34,19 @@ QByteArray bytesOf(const QString &path)
 }
 
 /// Reads @p in as @p from and writes it to @p out as @p to, as lexomat-convert
-/// does, its report made line by line as for its standard error; stops the
-/// bench when a line is lost: when the entries written and the lines
-/// reported are fewer than the entries read.
+/// does, its report made line by line as for its standard error while the
+/// file is written; stops the bench when a line is lost: when the entries
+/// written and the lines reported are fewer than the entries read.
 void convert(const QString &in, Format from, Format to, const QString &out, std::size_t entries,
              const Exchange::Transcriber &ipa = {})
 {
     const Exchange::Converted c = Exchange::convert(from, to, bytesOf(in), ipa);
     qsizetype reported = 0;
-    Exchange::writeReport(c.notes, in, [&](QByteArrayView lines) { reported += std::count(lines.begin(), lines.end(), '\n'); });
-    if (c.failed || c.exported.written + reported < qsizetype(entries))
+    const std::optional<Result<Replaced>> written = Exchange::writeOut(
+        c, in, out, [&](QByteArrayView lines) { reported += std::count(lines.begin(), lines.end(), '\n'); });
+    if (!written || c.exported.written + reported < qsizetype(entries))
         qFatal("%s to %s lost entries", qPrintable(Exchange::name(from)), qPrintable(Exchange::name(to)));
-    if (!FileCopy::write(out, c.exported.bytes))
+    if (!*written)
         qFatal("cannot write %s", qPrintable(out));
 }
 

@@ -253,7 +253,7 @@ Result<QByteArray> serializeRows(const EntryTable &rows, std::size_t n, At at,
 
     // Each character takes a byte, so every part knows where its lines go:
     // the parts are encoded side by side straight into the file's bytes.
-    const std::size_t parts = Parallel::parts(n, 50000);
+    const std::size_t parts = Parallel::parts(n, 8192);
     std::vector<qsizetype> start(parts + 1, 0);
     Parallel::run(parts, [&](std::size_t part) {
         qsizetype bytes = 0;

@@ -205,6 +205,10 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, Texts texts, 
         if (gone == at.end() || *gone != row)
             newSelected = selected - int(gone - at.begin());
     }
+    // What may run out of memory comes before anything is told or changed:
+    // the rows and their identities held alone.
+    GapVector<std::uint64_t> &ids = m_ids.write();
+    m_rows.holdRowsAlone();
     for (const std::size_t row : at)
         tellLeft(row);
     beginResetModel();
@@ -215,7 +219,7 @@ EntryTable EntryList::dropRows(const std::vector<std::size_t> &at, Texts texts, 
         m_rows.eraseRowsOf(at, *known);
     else
         m_rows.eraseAt(at);
-    m_ids.write().eraseAt(at);
+    ids.eraseAt(at);
     m_wordIndexValid = false;
     endResetModel();
     ++m_version;

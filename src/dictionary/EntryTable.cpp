@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <utility>
 
 namespace {
@@ -249,8 +250,9 @@ void EntryTable::eraseRowsOf(const std::vector<std::size_t> &at, const EntryTabl
     for (std::size_t j = 0; j < at.size(); ++j)
         Q_ASSERT(word(at[j]) == rows.word(j) && pron(at[j]) == rows.pron(j));
 #endif
+    Rows &refs = m_refs.write();
     m_live -= rows.m_live;
-    m_refs.write().eraseAt(at);
+    refs.eraseAt(at);
     compactIfWasteful();
 }
 
@@ -263,13 +265,13 @@ EntryTable EntryTable::extractAt(const std::vector<std::size_t> &at)
     std::vector<Ref> takenRefs(at.size());
     for (std::size_t j = 0; j < at.size(); ++j) {
         const Ref r = refs[at[j]];
-        const std::size_t n = std::size_t(r.wordSize) + r.pronSize;
-        m_live -= n;
-        taken.m_live += n;
+        taken.m_live += std::size_t(r.wordSize) + r.pronSize;
         takenRefs[j] = r;
     }
-    refs.eraseAt(at);
     taken.m_refs = CopyOnWrite(Rows(std::move(takenRefs)));
+    // The table changes only now, all that may run out of memory done.
+    m_live -= taken.m_live;
+    refs.eraseAt(at);
     // No copy here: the rows taken may well come back. The waste is dropped
     // by a later edit or when the rows taken are gone.
     return taken;
@@ -300,8 +302,13 @@ void EntryTable::compactIfWasteful()
     const std::size_t waste = wastedChars();
     if (waste < kTolerableWaste || waste < m_live)
         return;
-    EntryTable compact(*this);
-    *this = std::move(compact);
+    try {
+        EntryTable compact(*this);
+        *this = std::move(compact);
+    } catch (const std::bad_alloc &) {
+        // No room for the copy: the waste stays until a later edit, and
+        // the edit that made it stands.
+    }
 }
 
 void EntryTable::Part::add(std::size_t wordSize, std::size_t pronSize)

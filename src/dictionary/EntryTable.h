@@ -200,6 +200,9 @@ public:
     /// Inserts the rows of @p rows so that row i comes to stand at index
     /// @p at[i] of the result; @p at ascends. Their texts are not copied.
     void insertMany(const std::vector<std::size_t> &at, EntryTable rows);
+    /// Holds its rows alone, copying them when a snapshot shares them: the
+    /// removals after this (eraseAt(), eraseRowsOf()) cannot run out of memory.
+    void holdRowsAlone() { m_refs.write(); }
     /// Removes the rows at the indices @p at, which ascend, keeping the order of the rest.
     void eraseAt(const std::vector<std::size_t> &at);
     /// Removes the rows at @p at as eraseAt() does, where they are known to

@@ -24,11 +24,18 @@ constexpr qint64 kChunk = qint64(1) << 20;
 
 Result<Replaced> write(const QString &path, QByteArrayView bytes, Sync sync)
 {
+    return write(path, std::vector<QByteArrayView>{bytes}, sync);
+}
+
+Result<Replaced> write(const QString &path, const std::vector<QByteArrayView> &pieces, Sync sync)
+{
     ReplacingFile out(path);
     if (const Result<void> opened = out.open(-1); !opened)
         return opened.problem();
-    if (const Result<void> written = out.write(bytes.data(), bytes.size()); !written)
-        return written.problem();
+    for (const QByteArrayView piece : pieces) {
+        if (const Result<void> written = out.write(piece.data(), piece.size()); !written)
+            return written.problem();
+    }
     return out.commit(sync == Sync::Now);
 }
 

@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <vector>
+
 /// Writing and copying whole files so that a failure never leaves a
 /// half-written target. Only a regular file is replaced (a link is followed to
 /// the file it names); a folder, a device node or a FIFO as the target is
@@ -40,6 +42,8 @@ Result<Replaced> replace(const QString &from, const QString &to, const Progress 
 /// replaces the target once everything is on disk. On failure the target
 /// keeps its old content.
 Result<Replaced> write(const QString &path, QByteArrayView bytes, Sync sync = Sync::Now);
+/// As write(), the file's bytes being @p pieces, one after the other.
+Result<Replaced> write(const QString &path, const std::vector<QByteArrayView> &pieces, Sync sync = Sync::Now);
 
 /// True when @p path is a regular file (a link followed) that holds exactly
 /// @p bytes, looked at only where the system has all of it in memory: a file

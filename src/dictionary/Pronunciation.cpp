@@ -58,13 +58,12 @@ StoredPron PackPron(const QString &word, const DisplayPron &display, bool caseSe
     return p;
 }
 
-void appendPacked(QStringView word, QStringView display, bool caseSensitive, QString &out)
+char16_t *packInto(QStringView word, QStringView display, bool caseSensitive, char16_t *to)
 {
     // The counts are 16-bit values, as CountSpaces gives them.
     const auto wordSpaces = static_cast<int16_t>(std::count(word.begin(), word.end(), u' '));
     const auto spaces = static_cast<int16_t>(std::count(display.begin(), display.end(), u' '));
     const int padding = wordSpaces > spaces ? wordSpaces - spaces : 0;
-    char16_t *to = startWriting(out, display.size() * 2 + padding * 2 + 5);
     *to++ = u'<';
     for (const QChar c : display) {
         if (c == u' ') {
@@ -84,7 +83,14 @@ void appendPacked(QStringView word, QStringView display, bool caseSensitive, QSt
         *to++ = u'/';
         *to++ = u'i';
     }
-    endWriting(out, to);
+    return to;
+}
+
+void appendPacked(QStringView word, QStringView display, bool caseSensitive, QString &out)
+{
+    const qsizetype spaces = std::count(word.begin(), word.end(), u' ');
+    char16_t *const to = startWriting(out, display.size() * 2 + spaces * 2 + 5);
+    endWriting(out, packInto(word, display, caseSensitive, to));
 }
 
 bool storedPronMatchesCase(const StoredPron &stored)

@@ -25,6 +25,10 @@ StoredPron PackPron(const QString &word, const DisplayPron &display, bool caseSe
 
 /// Appends PackPron(@p word, @p display, @p caseSensitive) to @p out.
 void appendPacked(QStringView word, QStringView display, bool caseSensitive, QString &out);
+/// Writes PackPron(@p word, @p display, @p caseSensitive) at @p to, which has
+/// room for twice the characters of @p display and of @p word, and 5 more;
+/// returns the end of what was written.
+char16_t *packInto(QStringView word, QStringView display, bool caseSensitive, char16_t *to);
 
 /// The row-click test of the case flag: true (match case) unless the last two
 /// characters of @p stored are "/i". Differs from UnpackPron's " /i" test.

@@ -93,12 +93,24 @@ QString plain(const QString &shown)
     // A dash between words too: at the usual punctuation level its name is said.
     static const QRegularExpression pauses(QStringLiteral("\\s*[:;](\\s+|$)|,?\\s+[—–](\\s+|$)"));
     static const QRegularExpression ellipsis(QStringLiteral("(…|\\.\\.\\.+)"));
-    QString text = shown;
-    text.remove(quotes).remove(ellipsis);
-    text.replace(pauses, QStringLiteral(", "));
-    text = text.simplified();
-    if (text.endsWith(u','))
-        text.chop(1);
+    static const QRegularExpression brackets(QStringLiteral("\\s*\\(([^()]*)\\)"));
+    QString text;
+    for (QString line : shown.split(u'\n', Qt::SkipEmptyParts)) {
+        line.remove(quotes).remove(ellipsis);
+        line.replace(brackets, QStringLiteral(", \\1,"));
+        line.replace(pauses, QStringLiteral(", "));
+        line = line.simplified();
+        while (line.endsWith(u','))
+            line = line.chopped(1).trimmed();
+        if (line.isEmpty())
+            continue;
+        // Each line is said as a sentence of its own.
+        if (!text.isEmpty())
+            text += text.back() == u'.' || text.back() == u'!' || text.back() == u'?' ? QStringLiteral(" ") : QStringLiteral(". ");
+        text += line;
+    }
+    text.replace(QStringLiteral(",,"), QStringLiteral(","));
+    text.replace(QStringLiteral(" ,"), QStringLiteral(","));
     return text;
 }
 

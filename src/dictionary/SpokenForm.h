@@ -24,8 +24,9 @@ QString pron(const StoredPron &stored);
 /// A row to be said: its word, then its pronunciation as pron() says it.
 QString row(const QString &word, const StoredPron &stored);
 
-/// A status text to be said: quotation marks dropped, a colon, a semicolon or
-/// a dash between words said as the pause of a comma, an ellipsis dropped.
+/// A status text or a message to be said: quotation marks dropped, a colon, a
+/// semicolon or a dash between words said as the pause of a comma, words in
+/// brackets between commas, an ellipsis dropped, each line a sentence.
 QString plain(const QString &shown);
 
 } // namespace SpokenForm

@@ -38,13 +38,6 @@ bool stressed(QStringView letters, int syllable, QString &out)
     return false;
 }
 
-/// Whether @p word is @p lower with its first letter in upper case.
-bool capitalisedOf(QStringView word, QStringView lower)
-{
-    return !lower.isEmpty() && word.size() == lower.size() && word.at(0) == lower.at(0).toUpper()
-        && word.sliced(1) == lower.sliced(1);
-}
-
 /// @p c in lower case; А..Я and ASCII without asking QChar's tables.
 QChar lowerCase(QChar c)
 {
@@ -64,11 +57,6 @@ qsizetype commentAt(QStringView line)
             return i;
     }
     return -1;
-}
-
-bool allUpper(QStringView word)
-{
-    return std::all_of(word.begin(), word.end(), [](QChar c) { return c == c.toUpper(); });
 }
 
 } // namespace
@@ -148,87 +136,170 @@ Exchange::Imported read(QByteArrayView bytes)
     });
 }
 
+namespace {
+
+/// lowerCase() and QChar::toUpper() for a plain row's byte.
+char lowerCase(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b < 0xE0))
+        return char(b + 0x20);
+    return b == 0xA8 ? char(0xB8) : c;
+}
+char upperCase(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || b >= 0xE0)
+        return char(b - 0x20);
+    return b == 0xB8 ? char(0xA8) : c;
+}
+char16_t upperCase(QChar c)
+{
+    return c.toUpper().unicode();
+}
+bool isVowelUnit(QChar c)
+{
+    return StressText::isVowel(c);
+}
+bool isVowelUnit(char c)
+{
+    return StressText::isVowelByte(c);
+}
+
+/// Whether the word is a text eSpeak NG reads as its own markup.
+bool markup(QStringView word)
+{
+    return word.isEmpty() || StressText::holdsAny(word, u"()$\t") || commentAt(word) >= 0 || word.startsWith(u'?')
+        || word.startsWith(u'_');
+}
+bool markup(std::string_view word)
+{
+    return word.empty() || StressText::holdsAny(word, "()$\t") || word.find("//") != std::string_view::npos
+        || word.starts_with('?') || word.starts_with('_');
+}
+
+/// @p display with "+" before each stressed vowel, appended to @p out.
+int appendPlus(QStringView display, QString &out)
+{
+    return StressText::appendPlus(display, true, out);
+}
+int appendPlus(std::string_view display, std::string &out)
+{
+    return StressText::walkMarked(
+        display, [&](std::string_view run) { out += run; },
+        [&](char vowel) {
+            out += '+';
+            out += vowel;
+        });
+}
+
+/// Writes the row as a line of eSpeak NG, its texts either QStringViews or a
+/// plain row's bytes (std::string_view) and @p lower and @p plain room of
+/// the same kind; a row it cannot write is given to @p skip(reason), whose
+/// answer it returns. The case rule lost is the only note it gives itself;
+/// stray marks it leaves to @p strayMarks(count), whose false it returns too.
+template<typename Text, typename String, typename Skip, typename Stray>
+bool writeLine(qsizetype number, Text word, Text pron, Text display, String &lower, String &plain,
+               Exchange::Exported &out, const Skip &skip, const Stray &strayMarks)
+{
+    if (markup(word))
+        return skip(QStringLiteral("слово eSpeak NG прочтёт как свою разметку"));
+    lower.resize(word.size());
+    std::transform(word.begin(), word.end(), lower.begin(), [](auto c) { return lowerCase(c); });
+    plain.resize(0);
+    const int stray = appendPlus(display, plain);
+    // The letters, without the marks, must spell the word; and the
+    // stressed syllables: each "+" comes right before its vowel.
+    std::size_t at = 0;
+    bool spelled = true;
+    int vowel = 0;
+    int syllable = 0;
+    int stresses = 0;
+    for (const auto c : plain) {
+        if (c == u'+') {
+            ++stresses;
+            syllable = vowel + 1;
+            continue;
+        }
+        if (isVowelUnit(c))
+            ++vowel;
+        if (at >= std::size_t(lower.size()) || lowerCase(c) != lower[at]) {
+            spelled = false;
+            break;
+        }
+        ++at;
+    }
+    if (!spelled || at != std::size_t(lower.size()))
+        return skip(QStringLiteral("произношение пишется иначе, чем слово: eSpeak NG тут нужны фонемы"));
+    if (stresses == 0)
+        return skip(QStringLiteral("нет знака ударения: строке eSpeak NG нечего сказать"));
+    if (stresses > 1)
+        return skip(QStringLiteral("несколько ударений: флаг eSpeak NG даёт только одно"));
+    if (syllable > maxSyllable)
+        return skip(QStringLiteral("ударный слог %1: флаги eSpeak NG бывают от $1 до $7").arg(syllable));
+    if (stray > 0 && !strayMarks(stray))
+        return false;
+    // Most lines are short: they are made on the stack.
+    QVarLengthArray<char, 512> room(3 * std::size_t(lower.size()) + 32);
+    char *const begin = room.data();
+    char *to = begin;
+    const auto put = [&to](std::string_view s) { to = std::copy(s.begin(), s.end(), to); };
+    const bool phrase = std::find(lower.begin(), lower.end(), u' ') != lower.end();
+    if (phrase)
+        *to++ = '(';
+    to = StressText::putUtf8(to, Text(lower));
+    if (phrase)
+        *to++ = ')';
+    put(" $");
+    *to++ = char('0' + syllable);
+    if (!StressText::ignoresCase(pron)) {
+        const auto upper = [](auto c) { return StressText::unitOf(c) == upperCase(c); };
+        const bool lowered = Text(lower) != word;
+        const bool capitalised = lowered && word.size() == lower.size() && StressText::unitOf(word[0]) == upperCase(lower[0])
+            && std::equal(word.begin() + 1, word.end(), lower.begin() + 1);
+        if (capitalised)
+            put(" $capital");
+        else if (lowered && std::all_of(word.begin(), word.end(), upper))
+            put(" $allcaps");
+        else
+            out.notes.push_back(StressText::caseRuleLost(number));
+    }
+    *to++ = '\n';
+    out.bytes.append(begin, to - begin);
+    ++out.written;
+    return true;
+}
+
+} // namespace
+
 StressText::Writer writer()
 {
-    return {[] {
+    StressText::Writer writer{[] {
         return [lower = QString(), plain = QString()](qsizetype number, QStringView word, QStringView pron,
                                                      QStringView display, Exchange::Exported &out) mutable {
-            QByteArray &text = out.bytes;
-            const auto skip = [&](const QString &reason) { out.notes.push_back({number, reason}); };
-            if (word.isEmpty() || StressText::holdsAny(word, u"()$\t") || commentAt(word) >= 0
-                || word.startsWith(u'?') || word.startsWith(u'_')) {
-                skip(QStringLiteral("слово eSpeak NG прочтёт как свою разметку"));
-                return;
-            }
-            lower.resize(word.size());
-            std::transform(word.begin(), word.end(), lower.begin(), lowerCase);
-            plain.truncate(0);
-            const int stray = StressText::appendPlus(display, true, plain);
-            // The letters, without the marks, must spell the word; and the
-            // stressed syllables: each "+" comes right before its vowel.
-            qsizetype at = 0;
-            bool spelled = true;
-            int vowel = 0;
-            int syllable = 0;
-            int stresses = 0;
-            for (const QChar c : plain) {
-                if (c == u'+') {
-                    ++stresses;
-                    syllable = vowel + 1;
-                    continue;
-                }
-                if (StressText::isVowel(c))
-                    ++vowel;
-                if (at >= lower.size() || lowerCase(c) != lower.at(at)) {
-                    spelled = false;
-                    break;
-                }
-                ++at;
-            }
-            if (!spelled || at != lower.size()) {
-                skip(QStringLiteral("произношение пишется иначе, чем слово: eSpeak NG тут нужны фонемы"));
-                return;
-            }
-            if (stresses == 0) {
-                skip(QStringLiteral("нет знака ударения: строке eSpeak NG нечего сказать"));
-                return;
-            }
-            if (stresses > 1) {
-                skip(QStringLiteral("несколько ударений: флаг eSpeak NG даёт только одно"));
-                return;
-            }
-            if (syllable > maxSyllable) {
-                skip(QStringLiteral("ударный слог %1: флаги eSpeak NG бывают от $1 до $7").arg(syllable));
-                return;
-            }
-            if (stray > 0)
-                out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
-            // Most lines are short: they are made on the stack.
-            QVarLengthArray<char, 512> room(3 * lower.size() + 32);
-            char *const begin = room.data();
-            char *to = begin;
-            const auto put = [&to](std::string_view s) { to = std::copy(s.begin(), s.end(), to); };
-            const bool phrase = lower.contains(u' ');
-            if (phrase)
-                *to++ = '(';
-            to = StressText::putUtf8(to, lower);
-            if (phrase)
-                *to++ = ')';
-            put(" $");
-            *to++ = char('0' + syllable);
-            if (!StressText::ignoresCase(pron)) {
-                if (word != lower && capitalisedOf(word, lower))
-                    put(" $capital");
-                else if (word != lower && allUpper(word))
-                    put(" $allcaps");
-                else
-                    out.notes.push_back(StressText::caseRuleLost(number));
-            }
-            *to++ = '\n';
-            text.append(begin, to - begin);
-            ++out.written;
+            writeLine(
+                number, word, pron, display, lower, plain, out,
+                [&](const QString &reason) {
+                    out.notes.push_back({number, reason});
+                    return true;
+                },
+                [&](int stray) {
+                    out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
+                    return true;
+                });
         };
-    }, {}, {}, false};
+    }, {}, {}, false, {}};
+    // Plain rows that need a note other than a lost case rule are left to
+    // the writer above.
+    writer.makePlain = [] {
+        return [lower = std::string(), plain = std::string()](qsizetype number, const StressText::PlainRow &row,
+                                                            Exchange::Exported &out) mutable {
+            return writeLine(
+                number, row.word, row.pron, row.display, lower, plain, out, [](const QString &) { return false; },
+                [](int) { return false; });
+        };
+    };
+    return writer;
 }
 
 Exchange::Exported write(const EntryTable &rows)

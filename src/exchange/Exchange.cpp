@@ -5,6 +5,7 @@
 #include "DictionaryLines.h"
 #include "EntryRules.h"
 #include "EspeakList.h"
+#include "FileCopy.h"
 #include "Parallel.h"
 #include "PlsLexicon.h"
 #include "StressText.h"
@@ -14,61 +15,27 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <future>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 namespace Exchange {
 namespace {
 
-using StressText::Marked;
-
-QString tooManySeparators(QChar separator)
-{
-    return QStringLiteral("в строке больше одного разделителя «%1»")
-        .arg(separator == u'\t' ? QStringLiteral("табуляция") : QString(separator));
-}
-
 /// A text format of one word or phrase a line, or of a word and its
-/// pronunciation split at the first of @p separators that the line holds;
-/// @p convert reads the format's marks.
-template<typename Convert>
-Imported readMarkedText(QByteArrayView bytes, const Convert &convert, QStringView separators)
+/// pronunciation split at the first of @p separators that the line holds,
+/// its stressed vowels marked by @p marks.
+Imported readMarkedText(QByteArrayView bytes, StressText::Marks marks, QStringView separators)
 {
     return StressText::readLines(bytes, [&] {
-        return [&, word = Marked(), pron = Marked(), stored = QString()](qsizetype number, QStringView raw,
-                                                                         Imported &out) mutable {
-            const QStringView line = StressText::trimmed(raw);
-            if (line.isEmpty())
-                return;
-            const auto find = [&](QChar c, qsizetype from) {
-                const auto it = std::find(line.begin() + from, line.end(), c);
-                return it == line.end() ? qsizetype(-1) : qsizetype(it - line.begin());
-            };
-            QChar separator = separators.front();
-            qsizetype at = -1;
-            for (const QChar s : separators) {
-                if (at = find(s, 0); at >= 0) {
-                    separator = s;
-                    break;
-                }
-            }
-            const bool paired = at >= 0;
-            if (paired && find(separator, at + 1) >= 0) {
-                out.notes.push_back({number, tooManySeparators(separator)});
-                return;
-            }
-            if (!convert(paired ? StressText::trimmed(line.first(at)) : line, word)) {
-                out.notes.push_back({number, word.problem});
-                return;
-            }
-            if (paired && !convert(StressText::trimmed(line.sliced(at + 1)), pron)) {
-                out.notes.push_back({number, pron.problem});
-                return;
-            }
-            if (paired && pron.display().isEmpty()) {
-                out.notes.push_back({number, QStringLiteral("пустое произношение")});
-                return;
-            }
-            StressText::add(out, number, word.letters(), paired ? pron.display() : word.display(), false, stored);
+        return [&, plain = StressText::PlainLine(), room = StressText::LineRoom()](qsizetype number, QStringView line,
+                                                                                   Imported &out) mutable {
+            // Nearly every line is read straight; the rest the long way.
+            if (StressText::readPlainLine(line, marks, separators, plain))
+                out.add(plain.word(), plain.stored(), number);
+            else
+                StressText::readMarkedLine(line, number, marks, separators, room, out);
         };
     });
 }
@@ -195,11 +162,64 @@ std::optional<QString> unwritable(QStringView word, QStringView pron, QStringVie
     return std::nullopt;
 }
 
+/// Makes in @p room the line that a text of one entry a line holds for
+/// @p word and @p display, either texts (QStringView) or a plain row's bytes
+/// (std::string_view): with U+0301, or with "+" before (@p before) or after
+/// each stressed vowel (@p plus). Returns the line and the stray marks left
+/// out of it.
+template<typename Text>
+std::pair<QByteArrayView, int> markedLine(bool plus, bool before, Text word, Text display,
+                                          QVarLengthArray<char, 512> &room)
+{
+    // The marked text, no longer than the display form, is written where it
+    // would follow the word and a separator, and moved up to the line's
+    // start when the word is left out: it is when the marked text, without
+    // its accents, spells it.
+    room.resize(3 * (word.size() + display.size()) + 2);
+    char *const line = room.data();
+    char *const markedAt = line + 3 * word.size() + 1;
+    char *to = markedAt;
+    qsizetype at = 0;
+    bool spelled = true;
+    const auto spells = [&](auto c) {
+        spelled = spelled && at < qsizetype(word.size()) && StressText::unitOf(word[at]) == c;
+        ++at;
+    };
+    const int stray = StressText::walkMarked(
+        display,
+        [&](Text run) {
+            for (const auto c : run) {
+                if (char16_t(StressText::unitOf(c)) != StressText::acute)
+                    spells(StressText::unitOf(c));
+            }
+            to = StressText::putUtf8(to, run);
+        },
+        [&](auto vowel) {
+            spells(vowel);
+            if (plus && before)
+                *to++ = '+';
+            to = StressText::putUtf8(to, Text(&vowel, 1));
+            if (plus && !before)
+                *to++ = '+';
+            else if (!plus)
+                to = std::copy_n(StressText::acuteUtf8, 2, to);
+        });
+    spelled = spelled && at == qsizetype(word.size());
+    char *start = line;
+    if (plus || !spelled) {
+        start = StressText::putUtf8(start, word);
+        *start++ = plus ? '=' : '\t';
+    }
+    to = std::copy(markedAt, to, start);
+    *to++ = '\n';
+    return {QByteArrayView(line, to - line), stray};
+}
+
 /// How a text of one entry a line is written: with U+0301, or with "+"
 /// before (@p before) or after each stressed vowel (@p plus).
 StressText::Writer markedWriter(bool plus, bool before)
 {
-    return {[plus, before] {
+    StressText::Writer writer{[plus, before] {
         return [plus, before](qsizetype number, QStringView word, QStringView pron, QStringView display,
                               Exported &out) {
             if (const auto why = unwritable(word, pron, display)) {
@@ -210,57 +230,36 @@ StressText::Writer markedWriter(bool plus, bool before)
                 out.notes.push_back({number, QStringLiteral("знак «=» или «+» в записи: в этом формате он разметка")});
                 return;
             }
-            // The line is made on the stack, most lines being short. The
-            // marked text, no longer than the display form, is written where
-            // it would follow the word and a separator, and moved up to the
-            // line's start when the word is left out: it is when the marked
-            // text, without its accents, spells it.
-            QVarLengthArray<char, 512> room(3 * (word.size() + display.size()) + 2);
-            char *const line = room.data();
-            char *const markedAt = line + 3 * word.size() + 1;
-            char *to = markedAt;
-            qsizetype at = 0;
-            bool spelled = true;
-            const auto spells = [&](char16_t c) {
-                spelled = spelled && at < word.size() && word.at(at) == c;
-                ++at;
-            };
-            const int stray = StressText::walkMarked(
-                display,
-                [&](QStringView run) {
-                    for (const QChar c : run) {
-                        if (c != QChar(StressText::acute))
-                            spells(c.unicode());
-                    }
-                    to = StressText::putUtf8(to, run);
-                },
-                [&](char16_t vowel) {
-                    spells(vowel);
-                    const QChar letter(vowel);
-                    if (plus && before)
-                        *to++ = '+';
-                    to = StressText::putUtf8(to, QStringView(&letter, 1));
-                    if (plus && !before)
-                        *to++ = '+';
-                    else if (!plus)
-                        to = std::copy_n(StressText::acuteUtf8, 2, to);
-                });
-            spelled = spelled && at == word.size();
+            // Most lines are short: they are made on the stack.
+            QVarLengthArray<char, 512> room;
+            const auto [line, stray] = markedLine(plus, before, word, display, room);
             if (stray > 0)
                 out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
             if (!StressText::ignoresCase(pron))
                 out.notes.push_back(StressText::caseRuleLost(number));
-            char *start = line;
-            if (plus || !spelled) {
-                start = StressText::putUtf8(start, word);
-                *start++ = plus ? '=' : '\t';
-            }
-            to = std::copy(markedAt, to, start);
-            *to++ = '\n';
-            out.bytes.append(line, to - line);
+            out.bytes.append(line);
             ++out.written;
         };
-    }, {}, {}, false};
+    }, {}, {}, false, {}};
+    writer.makePlain = [plus, before] {
+        return [plus, before](qsizetype number, const StressText::PlainRow &row, Exported &out) {
+            // A blank pronunciation, markup in the text and stray marks are
+            // left to the writer above, which tells them.
+            if (std::all_of(row.display.begin(), row.display.end(), [](char c) { return c == ' '; })
+                || (plus && (StressText::holdsAny(row.word, "=+") || StressText::holdsAny(row.pron, "+"))))
+                return false;
+            QVarLengthArray<char, 512> room;
+            const auto [line, stray] = markedLine(plus, before, row.word, row.display, room);
+            if (stray > 0)
+                return false;
+            if (!StressText::ignoresCase(row.pron))
+                out.notes.push_back(StressText::caseRuleLost(number));
+            out.bytes.append(line);
+            ++out.written;
+            return true;
+        };
+    };
+    return writer;
 }
 
 /// Writes @p rows as a dictionary file; with @p checked, every row is known
@@ -294,6 +293,64 @@ Exported writeExc(const EntryTable &rows, bool checked = false)
     out.bytes = DictionaryFile::serializeInWordOrder(table).valueOr(QByteArray());
     out.written = qsizetype(table.size());
     return out;
+}
+
+/// Room for a plain row's texts, used again from row to row.
+struct PlainRoom
+{
+    std::string pron;
+    std::string display;
+};
+
+/// The entry of @p line, an entry line of the Windows-1251 dictionary file
+/// @p bytes, as a plain row, as DictionaryLines::entryIn() reads it: when
+/// every byte of the line is plain but the tabs of its pronunciation, which
+/// the reader removes, and its word, trimmed, passes the editor's rules.
+/// Nothing for any other line. The texts that are not the line's own bytes
+/// are made in @p room.
+std::optional<StressText::PlainRow> plainRow(QByteArrayView bytes, const DictionaryLines::Line &line, PlainRoom &room)
+{
+    const auto plain = [](std::string_view text, bool tabs) {
+        return std::all_of(text.begin(), text.end(), [tabs](char c) {
+            return StressText::isPlainByte(static_cast<unsigned char>(c)) || (tabs && c == '\t');
+        });
+    };
+    const std::string_view text(bytes.data() + line.begin, std::size_t(line.length));
+    std::string_view word = text.substr(0, std::size_t(line.colon));
+    std::string_view pron = text.substr(std::size_t(line.colon) + 1);
+    if (!plain(word, false) || !plain(pron, true))
+        return std::nullopt;
+    while (word.starts_with(' '))
+        word.remove_prefix(1);
+    while (word.ends_with(' '))
+        word.remove_suffix(1);
+    // Printable ASCII and Russian letters break no rule but a word's leading "/".
+    if (word.empty() || word.front() == '/')
+        return std::nullopt;
+    while (pron.starts_with('\t'))
+        pron.remove_prefix(1);
+    if (pron.find('\t') != std::string_view::npos) {
+        room.pron.assign(pron);
+        room.pron.erase(std::remove(room.pron.begin(), room.pron.end(), '\t'), room.pron.end());
+        pron = room.pron;
+    }
+    // The display form as appendUnpacked() makes it.
+    std::string_view body = pron;
+    if (body.ends_with(" /i"))
+        body.remove_suffix(3);
+    if (body.starts_with('<'))
+        body.remove_prefix(1);
+    if (body.ends_with('>'))
+        body.remove_suffix(1);
+    room.display.resize(std::max(room.display.size(), body.size()));
+    char *const begin = room.display.data();
+    char *to = begin;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const bool space = body[i] == '#' && i + 1 < body.size() && body[i + 1] == '#';
+        *to++ = space ? ' ' : body[i];
+        i += space;
+    }
+    return StressText::PlainRow{word, pron, std::string_view(begin, std::size_t(to - begin))};
 }
 
 /// How @p format, any but our own, writes rows.
@@ -335,21 +392,28 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
             before[p + 1] = editorLines(pieceOf(p));
     });
     std::partial_sum(before.begin(), before.end(), before.begin());
-    // The first part's text takes room at once for what all the parts
-    // usually need, and grows in place to hold the others' texts: room never
-    // written costs no memory.
+    // Each part's text takes room at once for what its lines usually need;
+    // the first part's notes take room for a note a line of the file, and
+    // grow in place to hold the others', which take room for their own:
+    // room never written costs no memory, and nothing is moved as it grows.
     std::vector<Exported> parts(count);
     Parallel::run(count, [&](std::size_t part) {
         const StressText::RowWriter write = writer.make();
         Exported &out = parts[part];
-        if (part == 0) {
-            out.bytes.reserve(std::min(6 * bytes.size(), qsizetype(1) << 28));
+        const std::size_t first = firstPiece(part);
+        const std::size_t end = firstPiece(part + 1);
+        out.bytes.reserve(std::min(6 * (at[end] - at[first]), qsizetype(1) << 28));
+        out.notes.reserve(std::size_t(before[part == 0 ? pieces : end] - before[first]));
+        if (part == 0)
             out.bytes += writer.head;
-        }
         // The reader's notes and the writer's, in the order of the lines.
         const auto note = [&out](qsizetype line, QString reason) { out.notes.push_back({line, std::move(reason)}); };
         std::vector<char16_t> room;
         QString display;
+        // Plain rows of a Windows-1251 file are written from their bytes.
+        const StressText::PlainRowWriter writePlain =
+            *encoding == DictionaryFile::Encoding::Cp1251 && writer.makePlain ? writer.makePlain() : nullptr;
+        PlainRoom plainRoom;
         for (std::size_t p = firstPiece(part); p < firstPiece(part + 1); ++p) {
             const QByteArrayView piece = pieceOf(p);
             for (const DictionaryLines::Line &line : DictionaryLines::split(piece, *encoding)) {
@@ -360,6 +424,11 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
                     if (std::optional<QString> reason = skipped(piece, line, *encoding))
                         note(number, std::move(*reason));
                     continue;
+                }
+                if (writePlain) {
+                    const std::optional<StressText::PlainRow> row = plainRow(piece, line, plainRoom);
+                    if (row && writePlain(number, *row, out))
+                        continue;
                 }
                 room.resize(std::max(room.size(), std::size_t(line.length)));
                 const auto [word, pron] = DictionaryLines::entryIn(piece, line, *encoding, room.data());
@@ -373,24 +442,24 @@ std::optional<Converted> convertExc(Format to, QByteArrayView bytes, const Trans
             }
         }
     });
-    // The parts' texts and notes follow the first's, which grow to hold them.
+    // The parts' texts follow the first's as the rest of the file; their
+    // notes follow its notes, which grow in place to hold them, each part's
+    // moved to their place side by side.
     Converted out;
     out.exported = std::move(parts.front());
-    qsizetype size = out.exported.bytes.size() + writer.tail.size();
-    std::size_t notes = out.exported.notes.size();
+    std::vector<std::size_t> noteAt{out.exported.notes.size()};
     for (std::size_t part = 1; part < count; ++part) {
-        size += parts[part].bytes.size();
-        notes += parts[part].notes.size();
-    }
-    out.exported.bytes.reserve(size);
-    out.notes = std::move(out.exported.notes);
-    out.notes.reserve(notes);
-    for (std::size_t part = 1; part < count; ++part) {
-        out.exported.bytes += std::exchange(parts[part].bytes, QByteArray());
+        noteAt.push_back(noteAt.back() + parts[part].notes.size());
         out.exported.written += parts[part].written;
-        std::move(parts[part].notes.begin(), parts[part].notes.end(), std::back_inserter(out.notes));
+        out.rest.push_back(std::move(parts[part].bytes));
     }
-    out.exported.bytes += writer.tail;
+    (out.rest.empty() ? out.exported.bytes : out.rest.back()) += writer.tail;
+    out.notes = std::move(out.exported.notes);
+    out.notes.resize(noteAt.back());
+    Parallel::run(count - 1, [&](std::size_t p) {
+        std::vector<Note> &notes = parts[p + 1].notes;
+        std::move(notes.begin(), notes.end(), out.notes.begin() + std::ptrdiff_t(noteAt[p]));
+    });
     out.exported.notes.clear();
     out.reported = !out.notes.empty();
     return out;
@@ -457,11 +526,9 @@ Imported read(Format format, QByteArrayView bytes)
 {
     switch (format) {
     case Format::Exc: return readExc(bytes);
-    case Format::Acute: return readMarkedText(bytes, StressText::fromAcute, u"\t");
-    case Format::PlusBefore:
-        return readMarkedText(bytes, [](QStringView t, Marked &m) { return StressText::fromPlus(t, true, m); }, u"=\t");
-    case Format::PlusAfter:
-        return readMarkedText(bytes, [](QStringView t, Marked &m) { return StressText::fromPlus(t, false, m); }, u"=\t");
+    case Format::Acute: return readMarkedText(bytes, StressText::Marks::Acute, u"\t");
+    case Format::PlusBefore: return readMarkedText(bytes, StressText::Marks::PlusBefore, u"=\t");
+    case Format::PlusAfter: return readMarkedText(bytes, StressText::Marks::PlusAfter, u"=\t");
     case Format::Espeak: return EspeakList::read(bytes);
     case Format::Pls: return PlsLexicon::read(bytes);
     }
@@ -551,6 +618,26 @@ void writeReport(const std::vector<Note> &notes, const QString &inName, const st
     }
     if (!text.isEmpty())
         write(text);
+}
+
+std::vector<QByteArrayView> Converted::pieces() const
+{
+    std::vector<QByteArrayView> all{exported.bytes};
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+}
+
+std::optional<Result<Replaced>> writeOut(const Converted &converted, const QString &inName, const QString &outPath,
+                                         const std::function<void(QByteArrayView)> &report)
+{
+    if (converted.failed) {
+        writeReport(converted.notes, inName, report);
+        return std::nullopt;
+    }
+    std::future<Result<Replaced>> written =
+        std::async(std::launch::async, [&] { return FileCopy::write(outPath, converted.pieces()); });
+    writeReport(converted.notes, inName, report);
+    return written.get();
 }
 
 } // namespace Exchange

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EntryTable.h"
+#include "ReplacingFile.h"
+#include "Result.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -95,9 +97,14 @@ Exported write(Format format, const EntryTable &rows, const Transcriber &transcr
 /// A file converted as lexomat-convert converts it.
 struct Converted
 {
-    /// The file written and how many entries went into it; what the writer
-    /// could not carry is in the notes below, not in its own.
+    /// The file written, or its first piece when it has a rest, and how many
+    /// entries went into it; what the writer could not carry is in the notes
+    /// below, not in its own.
     Exported exported;
+    /// The rest of the file, in pieces that follow exported.bytes: a file
+    /// converted in parts side by side is written part by part, not copied
+    /// into one text first.
+    std::vector<QByteArray> rest;
     /// Every line not carried, read or written, by the line of the input it
     /// was read from, in the order of the lines.
     std::vector<Note> notes;
@@ -105,6 +112,9 @@ struct Converted
     bool failed = false;
     /// Something was reported.
     bool reported = false;
+
+    /// The file's pieces in order: exported.bytes and the rest.
+    std::vector<QByteArrayView> pieces() const;
 };
 
 /// Reads @p bytes as @p from and writes what was read as @p to; writers'
@@ -116,5 +126,13 @@ Converted convert(Format from, Format to, QByteArrayView bytes, const Transcribe
 /// time, so that a long report is never held whole.
 void writeReport(const std::vector<Note> &notes, const QString &inName,
                  const std::function<void(QByteArrayView)> &write);
+
+/// Ends a conversion as lexomat-convert ends it: hands @p converted's report
+/// to @p report as writeReport() hands it and, unless the input could not be
+/// read, meanwhile writes its file to @p outPath on another thread, through
+/// FileCopy::write(): the report and the disk do not wait for each other.
+/// Gives what writing the file gave, or nothing when nothing was written.
+std::optional<Result<Replaced>> writeOut(const Converted &converted, const QString &inName, const QString &outPath,
+                                         const std::function<void(QByteArrayView)> &report);
 
 } // namespace Exchange

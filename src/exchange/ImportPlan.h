@@ -25,12 +25,11 @@ public:
         KeepBoth,   ///< the entry read is added beside the row
     };
 
-    /// A row of every entry read: 24 bytes.
+    /// A row of every entry read: 12 bytes.
     struct Row
     {
-        qsizetype line = 0;
-        /// Conflict: the pronunciation it meets, of a row of the list (at
-        /// oursPos, 1-based) or of an entry read before it (at oursItem).
+        /// Identical or Conflict: the row it meets, of the list (at oursPos,
+        /// 1-based) or an entry read before it (at oursItem).
         int oursPos = 0;
         int oursItem = -1;
         Kind kind = Kind::New;
@@ -41,6 +40,8 @@ public:
     ImportPlan(const EntryTable &current, Exchange::Imported imported);
 
     const std::vector<Row> &rows() const { return m_rows; }
+    /// The 1-based line of the file the row at @p index was read from.
+    qsizetype line(std::size_t index) const { return m_lines[index]; }
     /// The entry read for the row at @p index.
     Entry theirs(std::size_t index) const { return m_theirs.entry(index); }
     /// The entry the row at @p index meets: for Identical its own texts, for
@@ -71,8 +72,9 @@ public:
 
 private:
     std::vector<Row> m_rows;
-    /// The entries read, row by row.
+    /// The entries read, row by row, and the lines they were read from.
     EntryTable m_theirs;
+    std::vector<qsizetype> m_lines;
     /// The rows compared with, sharing their texts: the ones Conflict rows meet.
     std::shared_ptr<const EntryTable> m_current;
     std::vector<Exchange::Note> m_notes;

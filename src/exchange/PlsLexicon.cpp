@@ -460,12 +460,12 @@ private:
     qsizetype m_line;
 };
 
-/// @p text, which XML can hold, escaped and in UTF-8, written at @p to, which
-/// has room for five bytes a character; returns the end of what was written.
-char *writeText(char *to, QStringView text)
+/// The text of [@p p, @p end), which XML can hold, escaped and in UTF-8,
+/// written at @p to, which has room for five bytes a unit; the units are a
+/// text's UTF-16 or a plain row's bytes. Returns the end of what was written.
+template<typename Unit>
+char *writeText(char *to, const Unit *p, const Unit *const end)
 {
-    const char16_t *p = text.utf16();
-    const char16_t *const end = p + text.size();
     const auto put = [&to](std::string_view s) {
         std::memcpy(to, s.data(), s.size());
         to += s.size();
@@ -478,16 +478,32 @@ char *writeText(char *to, QStringView text)
         case '\r': put("&#13;"); ++p; continue; // a CR written as itself would be read as a line end
         default: break;
         }
-        to = StressText::putUtf8(to, p, end);
+        if constexpr (sizeof(Unit) == 1)
+            to = StressText::putUtf8(to, *p++);
+        else
+            to = StressText::putUtf8(to, p, end);
     }
     return to;
 }
 
-/// Appends a lexeme of @p word, @p alias and, unless it is empty, @p ipa.
-void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringView ipa)
+char *writeText(char *to, QStringView text)
+{
+    return writeText(to, text.utf16(), text.utf16() + text.size());
+}
+
+char *writeText(char *to, std::string_view text)
+{
+    return writeText(to, text.data(), text.data() + text.size());
+}
+
+/// Appends a lexeme of @p word, an alias and, unless it is empty, @p ipa:
+/// @p writeAlias(to) writes the alias at @p to, in at most five bytes for
+/// each of @p aliasUnits, and returns the end of what it wrote.
+template<typename Text, typename WriteAlias>
+void appendLexeme(QByteArray &out, Text word, qsizetype aliasUnits, const WriteAlias &writeAlias, QStringView ipa)
 {
     // Most lexemes are short: they are made on the stack.
-    QVarLengthArray<char, 1024> room(5 * (word.size() + alias.size() + ipa.size()) + 128);
+    QVarLengthArray<char, 1024> room(5 * (qsizetype(word.size()) + aliasUnits + ipa.size()) + 128);
     char *const begin = room.data();
     char *to = begin;
     const auto put = [&to](std::string_view s) {
@@ -497,7 +513,7 @@ void appendLexeme(QByteArray &out, QStringView word, QStringView alias, QStringV
     put("  <lexeme>\n    <grapheme>");
     to = writeText(to, word);
     put("</grapheme>\n    <alias>");
-    to = writeText(to, alias);
+    to = writeAlias(to);
     put("</alias>\n");
     if (!ipa.isEmpty()) {
         put("    <phoneme>");
@@ -557,7 +573,7 @@ StressText::Writer writer(const Exchange::Transcriber &transcribe)
     const QByteArray head = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lexicon xmlns=\"") + ns
         + "\" version=\"1.0\" alphabet=\"ipa\" xml:lang=\"ru\">\n";
     // The transcriber speaks through the one engine: its rows are written on this thread.
-    return {[transcribe] {
+    StressText::Writer writer{[transcribe] {
         return [transcribe, alias = QString()](qsizetype number, QStringView word, QStringView pron,
                                                 QStringView display, Exchange::Exported &out) mutable {
             alias.truncate(0);
@@ -574,10 +590,41 @@ StressText::Writer writer(const Exchange::Transcriber &transcribe)
                 out.notes.push_back(StressText::strayMarksLeftOut(number, stray));
             if (!StressText::ignoresCase(pron))
                 out.notes.push_back(StressText::caseRuleLost(number));
-            appendLexeme(out.bytes, word, alias, transcribe ? transcribe(display.toString()) : QString());
+            appendLexeme(
+                out.bytes, word, alias.size(), [&](char *to) { return writeText(to, QStringView(alias)); },
+                transcribe ? transcribe(display.toString()) : QString());
             ++out.written;
         };
-    }, head, QByteArrayLiteral("</lexicon>\n"), bool(transcribe)};
+    }, head, QByteArrayLiteral("</lexicon>\n"), bool(transcribe), {}};
+    if (transcribe)
+        return writer;
+    // A plain row's bytes are all characters XML holds, and its word is not
+    // blank; a blank alias and stray marks are left to the writer above.
+    writer.makePlain = [] {
+        return [](qsizetype number, const StressText::PlainRow &row, Exchange::Exported &out) {
+            const auto none = [](auto) {};
+            if (std::all_of(row.display.begin(), row.display.end(), [](char c) { return c == ' ' || c == '<'; })
+                || StressText::walkMarked(row.display, none, none) > 0)
+                return false;
+            if (!StressText::ignoresCase(row.pron))
+                out.notes.push_back(StressText::caseRuleLost(number));
+            appendLexeme(
+                out.bytes, row.word, qsizetype(row.display.size()),
+                [&](char *to) {
+                    StressText::walkMarked(
+                        row.display, [&](std::string_view run) { to = writeText(to, run); },
+                        [&](char vowel) {
+                            to = StressText::putUtf8(to, vowel);
+                            to = std::copy_n(StressText::acuteUtf8, 2, to);
+                        });
+                    return to;
+                },
+                {});
+            ++out.written;
+            return true;
+        };
+    };
+    return writer;
 }
 
 Exchange::Exported write(const EntryTable &rows, const Exchange::Transcriber &transcribe)

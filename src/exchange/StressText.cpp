@@ -65,11 +65,8 @@ QString accentNotAfterVowel()
 
 } // namespace
 
-bool decodeQuickly(QByteArrayView bytes, QString &text)
+char16_t *decodeQuickly(QByteArrayView bytes, char16_t *to)
 {
-    text.resize(bytes.size());
-    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
-    char16_t *to = begin;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *const end = p + bytes.size();
     while (p < end) {
@@ -79,10 +76,20 @@ bool decodeQuickly(QByteArrayView bytes, QString &text)
             *to++ = char16_t((*p & 0x1F) << 6 | (p[1] & 0x3F));
             p += 2;
         } else {
-            return false;
+            return nullptr;
         }
     }
-    text.truncate(to - begin);
+    return to;
+}
+
+bool decodeQuickly(QByteArrayView bytes, QString &text)
+{
+    text.resize(bytes.size());
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    const char16_t *const end = decodeQuickly(bytes, begin);
+    if (!end)
+        return false;
+    text.truncate(end - begin);
     return true;
 }
 
@@ -342,6 +349,154 @@ bool fromPlus(QStringView text, bool before, Marked &m)
         }
     }
     return true;
+}
+
+namespace {
+
+/// Reads the marked text [@p begin, @p end), of plain characters and marks
+/// only, as fromAcute() or fromPlus() reads it, its letters at @p letters
+/// and its display form at @p display, each with room for a character of
+/// the text; false where either would find a problem or a character that
+/// is not plain. The two pointers are moved past what was written.
+bool readPlainMarked(const char16_t *begin, const char16_t *end, Marks marks, char16_t *&letters,
+                     char16_t *&display)
+{
+    const char16_t *const displayBegin = display;
+    for (const char16_t *p = begin; p < end; ++p) {
+        const char16_t c = *p;
+        if (marks == Marks::Acute && c == acute) {
+            if (display == displayBegin || !StressText::isVowel(QChar(display[-1])))
+                return false;
+            *display++ = u'<';
+        } else if (marks != Marks::Acute && c == u'+') {
+            if (marks == Marks::PlusBefore) {
+                if (p + 1 == end || !StressText::isVowel(QChar(p[1])))
+                    return false;
+                *letters++ = p[1];
+                *display++ = p[1];
+                ++p;
+            } else if (p == begin || !StressText::isVowel(QChar(p[-1]))) {
+                return false;
+            }
+            *display++ = u'<';
+        } else if (plainChar(c)) {
+            *letters++ = c;
+            *display++ = c;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool readPlainLine(QStringView line, Marks marks, QStringView separators, PlainLine &out)
+{
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    const char16_t *begin = line.utf16();
+    const char16_t *end = begin + line.size();
+    while (begin < end && blank(*begin))
+        ++begin;
+    while (end > begin && blank(end[-1]))
+        --end;
+    // Where the line is split: at its one separator, when it has one. A
+    // tab left in either half is no plain character.
+    const char16_t *at = end;
+    for (const QChar s : separators) {
+        if ((at = std::find(begin, end, s.unicode())) != end)
+            break;
+    }
+    if (begin == end || (at != end && std::find(at + 1, end, *at) != end))
+        return false;
+    const bool paired = at != end;
+    const auto trim = [&](const char16_t *&from, const char16_t *&to) {
+        while (from < to && *from == u' ')
+            ++from;
+        while (to > from && to[-1] == u' ')
+            --to;
+    };
+    const char16_t *wordBegin = begin;
+    const char16_t *wordEnd = at;
+    trim(wordBegin, wordEnd);
+    const char16_t *pronBegin = paired ? at + 1 : wordBegin;
+    const char16_t *pronEnd = paired ? end : wordEnd;
+    trim(pronBegin, pronEnd);
+
+    // The word's letters go to the word; the display form of the
+    // pronunciation, or of the word when there is none, to the display.
+    // Neither is longer than the line.
+    const auto room = std::size_t(2 * line.size());
+    if (out.wordRoom.size() < std::size_t(line.size()))
+        out.wordRoom.resize(std::size_t(line.size()));
+    if (out.displayRoom.size() < room)
+        out.displayRoom.resize(room);
+    char16_t *const word = out.wordRoom.data();
+    char16_t *wordTo = word;
+    char16_t *display = out.displayRoom.data();
+    char16_t *displayTo = display;
+    if (!readPlainMarked(wordBegin, wordEnd, marks, wordTo, displayTo))
+        return false;
+    if (paired) {
+        // The pronunciation's display form takes the place of the word's;
+        // its letters, which are not kept, go to the room's second half.
+        displayTo = display;
+        char16_t *letters = display + line.size();
+        if (!readPlainMarked(pronBegin, pronEnd, marks, letters, displayTo) || displayTo == display)
+            return false;
+    }
+    // The rules of the editor that a word of plain characters can break.
+    if (wordTo == word || std::find(word, wordTo, u':') != wordTo || *word == u'/' || *word == u' '
+        || wordTo[-1] == u' ')
+        return false;
+    out.wordCount = wordTo - word;
+    const QStringView pron(display, displayTo - display);
+    if (const auto room = std::size_t(2 * (out.wordCount + pron.size()) + 5); out.storedRoom.size() < room)
+        out.storedRoom.resize(room);
+    out.storedCount = packInto(out.word(), pron, false, out.storedRoom.data()) - out.storedRoom.data();
+    return true;
+}
+
+void readMarkedLine(QStringView raw, qsizetype number, Marks marks, QStringView separators, LineRoom &room,
+                    Exchange::Imported &out)
+{
+    const QStringView line = trimmed(raw);
+    if (line.isEmpty())
+        return;
+    const auto convert = [marks](QStringView text, Marked &m) {
+        return marks == Marks::Acute ? fromAcute(text, m) : fromPlus(text, marks == Marks::PlusBefore, m);
+    };
+    const auto find = [&](QChar c, qsizetype from) {
+        const auto it = std::find(line.begin() + from, line.end(), c);
+        return it == line.end() ? qsizetype(-1) : qsizetype(it - line.begin());
+    };
+    QChar separator = separators.front();
+    qsizetype at = -1;
+    for (const QChar s : separators) {
+        if (at = find(s, 0); at >= 0) {
+            separator = s;
+            break;
+        }
+    }
+    const bool paired = at >= 0;
+    if (paired && find(separator, at + 1) >= 0) {
+        out.notes.push_back({number, QStringLiteral("в строке больше одного разделителя «%1»")
+                                         .arg(separator == u'\t' ? QStringLiteral("табуляция") : QString(separator))});
+        return;
+    }
+    if (!convert(paired ? trimmed(line.first(at)) : line, room.word)) {
+        out.notes.push_back({number, room.word.problem});
+        return;
+    }
+    if (paired && !convert(trimmed(line.sliced(at + 1)), room.pron)) {
+        out.notes.push_back({number, room.pron.problem});
+        return;
+    }
+    if (paired && room.pron.display().isEmpty()) {
+        out.notes.push_back({number, QStringLiteral("пустое произношение")});
+        return;
+    }
+    add(out, number, room.word.letters(), paired ? room.pron.display() : room.word.display(), false, room.stored);
 }
 
 namespace {

@@ -79,6 +79,19 @@ inline bool holdsAny(QStringView text, std::u16string_view chars)
     return false;
 }
 
+/// holdsAny() for the bytes of a plain row and ASCII @p chars.
+inline bool holdsAny(std::string_view text, std::string_view chars)
+{
+    std::uint64_t low = 0; // the characters as bits of two words, below and above 64
+    std::uint64_t high = 0;
+    for (const char c : chars)
+        (c < 64 ? low : high) |= std::uint64_t(1) << (c & 63);
+    return std::any_of(text.begin(), text.end(), [&](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x80 && ((b < 64 ? low : high) >> (b & 63) & 1);
+    });
+}
+
 /// Whether @p text holds nothing but white space, as text.trimmed().isEmpty()
 /// tells; Russian letters are told without asking QChar's tables.
 inline bool blank(QStringView text)
@@ -94,6 +107,9 @@ QString decode(QByteArrayView bytes);
 /// and two-byte UTF-8, as Russian text does; false for anything else, which
 /// decode() has to judge from the whole text.
 bool decodeQuickly(QByteArrayView bytes, QString &text);
+/// As decodeQuickly() above, into room for a character a byte at @p to;
+/// returns the end of what was written, or nullptr for other bytes.
+char16_t *decodeQuickly(QByteArrayView bytes, char16_t *to);
 
 /// Writes the character at @p p, of the text that ends at @p end, in UTF-8 at
 /// @p to (a lone surrogate as U+FFFD, where QString::toUtf8() writes "?"), and
@@ -257,11 +273,14 @@ Exchange::Imported readLines(QByteArrayView bytes, const MakeReader &makeReader)
     std::optional<Exchange::Imported> read = readParts(
         bytes.size(), [bytes](qsizetype from) { return lineStart(bytes.data(), bytes.size(), from); },
         [bytes](qsizetype from, qsizetype to, const auto &line) {
-            QString room;
+            std::u16string room;
             return forEachLine(bytes.sliced(from, to - from), [&](qsizetype number, QByteArrayView l) {
-                if (!decodeQuickly(l, room))
+                if (room.size() < std::size_t(l.size()))
+                    room.resize(std::size_t(l.size()));
+                const char16_t *const end = decodeQuickly(l, room.data());
+                if (!end)
                     return false;
-                line(number, QStringView(room));
+                line(number, QStringView(room.data(), end));
                 return true;
             });
         },
@@ -296,6 +315,82 @@ bool fromAcute(QStringView text, Marked &m);
 /// into @p m. A "+" that marks no vowel is a problem.
 bool fromPlus(QStringView text, bool before, Marked &m);
 
+/// Walks the units [@p begin, @p end) of a display form as walkMarked()
+/// walks a text, @p vowel telling a vowel's unit; @p plain gets each run as
+/// the pointers to its first unit and past its last.
+template<typename Unit, typename IsVowel, typename Plain, typename Stressed>
+int walkMarkedUnits(const Unit *begin, const Unit *end, const IsVowel &vowel, const Plain &plain,
+                    const Stressed &stressed)
+{
+    while (end > begin && end[-1] == ' ')
+        --end;
+    int stray = 0;
+    const Unit *run = begin;
+    for (const Unit *p = begin; p < end; ++p) {
+        const bool mark = *p == '<';
+        const bool stress = !mark && p + 1 < end && p[1] == '<' && vowel(*p);
+        if (!mark && !stress)
+            continue;
+        if (p > run)
+            plain(run, p);
+        if (mark) {
+            ++stray; // a "<" that follows a vowel was taken with it
+        } else {
+            stressed(*p);
+            ++p;
+        }
+        run = p + 1;
+    }
+    if (run < end)
+        plain(run, end);
+    return stray;
+}
+
+/// How a text of one entry a line marks the stressed vowels.
+enum class Marks {
+    Acute,      ///< U+0301 after the vowel
+    PlusBefore, ///< "+" before the vowel
+    PlusAfter,  ///< "+" after the vowel
+};
+
+/// Room a line's texts are read into by readPlainLine(), reused from line
+/// to line.
+struct PlainLine
+{
+    /// The word, as the editor stores it.
+    QStringView word() const { return QStringView(wordRoom.data(), wordCount); }
+    /// The pronunciation in stored form, letter case ignored.
+    QStringView stored() const { return QStringView(storedRoom.data(), storedCount); }
+
+    std::u16string wordRoom;
+    std::u16string displayRoom;
+    std::u16string storedRoom;
+    qsizetype wordCount = 0;
+    qsizetype storedCount = 0;
+};
+
+/// Reads @p line, a word or phrase marked by @p marks, or a word, the first
+/// of @p separators that the line holds and a pronunciation, into @p out,
+/// when it holds only plain characters (printable ASCII but the stored
+/// form's markup, and the Russian letters), blanks and marks, and reads
+/// without a problem: the entry readMarkedLine() gives, in one pass. False
+/// for any other line, @p out then holding nothing to go by.
+bool readPlainLine(QStringView line, Marks marks, QStringView separators, PlainLine &out);
+
+/// Room for readMarkedLine(), reused from line to line.
+struct LineRoom
+{
+    Marked word;
+    Marked pron;
+    QString stored;
+};
+
+/// Reads @p line, numbered @p number, of the text readPlainLine() reads, any line:
+/// adds to @p out the entry it holds, read with fromAcute() or fromPlus()
+/// and add(), or the note why it holds none; a blank line holds neither.
+void readMarkedLine(QStringView line, qsizetype number, Marks marks, QStringView separators, LineRoom &room,
+                    Exchange::Imported &out);
+
 /// Walks @p display, without the spaces at its end (the padding the editor
 /// adds): @p plain(run) for each run of characters that no stress mark
 /// follows, @p stressed(vowel) for each stressed vowel, in order. Returns
@@ -303,29 +398,11 @@ bool fromPlus(QStringView text, bool before, Marked &m);
 template<typename Plain, typename Stressed>
 int walkMarked(QStringView display, const Plain &plain, const Stressed &stressed)
 {
-    while (display.endsWith(u' '))
-        display.chop(1);
-    int stray = 0;
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < display.size(); ++i) {
-        const QChar c = display.at(i);
-        const bool mark = c == u'<';
-        const bool vowel = !mark && i + 1 < display.size() && display.at(i + 1) == u'<' && StressText::isVowel(c);
-        if (!mark && !vowel)
-            continue;
-        if (i > run)
-            plain(display.sliced(run, i - run));
-        if (mark) {
-            ++stray; // a "<" that follows a vowel was taken with it
-        } else {
-            stressed(c.unicode());
-            ++i;
-        }
-        run = i + 1;
-    }
-    if (run < display.size())
-        plain(display.sliced(run));
-    return stray;
+    const char16_t *const begin = display.utf16();
+    return walkMarkedUnits(
+        begin, begin + display.size(), [](char16_t c) { return StressText::isVowel(QChar(c)); },
+        [&](const char16_t *from, const char16_t *to) { plain(QStringView(from, to)); },
+        [&](char16_t vowel) { stressed(vowel); });
 }
 
 /// The UTF-8 of U+0301.
@@ -338,12 +415,98 @@ int appendAcute(QStringView display, QString &out);
 /// As appendAcute(), with "+" before (@p before) or after each stressed vowel.
 int appendPlus(QStringView display, bool before, QString &out);
 
+/// A dictionary file's row in Windows-1251 whose bytes are all plain
+/// (isPlainByte()): each byte is one character whose code tells what it is,
+/// so that a writer can work on the bytes as on the characters. The word is
+/// trimmed and passes the editor's rules, the pronunciation is in stored and
+/// in display form.
+struct PlainRow
+{
+    std::string_view word;
+    std::string_view pron;
+    std::string_view display;
+};
+
+/// Whether the Windows-1251 byte @p b is printable ASCII or a Russian letter
+/// (Ё and ё included).
+inline bool isPlainByte(unsigned char b)
+{
+    return (b >= 0x20 && b < 0x7F) || b >= 0xC0 || b == 0xA8 || b == 0xB8;
+}
+
+/// isVowel() for a plain byte.
+inline bool isVowelByte(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0xC0) {
+        // а е и о у ы э ю я, either case, as bits of the letter's place in А..Я.
+        constexpr std::uint32_t vowels = 1u << 0 | 1u << 5 | 1u << 8 | 1u << 14 | 1u << 19 | 1u << 27 | 1u << 29
+                                         | 1u << 30 | 1u << 31;
+        return vowels >> (b & 31) & 1;
+    }
+    return b == 0xA8 || b == 0xB8 || StressText::isVowel(QChar(char16_t(b)));
+}
+
+/// Writes the plain byte @p c in UTF-8 at @p to; returns the end of what was
+/// written, at most two bytes.
+inline char *putUtf8(char *to, char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+        *to++ = c;
+        return to;
+    }
+    const char16_t u = b >= 0xC0 ? char16_t(0x0410 + b - 0xC0) : b == 0xA8 ? u'\u0401' : u'\u0451';
+    *to++ = char(0xC0 | u >> 6);
+    *to++ = char(0x80 | (u & 0x3F));
+    return to;
+}
+
+/// Writes the plain bytes @p text in UTF-8 at @p to: at most two bytes each.
+inline char *putUtf8(char *to, std::string_view text)
+{
+    for (const char c : text)
+        to = putUtf8(to, c);
+    return to;
+}
+
+/// The unit of a text, to compare with another text's: a character's UTF-16
+/// or a plain row's byte.
+inline char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+inline char unitOf(char c)
+{
+    return c;
+}
+
+/// walkMarked() for the display form of a plain row.
+template<typename Plain, typename Stressed>
+int walkMarked(std::string_view display, const Plain &plain, const Stressed &stressed)
+{
+    return walkMarkedUnits(
+        display.data(), display.data() + display.size(), isVowelByte,
+        [&](const char *from, const char *to) { plain(std::string_view(from, std::size_t(to - from))); }, stressed);
+}
+
+/// Whether a plain row's stored pronunciation ignores letter case.
+inline bool ignoresCase(std::string_view stored)
+{
+    return stored.ends_with(" /i");
+}
+
 /// Writes one row as a format writes it: writer(number, word, pron, display,
 /// out) gets the row's number from 1 (or the line it was read from), its
 /// texts and its pronunciation in display form, and writes it at the end of
 /// out.bytes; what it cannot carry goes to out.notes under that number.
 using RowWriter = std::function<void(qsizetype number, QStringView word, QStringView pron, QStringView display,
                                      Exchange::Exported &out)>;
+
+/// Writes a plain row exactly as the format's RowWriter writes the row it
+/// decodes to, or returns false, having written nothing, to leave the row to
+/// that writer: for what is rare (a note other than a lost case rule).
+using PlainRowWriter = std::function<bool(qsizetype number, const PlainRow &row, Exchange::Exported &out)>;
 
 /// How a format writes rows: @p make gives each part a row writer of its own;
 /// the text begins with @p head and ends with @p tail; with @p alone, the
@@ -354,6 +517,8 @@ struct Writer
     QByteArray head;
     QByteArray tail;
     bool alone = false;
+    /// Gives each part a writer of plain rows, when the format has one.
+    std::function<PlainRowWriter()> makePlain;
 };
 
 /// Writes @p rows in parts side by side as @p writer writes them.

@@ -3,6 +3,8 @@
 #include "ConflictGroups.h"
 #include "ImportPlan.h"
 #include "Pronunciation.h"
+#include "SpokenForm.h"
+#include "StatusLine.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
@@ -12,11 +14,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 /// The plan's entries and its lines not convertible, in the order of their
 /// lines: the line, what happens, the word, the dictionary's pronunciation
-/// and the file's, as the user edits them.
+/// and the file's, as the user edits them; a screen reader is given each in
+/// words.
 class ImportReportModel final : public QAbstractTableModel
 {
 public:
@@ -25,7 +29,7 @@ public:
         , m_plan(plan)
     {
         for (std::size_t i = 0; i < plan.rows().size(); ++i)
-            m_order.push_back({plan.rows()[i].line, int(i), -1});
+            m_order.push_back({plan.line(i), int(i), -1});
         for (std::size_t i = 0; i < plan.notConvertible().size(); ++i)
             m_order.push_back({plan.notConvertible()[i].line, -1, int(i)});
         std::stable_sort(m_order.begin(), m_order.end(), [](const Item &a, const Item &b) { return a.line < b.line; });
@@ -44,24 +48,32 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        const bool spoken = role == Qt::AccessibleTextRole;
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole && !spoken))
             return {};
         const Item &item = m_order[std::size_t(index.row())];
         if (index.column() == 0)
             return QString::number(item.line);
         if (item.note >= 0) {
             const Exchange::Note &note = m_plan.notConvertible()[std::size_t(item.note)];
-            return index.column() == 1 ? QStringLiteral("не переносится: ") + note.reason : QVariant();
+            if (index.column() != 1)
+                return {};
+            const QString text = QStringLiteral("не переносится: ") + note.reason;
+            return spoken ? SpokenForm::plain(text) : text;
         }
         const ImportPlan::Row &row = m_plan.rows()[std::size_t(item.row)];
+        const auto pron = [&](const QString &stored) { return spoken ? SpokenForm::pron(stored) : shown(stored); };
         switch (index.column()) {
-        case 1: return outcome(row);
+        case 1: return spoken ? SpokenForm::plain(outcome(row)) : outcome(row);
         case 2: return m_plan.theirs(std::size_t(item.row)).word;
-        case 3: return row.kind == ImportPlan::Kind::New ? QString() : shown(m_plan.ours(std::size_t(item.row)).pron);
-        case 4: return shown(m_plan.theirs(std::size_t(item.row)).pron);
+        case 3: return row.kind == ImportPlan::Kind::New ? QString() : pron(m_plan.ours(std::size_t(item.row)).pron);
+        case 4: return pron(m_plan.theirs(std::size_t(item.row)).pron);
         }
         return {};
     }
+
+    /// What happens to the row shown at @p viewRow, in words.
+    QString spokenOutcome(int viewRow) const { return data(index(viewRow, 1), Qt::AccessibleTextRole).toString(); }
 
     /// The plan's row shown at @p viewRow, or -1 for a line not convertible.
     int planRow(int viewRow) const
@@ -121,8 +133,8 @@ ImportDialog::ImportDialog(ImportPlan &plan, const QString &file, Dialogs::Liste
                            this);
     m_summary->setObjectName(QStringLiteral("ImportSummary"));
     m_summary->setWordWrap(true);
-    // Read out with the dialog's title when it opens.
-    setAccessibleDescription(m_summary->text());
+    // Read out in words with the dialog's title when it opens, as its labels are.
+    m_summary->setAccessibleName(SpokenForm::plain(m_summary->text()));
     layout->addWidget(m_summary);
 
     m_view = new QTableView(this);
@@ -144,6 +156,8 @@ ImportDialog::ImportDialog(ImportPlan &plan, const QString &file, Dialogs::Liste
     auto *row = new QHBoxLayout;
     m_hearOurs = new QPushButton(QStringLiteral("Слушать &A: в словаре"), this);
     m_hearTheirs = new QPushButton(QStringLiteral("Слушать &B: из файла"), this);
+    m_hearOurs->setAccessibleName(QStringLiteral("Слушать A, в словаре"));
+    m_hearTheirs->setAccessibleName(QStringLiteral("Слушать B, из файла"));
     row->addWidget(m_hearOurs);
     row->addWidget(m_hearTheirs);
     const QStringList choices{QStringLiteral("&1 Оставить своё"), QStringLiteral("&2 Взять из файла"),
@@ -161,6 +175,7 @@ ImportDialog::ImportDialog(ImportPlan &plan, const QString &file, Dialogs::Liste
     for (const auto &[caption, choice] : {std::pair{QStringLiteral("Во всех разных: своё"), ImportPlan::Choice::KeepOurs},
                                          std::pair{QStringLiteral("Во всех разных: из файла"), ImportPlan::Choice::TakeTheirs}}) {
         auto *b = new QPushButton(caption, this);
+        b->setAccessibleName(SpokenForm::plain(caption));
         b->setEnabled(plan.count(ImportPlan::Kind::Conflict) > 0);
         connect(b, &QPushButton::clicked, this, [this, choice = choice] { decideAll(int(choice)); });
         all->addWidget(b);
@@ -228,6 +243,8 @@ void ImportDialog::decide(int choice)
     m_plan.choose(std::size_t(p), ImportPlan::Choice(choice));
     m_model->changed(viewRow);
     showOutcome();
+    say(m_plan.theirs(std::size_t(p)).word + QStringLiteral(", ") + m_model->spokenOutcome(viewRow) + QStringLiteral(". ")
+        + m_outcome->accessibleName());
 }
 
 void ImportDialog::decideAll(int choice)
@@ -235,6 +252,20 @@ void ImportDialog::decideAll(int choice)
     m_plan.chooseAll(ImportPlan::Choice(choice));
     m_model->changedAll();
     showOutcome();
+    say(SpokenForm::plain(ImportPlan::Choice(choice) == ImportPlan::Choice::TakeTheirs
+                              ? QStringLiteral("Во всех с другим произношением: взять из файла.")
+                              : QStringLiteral("Во всех с другим произношением: оставить своё."))
+        + u' ' + m_outcome->accessibleName());
+}
+
+void ImportDialog::say(const QString &text)
+{
+    // A decision changes no focus, so a screen reader is told of it; once the
+    // handler's own events are out, as the status line tells its own. It is
+    // told from the window under the dialog: a notification that shows in the
+    // dialog itself makes Orca read the whole dialog out again.
+    auto *announcement = new StatusAnnouncement(parentWidget() ? parentWidget() : this, text);
+    QTimer::singleShot(0, announcement, &StatusAnnouncement::tell);
 }
 
 void ImportDialog::hear(bool ours)
@@ -251,5 +282,6 @@ void ImportDialog::showOutcome()
     m_outcome->setText(QStringLiteral("Будет добавлено записей: %1, изменено: %2.")
                            .arg(changes.added.size())
                            .arg(changes.stores.size()));
+    m_outcome->setAccessibleName(SpokenForm::plain(m_outcome->text()));
     m_import->setEnabled(!changes.empty());
 }

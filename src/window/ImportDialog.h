@@ -30,6 +30,8 @@ private:
     void decideAll(int choice);
     void hear(bool ours);
     void showOutcome();
+    /// Tells a screen reader @p text, in words, wherever the focus is.
+    void say(const QString &text);
 
     ImportPlan &m_plan;
     Dialogs::Listen m_listen;

@@ -2,12 +2,14 @@
 
 #include "ImportDialog.h"
 #include "Program.h"
+#include "SpokenForm.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeView>
@@ -48,6 +50,15 @@ std::optional<QString> runFileDialog(QWidget *parent, const Dialogs::FileRequest
     return dialog.selectedFiles().constFirst();
 }
 
+/// Gives a screen reader the message's @p text in words: quotation marks,
+/// colons and dashes are not read out by name.
+void sayInWords(QMessageBox &box, const QString &text)
+{
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(SpokenForm::plain(text));
+}
+
+
 } // namespace
 
 void QtDialogs::message(QWidget *parent, const QString &text, const QString &title, Icon icon)
@@ -55,6 +66,7 @@ void QtDialogs::message(QWidget *parent, const QString &text, const QString &tit
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? Program::name() : title);
     box.setText(text);
+    sayInWords(box, text);
     box.setIcon(icon == Icon::Exclamation ? QMessageBox::Warning
                 : icon == Icon::Information ? QMessageBox::Information
                                             : QMessageBox::NoIcon);
@@ -68,6 +80,7 @@ bool QtDialogs::question(QWidget *parent, const QString &text, const QString &ti
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? Program::name() : title);
     box.setText(text);
+    sayInWords(box, text);
     box.setIcon(QMessageBox::Question);
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);

@@ -36,9 +36,11 @@ ReadingTextEdit::ReadingTextEdit(QWidget *parent)
 {
     m_next.setInterval(0);
     connect(&m_next, &QTimer::timeout, this, &ReadingTextEdit::putPiece);
-    // A text set in the box some other way replaces the one coming.
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_putting)
+    // A text set in the box some other way, in the place of all it holds,
+    // replaces the one coming. An edit of part of it (an assistive tool's,
+    // which comes as no key) leaves the rest to come after it.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int added) {
+        if (!m_putting && added >= document()->characterCount() - 1)
             forgetRest();
     });
 }

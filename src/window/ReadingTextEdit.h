@@ -21,7 +21,10 @@
 /// decoded and the box takes it. Whatever the user does in the box while it
 /// is coming (a key, typed text, a click, a drop, the context menu) first
 /// waits for it to be made and puts in the rest at once, so that it acts on
-/// the whole text.
+/// the whole text. An edit that comes as no event of the box (an assistive
+/// tool's, through the box's accessible interface) leaves the rest to come
+/// after it, and only a text put in place of all the box holds replaces the
+/// one coming.
 class ReadingTextEdit final : public QPlainTextEdit
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "Collation.h"
 #include "EntryList.h"
+#include "FailingAllocation.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
@@ -399,6 +400,46 @@ private slots:
         QCOMPARE(list.rowIds(), idsLeft);
         QCOMPARE(list.SelectedPos(), 1);
         QCOMPARE(list.rows().wastedChars(), wasted);
+    }
+
+    // Memory running out anywhere in a removal of rows while a sort in the
+    // background shares them (so that they are copied first) leaves the
+    // list as it was: its rows, their identities, and nothing told of rows
+    // leaving (the crash journal would take them out on a restart).
+    void aRemovalThatRunsOutOfMemoryChangesNothing()
+    {
+        struct Told final : RowChanges
+        {
+            int left = 0;
+            void rowLeft(QStringView, QStringView) override { ++left; }
+            void rowEntered(QStringView, QStringView) override {}
+        } told;
+        for (int failAt = 0;; ++failAt) {
+            QVERIFY2(failAt < 100, "the removal never ran through");
+            EntryList list;
+            fill(list, {"а", "б", "в", "г", "д"});
+            list.setRowChanges(&told);
+            told.left = 0;
+            const std::vector<std::uint64_t> ids = list.rowIds();
+            const EntryList::Sorting sorting = list.sortLater(SortColumn::Pron, SortDirection::Descending);
+            bool failed = false;
+            try {
+                const FailingAllocation failing(failAt);
+                list.removeMany({2, 4});
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+            list.setRowChanges(nullptr);
+            if (!failed) {
+                QCOMPARE(words(list), (QStringList{"а", "в", "д"}));
+                QCOMPARE(list.rowIds(), (std::vector<std::uint64_t>{ids[0], ids[2], ids[4]}));
+                QCOMPARE(told.left, 2);
+                return;
+            }
+            QCOMPARE(words(list), (QStringList{"а", "б", "в", "г", "д"}));
+            QCOMPARE(list.rowIds(), ids);
+            QCOMPARE(told.left, 0);
+        }
     }
 
     // The exact row, among rows that sort alike, in either order and

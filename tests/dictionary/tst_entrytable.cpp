@@ -1,4 +1,5 @@
 #include "EntryTable.h"
+#include "FailingAllocation.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -284,6 +285,67 @@ private slots:
         QVERIFY(snapshot == expected);
         QCOMPARE(table.word(table.size() - 1), QStringLiteral("ещё"));
         QCOMPARE(table.word(0), QStringLiteral("новое"));
+    }
+
+    // Memory running out anywhere in a removal leaves the table as it was,
+    // its rows and its account of their texts, whether its rows are shared
+    // with a snapshot (copied first) and whether the removal makes so much
+    // waste that the table copies its texts anew.
+    void aRemovalThatRunsOutOfMemoryChangesNothing_data()
+    {
+        QTest::addColumn<int>("how"); // 0 eraseAt, 1 extractAt, 2 eraseRowsOf
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("wasteful");
+        const char *const names[] = {"eraseAt", "extractAt", "eraseRowsOf"};
+        for (int how = 0; how < 3; ++how) {
+            for (const bool shared : {false, true}) {
+                for (const bool wasteful : {false, true})
+                    QTest::addRow("%s%s%s", names[how], shared ? ", shared" : "", wasteful ? ", wasteful" : "")
+                        << how << shared << wasteful;
+            }
+        }
+    }
+
+    void aRemovalThatRunsOutOfMemoryChangesNothing()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, shared);
+        QFETCH(bool, wasteful);
+        // Rows 1 and 3 are put in again, as a redo puts them; a long word
+        // makes most of the texts theirs, and their removal makes waste.
+        const QString word = wasteful ? QStringLiteral("слово").repeated(300000) : QStringLiteral("слово");
+        const std::vector<std::size_t> at{1, 3};
+        for (int failAt = 0;; ++failAt) {
+            QVERIFY2(failAt < 100, "the removal never ran through");
+            EntryTable table{{QStringLiteral("а"), QStringLiteral("а")}, {QStringLiteral("в"), QStringLiteral("в")}};
+            const EntryTable putIn{{word, QStringLiteral("б")}, {word, QStringLiteral("г")}};
+            table.insertMany(at, putIn.snapshot());
+            const EntryTable snapshot = shared ? table.snapshot() : EntryTable();
+            const std::vector<Entry> before = table.entries();
+            const std::size_t wasted = table.wastedChars();
+            EntryTable taken;
+            bool failed = false;
+            try {
+                const FailingAllocation failing(failAt);
+                if (how == 0)
+                    table.eraseAt(at);
+                else if (how == 1)
+                    taken = table.extractAt(at);
+                else
+                    table.eraseRowsOf(at, putIn);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+            if (!failed) {
+                QVERIFY(table == std::vector<Entry>({before[0], before[2]}));
+                if (how == 1)
+                    QVERIFY(taken == std::vector<Entry>({before[1], before[3]}));
+                return;
+            }
+            QVERIFY2(table == before, qPrintable(QStringLiteral("allocation %1: %2").arg(failAt).arg(describe(table))));
+            QCOMPARE(table.wastedChars(), wasted);
+            QVERIFY(EntryTable(table) == before);
+        }
     }
 
     void buildFromParts_data()

@@ -10,6 +10,7 @@
 #include "StressText.h"
 #include "TestFiles.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTest>
@@ -123,6 +124,8 @@ private slots:
     void plsPlainReadingNeverDiffers();
     void textHelpersAgreeWithQt();
     void plainTextsReadAsAnyText();
+    void plainLinesReadAsTheLongWay_data();
+    void plainLinesReadAsTheLongWay();
     void readsInPartsAsLineByLine_data();
     void readsInPartsAsLineByLine();
     void writesInPartsAsRowByRow_data();
@@ -133,6 +136,8 @@ private slots:
     void planSortsEntries();
     void planChoicesMakeTheChanges_data();
     void planChoicesMakeTheChanges();
+    void planMeetsEntriesAsOneByOne_data();
+    void planMeetsEntriesAsOneByOne();
 };
 
 void TestExchange::readsLines_data()
@@ -634,6 +639,59 @@ void TestExchange::plainTextsReadAsAnyText()
     }
 }
 
+void TestExchange::plainLinesReadAsTheLongWay_data()
+{
+    QTest::addColumn<int>("marks");
+    QTest::addColumn<QString>("separators");
+    QTest::newRow("acute") << int(StressText::Marks::Acute) << u"\t"_s;
+    QTest::newRow("plus-before") << int(StressText::Marks::PlusBefore) << u"=\t"_s;
+    QTest::newRow("plus-after") << int(StressText::Marks::PlusAfter) << u"=\t"_s;
+}
+
+void TestExchange::plainLinesReadAsTheLongWay()
+{
+    // Random lines, from a fixed seed, of letters, marks, separators and
+    // markup: a line read straight gives the entry the long reading gives,
+    // and no note; the long reading takes every other line.
+    QFETCH(int, marks);
+    QFETCH(QString, separators);
+    const auto kind = StressText::Marks(marks);
+    const QString mark = kind == StressText::Marks::Acute ? u"\u0301"_s : u"+"_s;
+    const QStringList vowels{u"а"_s, u"о"_s, u"Я"_s, u"e"_s, u"ё"_s};
+    QRandomGenerator random(29);
+    StressText::PlainLine plain;
+    StressText::LineRoom room;
+    int straight = 0;
+    int longWay = 0;
+    for (int n = 0; n < 20000; ++n) {
+        // Most lines have the shape of the format's entries, marks in place
+        // or out of it.
+        QString line = randomText(random, int(random.bounded(6)), false);
+        if (random.bounded(3) != 0) {
+            const QString vowel = vowels.at(random.bounded(quint32(vowels.size())));
+            const QString stressed = kind == StressText::Marks::PlusBefore ? mark + vowel : vowel + mark;
+            line = randomText(random, int(random.bounded(3)), false) + stressed
+                + randomText(random, int(random.bounded(3)), false);
+            if (random.bounded(2) != 0)
+                line = randomText(random, 1 + int(random.bounded(2)), false)
+                    + separators.at(random.bounded(quint32(separators.size()))) + line;
+        }
+        Exchange::Imported general;
+        StressText::readMarkedLine(line, 1, kind, separators, room, general);
+        if (!StressText::readPlainLine(line, kind, separators, plain)) {
+            ++longWay;
+            continue;
+        }
+        ++straight;
+        QCOMPARE(general.notes, std::vector<Exchange::Note>());
+        QCOMPARE(general.entries.size(), std::size_t(1));
+        QCOMPARE(plain.word(), general.entries.word(0));
+        QCOMPARE(plain.stored(), general.entries.pron(0));
+    }
+    // Both readings had lines enough to tell.
+    QVERIFY2(straight > 3000 && longWay > 3000, qPrintable(u"%1 straight, %2 the long way"_s.arg(straight).arg(longWay)));
+}
+
 void TestExchange::readsInPartsAsLineByLine_data()
 {
     QTest::addColumn<Format>("format");
@@ -775,14 +833,18 @@ void TestExchange::convertsDictionaryAsReadThenWritten_data()
     QTest::addColumn<Format>("format");
     QTest::addColumn<bool>("cp1251");
     QTest::addColumn<bool>("phonemes");
+    QTest::addColumn<bool>("otherBytes");
     for (const Format f : Exchange::formats()) {
         if (f == Format::Exc)
             continue;
-        QTest::newRow(qPrintable(Exchange::name(f) + u", Windows-1251"_s)) << f << true << false;
-        QTest::newRow(qPrintable(Exchange::name(f) + u", UTF-8"_s)) << f << false << false;
+        QTest::newRow(qPrintable(Exchange::name(f) + u", Windows-1251"_s)) << f << true << false << false;
+        // Lines of printable ASCII and Russian letters are written from their
+        // bytes; a byte of any other character sends its line the long way.
+        QTest::newRow(qPrintable(Exchange::name(f) + u", Windows-1251 with other bytes"_s)) << f << true << false << true;
+        QTest::newRow(qPrintable(Exchange::name(f) + u", UTF-8"_s)) << f << false << false << false;
     }
     // A transcriber is asked on one thread: the lines are converted there in turn.
-    QTest::newRow("pls with phonemes") << Format::Pls << true << true;
+    QTest::newRow("pls with phonemes") << Format::Pls << true << true << false;
 }
 
 void TestExchange::convertsDictionaryAsReadThenWritten()
@@ -793,8 +855,12 @@ void TestExchange::convertsDictionaryAsReadThenWritten()
     QFETCH(Format, format);
     QFETCH(bool, cp1251);
     QFETCH(bool, phonemes);
+    QFETCH(bool, otherBytes);
     QRandomGenerator random(29);
     QByteArray file = cp1251 ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+    // Ё and ё, then bytes of no Russian letter: a control character, DEL,
+    // "…", a no-break space, the byte that is no character, "–", "№".
+    const char others[] = {'\xA8', '\xB8', '\xA8', '\xB8', '\x01', '\x7F', '\x85', '\xA0', '\x98', '\x96', '\xB9'};
     const QByteArrayView ends[] = {"\r\n", "\r", "\n"};
     for (int n = 0; n < 12000; ++n) {
         QString text = random.bounded(4) == 0 ? randomText(random, int(random.bounded(7)), true)
@@ -804,6 +870,8 @@ void TestExchange::convertsDictionaryAsReadThenWritten()
         if (format == Format::Espeak && random.bounded(2))
             text = QStringList{u"замок:<за<мок>"_s, u"Мука:<Му<ка>"_s, u"на гору:<на##го<ру> /i"_s}.at(random.bounded(3));
         QByteArray line = cp1251 ? inCp1251(text) : text.toUtf8();
+        for (int k = otherBytes ? int(random.bounded(3)) : 0; k > 0; --k)
+            line.insert(qsizetype(random.bounded(quint32(line.size() + 1))), others[random.bounded(quint32(std::size(others)))]);
         // A byte order mark past the start is a line's text, not where a part may begin.
         if (!cp1251 && random.bounded(50) == 0)
             line.prepend("\xEF\xBB\xBF");
@@ -840,7 +908,10 @@ void TestExchange::convertsDictionaryAsReadThenWritten()
     QVERIFY(whole);
     QCOMPARE(report, expected);
     QCOMPARE(converted.exported.written, written.written);
-    QCOMPARE(converted.exported.bytes, written.bytes);
+    QByteArray bytes;
+    for (const QByteArrayView piece : converted.pieces())
+        bytes += piece;
+    QCOMPARE(bytes, written.bytes);
 }
 
 void TestExchange::formatNames()
@@ -878,7 +949,7 @@ void TestExchange::planSortsEntries()
     QCOMPARE(plan.rows()[4].oursItem, 2);
     QCOMPARE(plan.ours(4), (Entry{u"кот"_qs, u"<ко<т> /i"_qs}));
     QCOMPARE(plan.ours(2), Entry{});
-    QCOMPARE(plan.rows()[5].line, qsizetype(6));
+    QCOMPARE(plan.line(5), qsizetype(6));
     QCOMPARE(plan.summary(), u"новых: 2, совпадают: 2, с другим произношением: 2, не переносятся: 1"_qs);
 }
 
@@ -917,6 +988,81 @@ void TestExchange::planChoicesMakeTheChanges()
         gotAdded << e.word + u' ' + e.pron;
     QCOMPARE(gotStores, stores);
     QCOMPARE(gotAdded, added);
+}
+
+void TestExchange::planMeetsEntriesAsOneByOne_data()
+{
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("read");
+    QTest::addColumn<int>("words");
+    QTest::newRow("words repeat in the list and in the file") << 12000 << 12000 << 6000;
+    QTest::newRow("an empty list") << 0 << 9000 << 3000;
+    QTest::newRow("a few words many times") << 9000 << 9000 << 40;
+}
+
+void TestExchange::planMeetsEntriesAsOneByOne()
+{
+    // Random rows and entries from a fixed seed, drawn from a few words of
+    // one to nine letters in either case and a few pronunciations, enough
+    // entries to be compared side by side in parts: each entry meets what a
+    // look through the rows and the entries before it, one by one, finds.
+    QFETCH(int, listed);
+    QFETCH(int, read);
+    QFETCH(int, words);
+    QRandomGenerator random(29);
+    QStringList vocabulary;
+    for (int w = 0; w < words; ++w) {
+        QString word;
+        for (int i = 0, size = 1 + random.bounded(9); i < size; ++i)
+            word += QChar(u'а' + random.bounded(4));
+        if (random.bounded(4) == 0)
+            word[0] = word[0].toUpper();
+        vocabulary << word;
+    }
+    const QString prons[] = {u"<ма<ма> /i"_qs, u"<мама<> /i"_qs, u"<ма<ма>"_qs};
+    const auto drawn = [&] {
+        return Entry{vocabulary[random.bounded(words)], prons[random.bounded(3)]};
+    };
+    std::vector<Entry> rows;
+    for (int i = 0; i < listed; ++i)
+        rows.push_back(drawn());
+    Exchange::Imported in;
+    std::vector<Entry> entries;
+    for (int e = 0; e < read; ++e) {
+        entries.push_back(drawn());
+        in.add(entries.back().word, entries.back().pron, 2 * e + 1);
+    }
+    const ImportPlan plan(EntryTable(rows), std::move(in));
+
+    QHash<QString, std::vector<int>> rowsOf;
+    for (int i = 0; i < listed; ++i)
+        rowsOf[rows[std::size_t(i)].word].push_back(i);
+    QHash<QString, int> newOf;
+    using K = ImportPlan::Kind;
+    QCOMPARE(plan.rows().size(), entries.size());
+    for (int e = 0; e < read; ++e) {
+        const Entry &entry = entries[std::size_t(e)];
+        K kind = K::New;
+        int pos = 0;
+        int item = -1;
+        if (const auto it = rowsOf.constFind(entry.word); it != rowsOf.cend()) {
+            const auto same = std::find_if(it->begin(), it->end(), [&](int i) { return rows[std::size_t(i)].pron == entry.pron; });
+            kind = same == it->end() ? K::Conflict : K::Identical;
+            pos = (same == it->end() ? it->front() : *same) + 1;
+        } else if (const auto first = newOf.constFind(entry.word); first != newOf.cend()) {
+            item = *first;
+            kind = entries[std::size_t(item)].pron == entry.pron ? K::Identical : K::Conflict;
+        } else {
+            newOf.insert(entry.word, e);
+        }
+        const ImportPlan::Row &row = plan.rows()[std::size_t(e)];
+        if (row.kind != kind || row.oursPos != pos || row.oursItem != item)
+            QFAIL(qPrintable(QStringLiteral("entry %1 (%2 %3): kind %4, row %5, entry %6; expected %7, %8, %9")
+                                 .arg(e).arg(entry.word, entry.pron)
+                                 .arg(int(row.kind)).arg(row.oursPos).arg(row.oursItem)
+                                 .arg(int(kind)).arg(pos).arg(item)));
+        QCOMPARE(plan.line(std::size_t(e)), qsizetype(2 * e + 1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExchange)

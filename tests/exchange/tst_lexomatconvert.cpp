@@ -143,6 +143,22 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath(u"out.txt"_qs)));
     }
 
+    // The report is told while the file is written: when the file cannot
+    // be, the whole report still comes first, then why, with status 2.
+    void reportsWhenTheOutputCannotBeWritten()
+    {
+        QVERIFY(writeAll(m_dir.filePath(u"in.txt"_qs), "ма+ло\n+мало\n"));
+        QDir(m_dir.path()).mkpath(u"folder"_qs);
+        const Run r = run(QStringLiteral(LEXOMAT_CONVERT), {u"--from=plus-after"_qs, u"--to=acute"_qs, u"in.txt"_qs,
+                                                             u"folder"_qs}, m_dir.path());
+        QCOMPARE(r.code, 2);
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), u"in.txt:2: знак «+» стоит не после гласной"_qs);
+        QVERIFY2(lines.at(1).startsWith(u"lexomat-convert: "_qs), qPrintable(r.err));
+        QVERIFY(QFileInfo(m_dir.filePath(u"folder"_qs)).isDir());
+    }
+
     // The sample dictionary as a lexicon: well-formed for xmllint, and read
     // back into the same entries, every one now ignoring case (PLS has no
     // case rule, and each entry that had one was reported).

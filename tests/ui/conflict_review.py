@@ -47,9 +47,10 @@ def main():
             if any(l.startswith("Обнаружено и удалено") for l in labels):
                 break
         check(len(seen) == 2, "the check ends at the second F7: %r" % seen)
-        check(any("Слово «замок»: «за<мок» и «замо<к»." in l for l in seen[0]),
+        # A message box is read in words: no quotation marks, a pause for a colon.
+        check(any("Слово замок, за<мок и замо<к." in l for l in seen[0]),
               "the conflict names the word and both pronunciations: %r" % seen[0])
-        check(any(l == "Обнаружено и удалено 2 повторных элемента.\nОставлено слов с разными произношениями: 1."
+        check(any(l == "Обнаружено и удалено 2 повторных элемента. Оставлено слов с разными произношениями, 1."
                   for l in seen[-1]), "the end report tells the repeats and the word left: %r" % seen[-1])
 
         # The review: opened by its key, focus on the pronunciations.

@@ -4,9 +4,10 @@
 Starts the editor in the private desktop of run-in-desktop.sh, loads the
 engine's sample dictionary, imports a word list with stress accents by
 Ctrl+Shift+I: the format chosen by arrow, the file typed into the Russian open
-dialog, the dry run read through the accessibility bus (its counts, the
-conflict it opens on), the file's pronunciation taken with Alt+2, Enter; then
-the status line, and Ctrl+Z taking the whole import back.
+dialog, the dry run read through the accessibility bus as a screen reader
+reads it, in words (its counts, the conflict it opens on), the file's
+pronunciation taken with Alt+2, Enter; then the status line, and Ctrl+Z
+taking the whole import back.
 Usage: import_road.py LEXOMAT_BINARY
 """
 import os
@@ -50,14 +51,14 @@ def main():
                                   and dialog_text(app)[0].name.startswith("Импорт из") else None)
         check(review.name == "Импорт из «words.txt»", "the dry run names the file: %r" % review.name)
         summary = next((l for l in labels if l.startswith("Проверка перед импортом")), "")
-        check("новых: 1, совпадают: 0, с другим произношением: 1, не переносятся: 1" in summary,
+        check("новых, 1, совпадают, 0, с другим произношением, 1, не переносятся, 1" in summary,
               "the dry run counts each kind: %r" % summary)
         cells = [n.name for n in walk(review) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
-        check("не переносится: знак ударения U+0301 стоит не после гласной" in cells,
+        check("не переносится, знак ударения U+0301 стоит не после гласной" in cells,
               "the line not convertible is listed with its reason: %r" % cells[:15])
         keys("alt+2")
         decided = wait_for("the decision", lambda: next((l for l in [n.name for n in walk(review)]
-                                                         if l == "другое произношение: взять из файла"), None))
+                                                         if l == "другое произношение, взять из файла"), None))
         check(decided is not None, "Alt+2 takes the file's pronunciation")
         keys("Return")
         done = wait_for("the import", lambda: status_of(form, "Импорт из"))

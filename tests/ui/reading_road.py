@@ -9,7 +9,9 @@ and checks through the accessibility bus (AT-SPI):
     the words moves neither the caret nor a selection (which a screen reader
     would read out on top of the voice);
   - a megabyte opened comes in whole, keys pressed at once finding the
-    whole text: Ctrl+End and a word typed stand after its last line;
+    whole text: Ctrl+End and a word typed stand after its last line; an
+    edit over the accessibility bus as soon as its first line is in keeps
+    the rest;
   - F4 on a word brings it into the main window, the focus in the
     pronunciation box; Enter adds it; Shift+F4 there reads its sentence again.
 Usage: reading_road.py LEXOMAT_BINARY [SCREENSHOT.png]
@@ -31,6 +33,16 @@ text_events = []
 def on_text_event(event):
     if event.source is not None and event.source.name == "Текст для чтения":
         text_events.append(event.type)
+
+
+def open_big(app, form):
+    """Ctrl+O in the reading window, big.txt of the home folder chosen in the dialog."""
+    keys("ctrl+o")
+    wait_for("the open dialog", lambda: next((w for w in (app.getChildAtIndex(i) for i in range(app.childCount))
+                                              if w is not None and w.name not in (READING, form.name)), None))
+    time.sleep(0.5)
+    type_text("big.txt")
+    keys("Return")
 
 
 def main():
@@ -86,12 +98,7 @@ def main():
         big = "".join("Строка %d: кот спит на окне, пёс лает во дворе.\n" % i for i in range(90000)) + "Последняя строка."
         with open(os.path.join(os.environ["HOME"], "big.txt"), "w", encoding="cp1251") as f:
             f.write(big)
-        keys("ctrl+o")
-        wait_for("the open dialog", lambda: next((w for w in (app.getChildAtIndex(i) for i in range(app.childCount))
-                                                  if w is not None and w.name not in (READING, form.name)), None))
-        time.sleep(0.5)
-        type_text("big.txt")
-        keys("Return")
+        open_big(app, form)
         wait_for("the window back, saying the text is opened", lambda: status().startswith("Открыт") and "big" in status())
         before = text.queryText().characterCount
         keys("ctrl+End")
@@ -113,6 +120,21 @@ def main():
         # read some of them under the wrong map.
         keys("ctrl+a", "Delete")
         wait_for("the text box emptied", lambda: text.queryText().characterCount == 0)
+        # Opened again into the empty box, and edited over the accessibility
+        # bus as soon as its first line is in, as an assistive tool edits,
+        # with no key first: the rest of the text still comes in after the edit.
+        open_big(app, form)
+        wait_for("the first line of the text", lambda: text.queryText().getText(0, 8) == big[:8], timeout=30)
+        partly = text.queryText().characterCount
+        text.queryEditableText().insertText(0, "XY", 2)
+        wanted = "XY" + big
+        count = settled(lambda: text.queryText().characterCount, len(wanted), timeout=30)
+        check(count == len(wanted) and text_of(text) == wanted,
+              "an edit over the accessibility bus keeps the whole text: %d of %d" % (count, len(wanted)))
+        if partly == len(big):
+            print("note: the text was all in before the edit came", flush=True)
+        keys("ctrl+a", "Delete")
+        wait_for("the text box emptied again", lambda: text.queryText().characterCount == 0)
         type_text("Тут стоит кот. Зебра спит.")
         typed = settled(lambda: text_of(text), "Тут стоит кот. Зебра спит.")
         check(typed == "Тут стоит кот. Зебра спит.", "a new text typed in: %r" % typed)

@@ -153,3 +153,18 @@ def occurrences(fragment, text):
 
 def contains(fragment, text):
     return _normal(fragment) in _normal(text)
+
+
+def heard_step(reader, since, what, action, wanted, unwanted):
+    """Does @p action, waits until Orca has said every fragment of @p wanted
+    and then falls quiet, and checks that it said none of @p unwanted; returns
+    what it said."""
+    from desktop import check
+    action()
+    reader.wait_said(wanted, since)
+    said = reader.quiet(since)
+    print("== " + what + "\n" + said.rstrip(), flush=True)
+    missing = [w for w in wanted if not contains(w, said)]
+    spoken = [u for u in unwanted if contains(u, said)]
+    check(not missing and not spoken, "%s: missing %r, said %r" % (what, missing, spoken))
+    return said

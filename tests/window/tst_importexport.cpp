@@ -10,6 +10,7 @@
 #include "ImportDialog.h"
 #include "ImportPlan.h"
 #include "Program.h"
+#include "StatusLine.h"
 #include "TestFiles.h"
 
 #include <QApplication>
@@ -33,6 +34,17 @@ int indexOf(Format format)
 {
     const auto &all = Exchange::formats();
     return int(std::find(all.begin(), all.end(), format) - all.begin());
+}
+
+/// What the announcements shown in @p window have told a screen reader.
+QStringList announcements(const QWidget &window)
+{
+    QStringList told;
+    for (const StatusAnnouncement *a : window.findChildren<StatusAnnouncement *>()) {
+        if (!a->isHidden()) // shown, whether or not the window is
+            told << a->accessibleName();
+    }
+    return told;
 }
 
 } // namespace
@@ -283,7 +295,8 @@ private slots:
         for (const bool accept : {true, false}) {
             ImportPlan plan(current, in);
             QStringList heard;
-            ImportDialog dialog(plan, u"/tmp/слова.txt"_qs, [&](const QString &stored) { heard << stored; });
+            QWidget window;
+            ImportDialog dialog(plan, u"/tmp/слова.txt"_qs, [&](const QString &stored) { heard << stored; }, &window);
             dialog.show();
             dialog.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -302,6 +315,13 @@ private slots:
             QTRY_COMPARE(plan.rows()[1].choice, ImportPlan::Choice::TakeTheirs);
             QCOMPARE(view->model()->index(1, 1).data().toString(), u"другое произношение: взять из файла"_qs);
             QCOMPARE(dialog.findChild<QLabel *>(u"ImportOutcome"_qs)->text(), u"Будет добавлено записей: 1, изменено: 1."_qs);
+            // A screen reader is told the decision, and reads every row in words.
+            QTRY_COMPARE(announcements(window), QStringList{u"мама, другое произношение, взять из файла. "
+                                                            u"Будет добавлено записей, 1, изменено, 1."_qs});
+            QCOMPARE(view->model()->index(1, 4).data(Qt::AccessibleTextRole).toString(),
+                     u"мама, ударение на второй слог, без учёта регистра"_qs);
+            QCOMPARE(view->model()->index(2, 1).data(Qt::AccessibleTextRole).toString(),
+                     u"не переносится, знак + стоит не перед гласной"_qs);
             // On a new row there is nothing to decide.
             QTest::keyClick(view, Qt::Key_Up);
             QVERIFY(!dialog.findChild<QPushButton *>(u"Choice2"_qs)->isEnabled());

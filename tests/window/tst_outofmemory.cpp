@@ -7,6 +7,7 @@
 #include "DictionaryFile.h"
 #include "EntryList.h"
 #include "FakeSpeechEngine.h"
+#include "FailingAllocation.h"
 #include "Form1.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
@@ -20,75 +21,19 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 
 using namespace Controls;
 
 namespace {
 
 // Allocations through operator new of at least kBig bytes are counted while
-// armed; the one numbered s_failAt (from 0) throws std::bad_alloc, as it
-// does when a dictionary does not fit. Small ones, Qt's own among them, pass.
+// a FailingAllocation lives, as the allocations of rows are; small ones, Qt's
+// own among them, pass.
 constexpr std::size_t kBig = 256 * 1024;
-std::atomic<bool> s_armed{false};
-std::atomic<int> s_bigSeen{0};
-std::atomic<int> s_failAt{-1};
-
-void *allocate(std::size_t size)
-{
-    if (size >= kBig && s_armed.load() && s_bigSeen.fetch_add(1) == s_failAt.load())
-        throw std::bad_alloc();
-    if (void *p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-/// Arms the failure of the big allocation numbered @p failAt for its lifetime.
-class FailingAllocation
-{
-public:
-    explicit FailingAllocation(int failAt)
-    {
-        s_bigSeen = 0;
-        s_failAt = failAt;
-        s_armed = true;
-    }
-    ~FailingAllocation() { s_armed = false; }
-    /// Whether the allocation failed: one as big was asked for.
-    static bool failed() { return s_bigSeen.load() > s_failAt.load(); }
-    Q_DISABLE_COPY_MOVE(FailingAllocation)
-};
 
 } // namespace
-
-void *operator new(std::size_t size)
-{
-    return allocate(size);
-}
-void *operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 class TestOutOfMemory final : public QObject
 {
@@ -143,7 +88,7 @@ class TestOutOfMemory final : public QObject
             m_dialogs.shown.clear();
             bool failed = false;
             {
-                const FailingAllocation failing(failAt);
+                const FailingAllocation failing(failAt, kBig);
                 action();
                 QVERIFY(QTest::qWaitFor(done, 60000));
                 failed = FailingAllocation::failed();

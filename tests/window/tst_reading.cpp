@@ -10,6 +10,7 @@
 #include "ReadingText.h"
 #include "ReadingTextEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -49,6 +50,8 @@ private slots:
     void keysWhileTheTextComesInFindItWhole();
     void openedAgainOrClosedWhileTheTextComesIn();
     void aTextThatCannotBeMadeLeavesTheBoxAsItWas();
+    void editsOverAccessibilityWhileTheTextComesIn_data();
+    void editsOverAccessibilityWhileTheTextComesIn();
     void tabReachesEveryCommand();
 
 private:
@@ -482,7 +485,7 @@ void TestReading::keysWhileTheTextComesInFindItWhole()
         press(k);
     QTest::keyClicks(text(), typed);
     QTRY_VERIFY(!box()->hasRest());
-    QCOMPARE(text()->toPlainText(), shown.arg(content));
+    QCOMPARE(text()->toPlainText(), QString(shown).replace(QStringLiteral("%1"), content));
 }
 
 void TestReading::openedAgainOrClosedWhileTheTextComesIn()
@@ -535,6 +538,60 @@ void TestReading::aTextThatCannotBeMadeLeavesTheBoxAsItWas()
     QCOMPARE(text()->toPlainText(), kText);
     QCOMPARE(text()->textCursor().position(), kText.size());
     QVERIFY(m_w->dialogs.shown.back().text.startsWith(QStringLiteral("Не удалось открыть текст.")));
+}
+
+void TestReading::editsOverAccessibilityWhileTheTextComesIn_data()
+{
+    // An assistive tool changes the text through the box's accessible
+    // interface, as an editor of its own: no key or click comes first.
+    QTest::addColumn<bool>("partly"); // part of the text in, else while it is made
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("removed"); // -1: all the box holds
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("into the old text while the new is made") << false << 0 << 0 << "ab";
+    QTest::newRow("typed in at the start") << true << 0 << 0 << "ab";
+    QTest::newRow("a word taken out") << true << 0 << 4 << "";
+    QTest::newRow("a word replaced") << true << 0 << 3 << "Пёс";
+    QTest::newRow("all it holds replaced") << true << 0 << -1 << "новый текст";
+    QTest::newRow("all it holds taken out") << true << 0 << -1 << "";
+}
+
+void TestReading::editsOverAccessibilityWhileTheTextComesIn()
+{
+    QFETCH(bool, partly);
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    open(QStringLiteral("было"));
+    QString content;
+    for (int i = 0; content.size() < 1000000; ++i)
+        content += QStringLiteral("Кот спит на окне. Пёс лает во дворе.") + QString::number(i) + u'\n';
+    openFile(content);
+    if (partly) {
+        // One pass of the loop at a time: each puts in one piece at most.
+        QDeadlineTimer deadline(60000);
+        while (!(box()->hasRest() && text()->toPlainText().startsWith(content.first(100)))) {
+            QVERIFY2(box()->hasRest() && !deadline.hasExpired(), "the text came in whole at once");
+            QCoreApplication::processEvents();
+        }
+    }
+    QAccessibleInterface *const accessible = QAccessible::queryAccessibleInterface(text());
+    QVERIFY(accessible && accessible->editableTextInterface() && accessible->textInterface());
+    QAccessibleEditableTextInterface &edit = *accessible->editableTextInterface();
+    if (removed < 0)
+        edit.replaceText(0, accessible->textInterface()->characterCount(), inserted);
+    else if (removed == 0)
+        edit.insertText(at, inserted);
+    else if (inserted.isEmpty())
+        edit.deleteText(at, at + removed);
+    else
+        edit.replaceText(at, at + removed, inserted);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->hasRest(), 60000);
+    // Made, the text takes the old one's place; an edit of what is in of it
+    // keeps the rest, and only a text put in the place of all it holds replaces it.
+    const QString shown = !partly ? content : removed < 0 ? inserted : QString(content).replace(at, removed, inserted);
+    QCOMPARE(text()->toPlainText().size(), shown.size());
+    QCOMPARE(text()->toPlainText(), shown);
 }
 
 void TestReading::tabReachesEveryCommand()

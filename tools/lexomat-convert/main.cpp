@@ -8,7 +8,6 @@
 
 #include "EspeakSpeechEngine.h"
 #include "Exchange.h"
-#include "FileCopy.h"
 #include "InputFile.h"
 #include "Program.h"
 
@@ -132,18 +131,17 @@ int main(int argc, char *argv[])
     }
     const Exchange::Transcriber ipa = o->phonemes ? Exchange::Transcriber(EspeakSpeechEngine::ipaOf) : nullptr;
     const Exchange::Converted converted = Exchange::convert(o->from, o->to, *bytes, ipa);
-    Exchange::writeReport(converted.notes, o->in, [](QByteArrayView lines) {
-        fwrite(lines.data(), 1, std::size_t(lines.size()), stderr);
-    });
-    if (converted.failed)
+    const std::optional<Result<Replaced>> written =
+        Exchange::writeOut(converted, o->in, o->out, [](QByteArrayView lines) {
+            fwrite(lines.data(), 1, std::size_t(lines.size()), stderr);
+        });
+    if (!written)
         return Failed;
-
-    const Result<Replaced> written = FileCopy::write(o->out, converted.exported.bytes);
-    if (!written) {
-        complain(written.problem().reason);
+    if (!*written) {
+        complain(written->problem().reason);
         return Failed;
     }
-    if (!written->warning.isEmpty())
-        complain(written->warning);
+    if (!written->value().warning.isEmpty())
+        complain(written->value().warning);
     return converted.reported ? Reported : Converted;
 }
