@@ -3,7 +3,6 @@
 #include "PrivatePulse.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -12,18 +11,6 @@
 /// Timings of sound at the private sink, for the groups that listen.
 namespace SinkTiming {
 
-/// Takes in what the recorder held back while it was not read (the pipe and
-/// the server keep seconds of it): until samples come no faster than played.
-inline void drain(SinkRecorder &recorder)
-{
-    for (;;) {
-        const qsizetype before = recorder.read();
-        QThread::msleep(20);
-        if (recorder.read() - before < qsizetype(PrivatePulse::rate) * 30 / 1000)
-            return;
-    }
-}
-
 /// The median of @p runs times from @p start to the first loud sample
 /// recorded at the sink; @p after runs after each, untimed.
 inline double msToFirstSound(int runs, SinkRecorder &recorder, const std::function<void()> &start,
@@ -31,7 +18,7 @@ inline double msToFirstSound(int runs, SinkRecorder &recorder, const std::functi
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        drain(recorder);
+        recorder.drain();
         const qsizetype from = recorder.read();
         QElapsedTimer timer;
         timer.start();

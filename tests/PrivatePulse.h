@@ -157,6 +157,19 @@ public:
         return m_bytes.size() / 2;
     }
 
+    /// Takes in what was held back while the recording was not read (the pipe
+    /// and the server keep seconds of it): until samples come no faster than
+    /// played, so that read() tells the sink's present.
+    void drain()
+    {
+        for (;;) {
+            const qsizetype before = read();
+            QThread::msleep(20);
+            if (read() - before < qsizetype(PrivatePulse::rate) * 30 / 1000)
+                return;
+        }
+    }
+
     qint16 at(qsizetype i) const
     {
         return qint16(quint16(quint8(m_bytes[2 * i])) | quint16(quint8(m_bytes[2 * i + 1])) << 8);

@@ -12,6 +12,10 @@ namespace {
 
 // While samples wait for room in the sink, it is offered more this often.
 constexpr int kPumpMs = 5;
+// What each stream asks the sound server to buffer: PulseAudio's own default,
+// which the server splits between the stream (some 145 ms) and the device.
+// It leaves the pump ample time under load, and a stop still clears it.
+constexpr int kBufferMs = 250;
 
 } // namespace
 
@@ -106,6 +110,11 @@ void QtAudioOutput::startSink(int sampleRate)
         connect(m_sink, &QAudioSink::stateChanged, this, &QtAudioOutput::sinkStateChanged);
     }
     if (m_sink->state() == QAudio::StoppedState) {
+        // Asked for anew before every start: Qt's PulseAudio sink otherwise
+        // asks each new stream for the buffer the last one was granted, which
+        // the server grants smaller each time, until after a score of stops
+        // the stream runs dry between pushes and the speech is heard slowed.
+        m_sink->setBufferSize(qsizetype(sampleRate) * kBufferMs / 1000 * qsizetype(sizeof(qint16)));
         m_io = m_sink->start();
         m_rate = sampleRate;
         m_pushed = 0;

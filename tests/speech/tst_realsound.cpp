@@ -5,18 +5,24 @@
 #include "Controls.h"
 #include "DictionaryFile.h"
 #include "EspeakSpeechEngine.h"
+#include "Exchange.h"
 #include "Form1.h"
 #include "FreshWindow.h"
+#include "ImportDialog.h"
 #include "PrivatePulse.h"
 #include "QtAudioOutput.h"
 #include "ScriptedDialogs.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -71,13 +77,13 @@ public:
         return countLoudWindows([this](qsizetype i) { return m_samples[std::size_t(i)]; }, qsizetype(m_samples.size()));
     }
 
-    /// The loud stretch of what the engine produced, in samples.
-    qsizetype loudLength() const
+    /// The loud stretch of what the engine produced from @p from on, in samples.
+    qsizetype loudLength(qsizetype from = 0) const
     {
         const std::lock_guard lock(m_mutex);
         qsizetype first = -1;
         qsizetype last = -1;
-        for (qsizetype i = 0; i < qsizetype(m_samples.size()); ++i) {
+        for (qsizetype i = from; i < qsizetype(m_samples.size()); ++i) {
             if (std::abs(int(m_samples[std::size_t(i)])) > SinkRecorder::kLoud) {
                 if (first < 0)
                     first = i;
@@ -137,6 +143,7 @@ private slots:
     void speechIsHeardInFull();
     void stopSilencesTheSink();
     void twoListensDoNotOverlap();
+    void wordsKeepTheirLength();
     void listeningInTheWindow_data();
     void listeningInTheWindow();
     void serverGoingAwayAndBack();
@@ -261,6 +268,15 @@ void TestRealSound::listeningInTheWindow_data()
     QTest::newRow("Command8") << "Command8" << false;
     QTest::newRow("Enter in the search box") << "Enter" << false;
     QTest::newRow("arrow in the search box, auto speech") << "Down" << false;
+    // The dialogs' own: an import's A and B, the conflict review's keys.
+    QTest::newRow("import, HearOurs") << "HearOurs" << true;
+    QTest::newRow("import, HearTheirs") << "HearTheirs" << true;
+    QTest::newRow("import, HearTheirs quiet") << "HearTheirs" << false;
+    QTest::newRow("conflict review, 2") << "review 2" << true;
+    QTest::newRow("conflict review, 0 for all") << "review 0" << true;
+    QTest::newRow("conflict review, F5 in its box") << "review F5" << false;
+    // …and the first of them again, after every stop above.
+    QTest::newRow("Command3 late") << "Command3" << false;
 }
 
 void TestRealSound::listeningInTheWindow()
@@ -269,19 +285,25 @@ void TestRealSound::listeningInTheWindow()
     QFETCH(bool, afterLongListen);
     using namespace Controls;
 
+    const bool review = path.startsWith(u"review");
+    // For the review, a word with two pronunciations to find.
+    const EntryTable rows = review ? EntryTable{{QStringLiteral("дом"), QStringLiteral("<до<м>")},
+                                                {QStringLiteral("дома"), QStringLiteral("<до<ма>")},
+                                                {QStringLiteral("дома"), QStringLiteral("<дома<>")}}
+                                   : EntryTable{{QStringLiteral("дом"), QStringLiteral("<до<м>")},
+                                                {QStringLiteral("кот"), QStringLiteral("<ко<т>")}};
     const QString dictionary = m_dir.filePath(QStringLiteral("words.txt"));
     {
         QFile file(dictionary);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(*DictionaryFile::serialize({{QStringLiteral("дом"), QStringLiteral("<до<м>")},
-                                               {QStringLiteral("кот"), QStringLiteral("<ко<т>")}}));
+        file.write(*DictionaryFile::serialize(rows));
     }
     QTemporaryDir appDir;
     ScriptedDialogs dialogs;
     Form1 form(*m_engine, dialogs, appDir.path());
     form.show();
     QVERIFY(loadDictionary(form, dictionary));
-    QCOMPARE(form.entryList().Count(), 2);
+    QCOMPARE(form.entryList().Count(), int(rows.size()));
     textBox(form, "Text4")->setText(QStringLiteral("дом"));
     textBox(form, "Text2")->setText(QStringLiteral("дом"));
     textBox(form, "Text3")->setText(QStringLiteral("до<м"));
@@ -296,31 +318,108 @@ void TestRealSound::listeningInTheWindow()
         QVERIFY(QTest::qWaitFor([&] { return m_recorder->loudSpan(from).first >= 0; }, kWaitMs));
     }
 
-    const qsizetype producedBefore = m_audio->produced();
-    const qsizetype heardFrom = m_recorder->read();
-    if (path == u"row") {
-        QTableView *view = listView(form);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(form.entryList().index(1, 0)).center());
-    } else if (path == u"Command11") {
-        button(form, "Command11")->click();
-        button(form, "Command3")->click();
-    } else if (path == u"Enter" || path == u"Down") {
-        textBox(form, "Text4")->setFocus();
-        QTest::keyClick(textBox(form, "Text4"), path == u"Enter" ? Qt::Key_Return : Qt::Key_Down);
+    // How long after @p act the new speech is first heard, in ms.
+    const auto heardAfter = [&](const std::function<void()> &act) -> std::optional<double> {
+        m_recorder->drain();
+        const qsizetype producedBefore = m_audio->produced();
+        const qsizetype heardFrom = m_recorder->read();
+        act();
+        if (!QTest::qWaitFor([&] { return m_audio->loudEndAfter(producedBefore) > 0; }, kWaitMs)
+            || !m_recorder->waitQuiet(heardFrom, 500, kWaitMs))
+            return std::nullopt;
+        // The new speech ends where it ends in what was produced, so its start
+        // is its last loud sample heard less its loud length.
+        const qsizetype start = m_recorder->loudSpan(heardFrom).second - m_audio->loudEndAfter(producedBefore);
+        return 1000.0 * double(start - heardFrom) / PrivatePulse::rate;
+    };
+    // A dialog just opened lays itself out while the long listen plays on:
+    // its buttons are timed once it stands, as a user hears it and presses them.
+    const auto settle = [] { QTest::qWait(500); };
+    std::optional<double> lateMs;
+    if (path.startsWith(u"Hear")) {
+        // The window reads the file, compares it and opens its dry run on the
+        // conflict: кот read as «ко́тик».
+        const QString words = m_dir.filePath(QStringLiteral("import.txt"));
+        QFile file(words);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("кот\tко\u0301тик\n").toUtf8());
+        file.close();
+        dialogs.choices = {int(std::find(Exchange::formats().begin(), Exchange::formats().end(), Exchange::Format::Acute)
+                               - Exchange::formats().begin())};
+        dialogs.files = {words};
+        bool reviewed = false;
+        dialogs.review = [&](ImportPlan &plan, const Dialogs::Listen &listen) {
+            ImportDialog dialog(plan, words, listen, &form);
+            dialog.show();
+            settle();
+            auto *hear = dialog.findChild<QPushButton *>(path);
+            if (hear)
+                lateMs = heardAfter([&] { hear->click(); });
+            reviewed = true;
+            return false;
+        };
+        button(form, "Command16")->click();
+        QVERIFY(QTest::qWaitFor([&] { return reviewed; }, kWaitMs));
+    } else if (review) {
+        QTest::keyClick(&form, Qt::Key_F7, Qt::ShiftModifier);
+        QVERIFY(QTest::qWaitFor([&] { return form.conflictReview() != nullptr; }, kWaitMs));
+        QWidget *dialog = form.conflictReview();
+        settle();
+        if (path == u"review F5") {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("ConflictEdit"));
+            QVERIFY(edit);
+            edit->setText(QStringLiteral("до<ма"));
+            lateMs = heardAfter([&] { QTest::keyClick(edit, Qt::Key_F5); });
+        } else {
+            auto *prons = dialog->findChild<QWidget *>(QStringLiteral("ConflictProns"));
+            QVERIFY(prons);
+            lateMs = heardAfter([&] { QTest::keyClick(prons, path.endsWith(u'0') ? Qt::Key_0 : Qt::Key_2); });
+        }
     } else {
-        button(form, qPrintable(path))->click();
+        lateMs = heardAfter([&] {
+            if (path == u"row") {
+                QTableView *view = listView(form);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(form.entryList().index(1, 0)).center());
+            } else if (path == u"Command11") {
+                button(form, "Command11")->click();
+                button(form, "Command3")->click();
+            } else if (path == u"Enter" || path == u"Down") {
+                textBox(form, "Text4")->setFocus();
+                QTest::keyClick(textBox(form, "Text4"), path == u"Enter" ? Qt::Key_Return : Qt::Key_Down);
+            } else {
+                button(form, qPrintable(path))->click();
+            }
+        });
     }
-
-    QVERIFY(QTest::qWaitFor([&] { return m_audio->loudEndAfter(producedBefore) > 0; }, kWaitMs));
-    QVERIFY(m_recorder->waitQuiet(heardFrom, 500, kWaitMs));
-    // The new speech ends where it ends in what was produced, so its start
-    // is its last loud sample heard less its loud length.
-    const qsizetype start = m_recorder->loudSpan(heardFrom).second - m_audio->loudEndAfter(producedBefore);
-    const double lateMs = 1000.0 * double(start - heardFrom) / PrivatePulse::rate;
+    QVERIFY2(lateMs, "nothing was heard");
     // The budget, 50 ms, is the bench's; this bound tells a prompt start
     // from one that waits for a new stream, also under load.
-    QVERIFY2(lateMs <= 250, qPrintable(QStringLiteral("heard %1 ms after the click").arg(lateMs)));
+    QVERIFY2(*lateMs <= 250, qPrintable(QStringLiteral("heard %1 ms after the click").arg(*lateMs)));
     m_engine->StopAudio();
+}
+
+void TestRealSound::wordsKeepTheirLength()
+{
+    // A listening session in brief: one word again and again, each heard out,
+    // every other one followed by a stop as the window's listening controls do.
+    for (int k = 0; k < 30; ++k) {
+        m_recorder->drain();
+        const qsizetype heardFrom = m_recorder->read();
+        const qsizetype producedFrom = m_audio->produced();
+        m_engine->Speak(QStringLiteral("до<м"));
+        QVERIFY(waitReport().samples > 0);
+        QVERIFY(m_recorder->waitQuiet(heardFrom, 300, kWaitMs));
+        const auto [first, last] = m_recorder->loudSpan(heardFrom);
+        const qsizetype produced = m_audio->loudLength(producedFrom);
+        // Slowed, or played in pieces with gaps between, the word lasts longer.
+        QVERIFY2(std::abs((last - first) - produced) <= produced / 20,
+                 qPrintable(QStringLiteral("word %1: heard %2 samples of sound, produced %3")
+                                .arg(k + 1)
+                                .arg(last - first)
+                                .arg(produced)));
+        if (k % 2)
+            m_engine->StopAudio();
+    }
 }
 
 void TestRealSound::serverGoingAwayAndBack()
