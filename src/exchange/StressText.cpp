@@ -548,6 +548,11 @@ void add(Exchange::Imported &out, qsizetype line, QStringView word, QStringView 
         out.notes.push_back({line, QStringLiteral("пустое слово")});
         return;
     }
+    // An empty alias would make the engine say nothing for the word.
+    if (blank(display)) {
+        out.notes.push_back({line, QStringLiteral("пустое произношение")});
+        return;
+    }
     // A word of plain characters, no colon, not starting with "/" or a space
     // and not ending in one, with a pronunciation of plain characters and
     // stress marks, passes every rule below.

@@ -288,6 +288,13 @@ void TestExchange::refusesWhatTheEditorRefuses_data()
                                          << u"<lexicon xmlns='http://www.w3.org/2005/01/pronunciation-lexicon'><lexeme>"
                                             "<grapheme>//x</grapheme><alias>икс</alias></lexeme></lexicon>"_qs
                                          << u"Слово не может начинаться с «//»: такая строка словаря считается комментарием."_qs;
+    for (const char *alias : {"", "   "}) {
+        QTest::addRow("pls: an alias of \"%s\"", alias)
+            << Format::Pls
+            << u"<lexicon xmlns='http://www.w3.org/2005/01/pronunciation-lexicon'><lexeme><grapheme>дом</grapheme><alias>"_qs
+                   + QString::fromLatin1(alias) + u"</alias></lexeme></lexicon>"_qs
+            << u"пустое произношение"_qs;
+    }
     QTest::newRow("exc in UTF-8: a character Windows-1251 lacks")
         << Format::Exc << u"слово :\t<ǆ>\r\nмама :\t<ма<ма>\r\nпапа :\t<па<па>\r\n"_qs
         << u"Произношение содержит символ «ǆ» (U+01C6), который нельзя записать в словарь (кодировка Windows-1251)."_qs;
